@@ -1,0 +1,295 @@
+#include "platform/db/database.h"
+
+#include <QAtomicInt>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+using namespace Qt::StringLiterals;
+
+namespace platform {
+
+namespace {
+
+QAtomicInt g_connectionSerial;
+
+bool bindAndExec(QSqlQuery &q, const QString &sql, const QVariantList &params)
+{
+    if (!q.prepare(sql))
+        return false;
+    for (const QVariant &p : params)
+        q.addBindValue(p);
+    return q.exec();
+}
+
+} // namespace
+
+QString quoted(const QString &identifier)
+{
+    QString inner = identifier;
+    inner.replace(u'"', u"\"\""_s);
+    return u'"' + inner + u'"';
+}
+
+Database::Database() = default;
+
+Database::~Database()
+{
+    close();
+}
+
+bool Database::fail(const DbError &e, DbError *out)
+{
+    m_lastError = e;
+    if (out)
+        *out = e;
+    return false;
+}
+
+bool Database::isJetFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(32);
+    return head.contains("Standard Jet DB") || head.contains("Standard ACE DB");
+}
+
+bool Database::open(const QString &path, const Options &options, DbError *error)
+{
+    close();
+    m_lastError = {};
+    const QFileInfo info(path);
+    if (!info.exists() && !options.createIfMissing)
+        return fail(DbError::make(DbError::Kind::MissingFile, u"Could not find file '%1'."_s.arg(path)), error);
+    if (info.exists()) {
+        if (!info.isFile() || !info.isReadable())
+            return fail(DbError::make(DbError::Kind::ReadOnly, u"The file '%1' cannot be read."_s.arg(path)), error);
+        if (!info.isWritable())
+            return fail(DbError::make(DbError::Kind::ReadOnly,
+                                      u"The file '%1' is read-only; it must be writable."_s.arg(path)),
+                        error);
+        if (isJetFile(path))
+            return fail(DbError::make(DbError::Kind::LegacyFormat,
+                                      u"'%1' is a Microsoft Jet database, not a database of this engine."_s.arg(path)),
+                        error);
+    }
+
+    m_connectionName = u"platform-db-%1"_s.arg(g_connectionSerial.fetchAndAddRelaxed(1));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(options.driver, m_connectionName);
+        if (!db.isValid()) {
+            QSqlDatabase::removeDatabase(m_connectionName);
+            m_connectionName.clear();
+            return fail(DbError::make(DbError::Kind::Other, u"The database driver %1 is not available."_s.arg(options.driver)),
+                        error);
+        }
+        db.setDatabaseName(path);
+        if (!options.password.isEmpty())
+            db.setPassword(options.password);
+        if (options.driver == u"QSQLITE"_s)
+            db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+        if (!db.open()) {
+            const DbError e = DbError::fromSql(db.lastError());
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connectionName);
+            m_connectionName.clear();
+            return fail(e, error);
+        }
+    }
+    m_path = path;
+    m_driver = options.driver;
+    // The first read tells a database from any other file; nothing is written
+    // before it succeeds.
+    DbError probe;
+    if (!query(u"SELECT count(*) FROM sqlite_master"_s, {}, &probe).count()) {
+        if (probe.kind == DbError::Kind::Other)
+            probe.kind = DbError::Kind::NotADatabase;
+        close();
+        return fail(probe, error);
+    }
+    exec(u"PRAGMA foreign_keys = ON"_s);
+    return true;
+}
+
+void Database::close()
+{
+    if (m_connectionName.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+    m_connectionName.clear();
+    m_transactionDepth = 0;
+}
+
+bool Database::isOpen() const
+{
+    return !m_connectionName.isEmpty() && connection().isOpen();
+}
+
+QSqlDatabase Database::connection() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+std::optional<int> Database::exec(const QString &sql, const QVariantList &params, DbError *error)
+{
+    if (!isOpen()) {
+        fail(DbError::make(DbError::Kind::Other, u"The database is not open."_s), error);
+        return std::nullopt;
+    }
+    QSqlQuery q(connection());
+    if (!bindAndExec(q, sql, params)) {
+        fail(DbError::fromSql(q.lastError()), error);
+        return std::nullopt;
+    }
+    m_lastInsertId = q.lastInsertId().toLongLong();
+    return q.numRowsAffected();
+}
+
+RowSet Database::query(const QString &sql, const QVariantList &params, DbError *error)
+{
+    if (!isOpen()) {
+        fail(DbError::make(DbError::Kind::Other, u"The database is not open."_s), error);
+        return {};
+    }
+    QSqlQuery q(connection());
+    q.setForwardOnly(true);
+    if (!bindAndExec(q, sql, params)) {
+        fail(DbError::fromSql(q.lastError()), error);
+        return {};
+    }
+    const QSqlRecord rec = q.record();
+    QStringList columns;
+    columns.reserve(rec.count());
+    for (int i = 0; i < rec.count(); ++i)
+        columns << rec.fieldName(i);
+    QList<QVariantList> rows;
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(columns.size());
+        for (int i = 0; i < columns.size(); ++i)
+            row << q.value(i);
+        rows << std::move(row);
+    }
+    if (q.lastError().isValid()) {
+        fail(DbError::fromSql(q.lastError()), error);
+        return {};
+    }
+    return RowSet(std::move(columns), std::move(rows));
+}
+
+QVariant Database::scalar(const QString &sql, const QVariantList &params, DbError *error)
+{
+    RowSet rs = query(sql, params, error);
+    return rs.atRow() ? rs.value(0) : QVariant();
+}
+
+bool Database::hasTable(const QString &name) const
+{
+    QSqlQuery q(connection());
+    q.prepare(u"SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND name = ? COLLATE NOCASE"_s);
+    q.addBindValue(name);
+    return q.exec() && q.next();
+}
+
+QList<std::pair<QString, QString>> Database::columnTypes(const QString &table) const
+{
+    QList<std::pair<QString, QString>> out;
+    QSqlQuery q(connection());
+    // A pragma takes no bound table name; the name is quoted and comes from the program.
+    if (!q.exec(u"PRAGMA table_info("_s + quoted(table) + u')'))
+        return out;
+    while (q.next())
+        out.append({q.value(1).toString(), q.value(2).toString().toLower()});
+    return out;
+}
+
+QStringList Database::columnsOf(const QString &table) const
+{
+    QStringList names;
+    for (const auto &[name, type] : columnTypes(table))
+        names << name;
+    return names;
+}
+
+std::optional<qint64> Database::nextNumber(const QString &table, const QString &column, const QString &condition,
+                                           const QVariantList &params, DbError *error)
+{
+    QString sql = u"SELECT MAX("_s + quoted(column) + u") FROM "_s + quoted(table);
+    if (!condition.isEmpty())
+        sql += u" WHERE "_s + condition;
+    DbError e;
+    RowSet rs = query(sql, params, &e);
+    if (e) {
+        fail(e, error);
+        return std::nullopt;
+    }
+    const QVariant max = rs.value(0);
+    return max.isNull() ? 1 : max.toLongLong() + 1;
+}
+
+bool Database::compactInto(const QString &target, DbError *error)
+{
+    if (QFileInfo::exists(target))
+        return fail(DbError::make(DbError::Kind::Other, u"The file '%1' already exists."_s.arg(target)), error);
+    return exec(u"VACUUM INTO ?"_s, {target}, error).has_value();
+}
+
+bool Database::checkIntegrity(DbError *error)
+{
+    DbError e;
+    RowSet rs = query(u"PRAGMA integrity_check"_s, {}, &e);
+    if (e)
+        return fail(e, error);
+    const QString answer = rs.value(0).toString();
+    if (answer != u"ok"_s)
+        return fail(DbError::make(DbError::Kind::NotADatabase, answer), error);
+    return true;
+}
+
+Transaction::Transaction(Database &db) : m_db(db)
+{
+    m_savepoint = u"sp%1"_s.arg(++m_db.m_savepointSerial);
+    m_active = m_db.exec(u"SAVEPOINT "_s + m_savepoint).has_value();
+    if (m_active)
+        ++m_db.m_transactionDepth;
+}
+
+Transaction::~Transaction()
+{
+    if (m_active)
+        rollback();
+}
+
+bool Transaction::commit(DbError *error)
+{
+    if (!m_active)
+        return m_db.fail(DbError::make(DbError::Kind::Other, u"No transaction is active."_s), error);
+    m_active = false;
+    --m_db.m_transactionDepth;
+    if (!m_db.exec(u"RELEASE "_s + m_savepoint, {}, error)) {
+        m_db.exec(u"ROLLBACK TO "_s + m_savepoint);
+        m_db.exec(u"RELEASE "_s + m_savepoint);
+        return false;
+    }
+    return true;
+}
+
+void Transaction::rollback()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    --m_db.m_transactionDepth;
+    m_db.exec(u"ROLLBACK TO "_s + m_savepoint);
+    m_db.exec(u"RELEASE "_s + m_savepoint);
+}
+
+} // namespace platform

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "platform/db/dberror.h"
+#include "platform/db/rowset.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <optional>
+
+namespace platform {
+
+// Double-quotes a table or column name for a statement text. Names come
+// from the program, never from what the user typed.
+QString quoted(const QString &identifier);
+
+// The hidden row identity every table of ours carries, so that rows without
+// a key of their own can be told apart in grids.
+inline constexpr auto kRowIdColumn = u"_rid";
+
+// One open database file. Statements take bound parameters only; every
+// failure is answered with a DbError and kept as lastError().
+class Database {
+public:
+    struct Options {
+        QString driver = QStringLiteral("QSQLITE");
+        QString password;          // for drivers that encrypt the file
+        bool createIfMissing = false;
+    };
+
+    Database();
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Opens the file shared and writable. A missing file, a file that is not
+    // a database of this engine, or an old Jet file fails with the reason.
+    bool open(const QString &path, const Options &options, DbError *error = nullptr);
+    bool open(const QString &path, DbError *error = nullptr) { return open(path, Options{}, error); }
+    void close();
+    bool isOpen() const;
+    QString path() const { return m_path; }
+    QSqlDatabase connection() const;
+    const DbError &lastError() const { return m_lastError; }
+
+    // A statement that returns no rows; the number of rows it changed, or
+    // nullopt on failure.
+    std::optional<int> exec(const QString &sql, const QVariantList &params = {}, DbError *error = nullptr);
+    // A statement whose rows are read into a row set (failure: an empty set
+    // and the error).
+    RowSet query(const QString &sql, const QVariantList &params = {}, DbError *error = nullptr);
+    // The first column of the first row; an invalid QVariant when no row.
+    QVariant scalar(const QString &sql, const QVariantList &params = {}, DbError *error = nullptr);
+    // The row identity given to the last inserted row.
+    qint64 lastInsertId() const { return m_lastInsertId; }
+
+    bool hasTable(const QString &name) const; // tables and views, letter case ignored
+    QStringList columnsOf(const QString &table) const;
+    // Declared column types, lower case, by column name as stored.
+    QList<std::pair<QString, QString>> columnTypes(const QString &table) const;
+
+    // The largest value of the column over the rows that satisfy the
+    // condition (all rows when empty), plus one; 1 when no row qualifies.
+    std::optional<qint64> nextNumber(const QString &table, const QString &column,
+                                     const QString &condition = {}, const QVariantList &params = {},
+                                     DbError *error = nullptr);
+
+    // Writes a compacted copy into a new file; fails when the target exists.
+    bool compactInto(const QString &target, DbError *error = nullptr);
+    // "ok" from the engine's integrity check.
+    bool checkIntegrity(DbError *error = nullptr);
+
+    // True when the file starts like a Microsoft Jet or ACE database.
+    static bool isJetFile(const QString &path);
+
+private:
+    friend class Transaction;
+    bool fail(const DbError &e, DbError *out);
+
+    QString m_connectionName;
+    QString m_path;
+    QString m_driver;
+    DbError m_lastError;
+    qint64 m_lastInsertId = 0;
+    int m_transactionDepth = 0;
+    int m_savepointSerial = 0;
+};
+
+// A unit of work: rolled back on destruction unless committed. Nested
+// transactions become savepoints, so an operation that calls another keeps
+// one all-or-nothing write.
+class Transaction {
+public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    bool isActive() const { return m_active; }
+    bool commit(DbError *error = nullptr);
+    void rollback();
+
+private:
+    Database &m_db;
+    QString m_savepoint;
+    bool m_active = false;
+};
+
+} // namespace platform

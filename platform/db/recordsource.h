@@ -1,0 +1,158 @@
+#pragma once
+
+#include "platform/db/dberror.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+namespace platform {
+
+class Database;
+class RecordSourceModel;
+
+// The bound data source of a window: the rows of a table (editable) or of a
+// statement (read only), a current row, and the edits made to it. Edits are
+// stored when the current row changes, before a re-read, or on update();
+// a store that fails keeps the edits and the row, and says why.
+//
+// Only the row identities are read up front; column values are fetched in
+// pages as they are asked for, so a large table opens as fast as a small one.
+class RecordSource : public QObject {
+    Q_OBJECT
+public:
+    explicit RecordSource(QObject *parent = nullptr);
+    ~RecordSource() override;
+
+    void setDatabase(Database *db);
+    Database *database() const { return m_db; }
+
+    // The rows of a table satisfying the condition, in the given order (the
+    // row identity when empty). Nothing is read until requery().
+    void setTable(const QString &table, const QString &condition = {}, const QVariantList &params = {},
+                  const QString &orderBy = {});
+    // The rows of a select statement; read only.
+    void setQuery(const QString &sql, const QVariantList &params = {});
+    QString table() const { return m_table; }
+    bool isReadOnly() const { return m_table.isEmpty(); }
+
+    // Stores pending edits, reads the rows again and moves to the first.
+    bool requery(DbError *error = nullptr);
+
+    int rowCount() const { return int(m_ids.size()); }
+    bool isEmpty() const { return m_ids.isEmpty(); }
+    // -1 before the first row, rowCount() after the last.
+    int currentRow() const { return m_pos; }
+    bool isBeforeFirst() const { return !m_adding && m_pos < 0; }
+    bool isAfterLast() const { return !m_adding && m_pos >= rowCount(); }
+    bool hasCurrentRow() const;
+    bool isAdding() const { return m_adding; }
+    qint64 currentRowId() const;
+
+    // Each move stores pending edits first; false when they were refused
+    // (the position and the edits stay).
+    bool moveFirst();
+    bool moveLast();
+    bool moveNext();     // may leave the position after the last row
+    bool movePrevious(); // may leave the position before the first row
+    bool moveTo(int row);
+    // Moves to the first row, in the source's order, satisfying a condition
+    // on the table's columns (bound parameters). False, and the position
+    // unchanged, when none does.
+    bool findFirst(const QString &condition, const QVariantList &params = {});
+    bool findFirst(const QString &column, const QVariant &value);
+
+    QStringList columns() const { return m_columns; }
+    // The declared type of a column in lower case ("date", "boolean", ...).
+    QString columnType(const QString &column) const;
+    // The value of the current row, with its pending edit if any.
+    QVariant value(const QString &column) const;
+    QVariant storedValue(int row, const QString &column) const;
+    // Changes the current row (or the row being added) in memory.
+    bool setValue(const QString &column, const QVariant &value);
+    bool isDirty() const { return !m_edits.isEmpty(); }
+
+    // Starts a new, empty row; it joins the table (as the last row) when
+    // stored. Pending edits are stored first.
+    bool addNew();
+    // Writes the pending edits (or the new row) now.
+    bool update(DbError *error = nullptr);
+    void cancelUpdate();
+    // Deletes the current row. Afterwards there is no current row until a
+    // move; moveNext() goes to the row that followed it.
+    bool deleteCurrent(DbError *error = nullptr);
+
+    const DbError &lastError() const { return m_lastError; }
+    // A model for grids over the same rows and current row.
+    RecordSourceModel *model();
+
+signals:
+    void aboutToLeaveRow();
+    void currentRowChanged();
+    void requeried();
+    void errorOccurred(const platform::DbError &error);
+    void rowStored(int row);
+    void rowInserted(int row);
+    void rowRemoved(int row);
+
+private:
+    friend class RecordSourceModel;
+    bool flush(DbError *error);
+    bool fail(const DbError &e, DbError *out);
+    const QVariantList *rowValues(int row) const;
+    void fetchAround(int row) const;
+    int columnIndex(const QString &column) const;
+    bool convertForStore(const QString &column, const QVariant &in, QVariant *out, DbError *error) const;
+    void setPosition(int pos);
+
+    Database *m_db = nullptr;
+    QString m_table;
+    QString m_condition;
+    QString m_orderBy;
+    QString m_sql;
+    QVariantList m_params;
+
+    QStringList m_columns;
+    QStringList m_types;
+    QVector<qint64> m_ids;
+    mutable QHash<qint64, QVariantList> m_cache;
+    QList<QVariantList> m_queryRows; // read-only sources keep their rows whole
+
+    int m_pos = -1;
+    bool m_onDeleted = false;
+    bool m_adding = false;
+    QHash<int, QVariant> m_edits; // by column index
+    DbError m_lastError;
+    RecordSourceModel *m_model = nullptr;
+};
+
+// A table model over a record source for grids. With showsNewRow it ends in
+// an empty row; typing into it starts a new row of the source.
+class RecordSourceModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit RecordSourceModel(RecordSource *source);
+
+    void setShowsNewRow(bool shows);
+    bool showsNewRow() const { return m_showsNewRow; }
+    bool isNewRow(int row) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void setHeading(int column, const QString &heading);
+
+private:
+    friend class RecordSource;
+    RecordSource *m_source;
+    bool m_showsNewRow = false;
+    QHash<int, QString> m_headings;
+};
+
+} // namespace platform
