@@ -1,0 +1,303 @@
+// Tables of Kalvaro.mdb, one line each:
+//
+//   tab_person        patients: identity, contact, habits, medical and gynaecological history
+//   tab_visit         visits of a patient: date, number, complaint, general, cardiac, respiratory examination
+//   tab_visit1        the rest of a visit's examination sheet (abdomen to final diagnosis), one row per visit
+//   usysbas           the login password, as a salted hash; no row means no login
+//   tab_work          list of occupations offered for a patient
+//   tab_addr          list of addresses offered for a patient
+//   tab_Public        reusable phrases, tagged with the number of their list
+//   tab_medicine      catalogue of medicines with their pharmaceutical form
+//   Tab_Medicine_Per  medicines prescribed at a visit
+//   Tab_Print_Per     the staged visit report: complaint, diagnosis, treatment text
+//   tab_P_T           laboratory tests requested at a visit, with result, normal range, unit
+//   tab_P_T_List      catalogue of laboratory tests with normal range and unit
+//   tab_Lab           the heading printed at the top of every report (first row only)
+//   Tab_Report        surgical reports of a patient
+//   Tab_اسم_المشفى    list of hospitals offered in surgical reports
+//   Tab_Calc          account entries of patients: received and still owed
+//   tab_calc_visit    the clinic's own payments
+//   Tab_Bean_Calc     standard statement texts for account entries
+//   Tab_Bean_Calc1    standard statement texts for the clinic's payments
+//   tab_date          appointments, at most one per date and hour
+//   tab_Names_date    names offered in the appointment book
+//   tab_Bean          standard statement texts for appointments
+//
+// Stored queries: Q_print_Per (a visit with its examination row, for staging
+// the visit report) and Q_Find_Date (every visit with its patient's number and
+// name, for the search by period).
+
+#include "clinic/store/clinicschema.h"
+
+namespace clinic {
+
+using namespace Qt::Literals::StringLiterals;
+using platform::ColumnDef;
+using platform::ColumnType;
+using platform::SchemaDef;
+using platform::TableDef;
+using platform::ViewDef;
+
+namespace {
+
+ColumnDef col(const QString &name, ColumnType type = ColumnType::Text)
+{
+    return ColumnDef{.name = name, .type = type};
+}
+
+// A key the program takes itself, as the largest so far plus one.
+ColumnDef programKey(const QString &name)
+{
+    return ColumnDef{.name = name, .type = ColumnType::Integer, .unique = true, .required = true};
+}
+
+// A key the store gives a row when it is first stored (see autoNumberTrigger).
+ColumnDef storeNumber(const QString &name)
+{
+    return ColumnDef{.name = name, .type = ColumnType::Integer, .unique = true};
+}
+
+// A column named by its number, as the examination sheet has them.
+ColumnDef num(int n, ColumnType type = ColumnType::Text)
+{
+    return col(QString::number(n), type);
+}
+
+// Numbered text columns first..last.
+QList<ColumnDef> nums(int first, int last)
+{
+    QList<ColumnDef> columns;
+    for (int n = first; n <= last; ++n)
+        columns << num(n);
+    return columns;
+}
+
+TableDef table(const QString &name, const QList<ColumnDef> &columns, const QList<QStringList> &uniqueKeys = {})
+{
+    TableDef t;
+    t.name = name;
+    t.columns = columns;
+    t.uniqueKeys = uniqueKeys;
+    return t;
+}
+
+QString quoted(const QString &name)
+{
+    return u'"' + name + u'"';
+}
+
+// The old file numbered these rows itself when they were first stored, and
+// the windows rely on it (an empty id means "not stored yet"). The number is
+// the largest so far plus one, given only when the row arrives without one.
+QString autoNumberTrigger(const QString &table, const QString &column)
+{
+    const QString t = quoted(table);
+    const QString c = quoted(column);
+    return u"CREATE TRIGGER IF NOT EXISTS "_s + quoted(table + u"_number_"_s + column)
+        + u" AFTER INSERT ON "_s + t + u" FOR EACH ROW WHEN NEW."_s + c + u" IS NULL BEGIN UPDATE "_s + t
+        + u" SET "_s + c + u" = (SELECT IFNULL(MAX("_s + c + u"), 0) + 1 FROM "_s + t
+        + u") WHERE rowid = NEW.rowid; END"_s;
+}
+
+struct Dependent {
+    QString table;
+    QString column;
+};
+
+// Deleting a row of `table` deletes the rows of every dependent whose column
+// holds its `key`. Triggers fire for deletes made by other triggers, so
+// deleting a patient reaches the rows of the patient's visits too.
+QString cascadeTrigger(const QString &table, const QString &key, const QList<Dependent> &dependents)
+{
+    QString sql = u"CREATE TRIGGER IF NOT EXISTS "_s + quoted(table + u"_delete_cascade"_s) + u" AFTER DELETE ON "_s
+        + quoted(table) + u" FOR EACH ROW BEGIN"_s;
+    for (const Dependent &d : dependents)
+        sql += u" DELETE FROM "_s + quoted(d.table) + u" WHERE "_s + quoted(d.column) + u" = OLD."_s + quoted(key)
+            + u';';
+    return sql + u" END"_s;
+}
+
+SchemaDef build()
+{
+    SchemaDef s;
+
+    s.tables << table(
+        u"tab_person"_s,
+        {
+            programKey(u"id"_s),
+            col(u"names"_s),
+            col(u"Date_OneVisit"_s, ColumnType::Date),
+            col(u"addreess"_s),
+            col(u"tel"_s),
+            col(u"ZM_Dm"_s),
+            col(u"W_fam"_s),
+            col(u"work"_s),
+            col(u"wzen"_s),
+            col(u"age"_s),
+            col(u"TADken"_s, ColumnType::Bool),  // the box captioned "كحول : "
+            col(u"MAshrob"_s, ColumnType::Bool), // the box captioned "تدخين : "
+            // Multi-line boxes that phrases are appended to without limit.
+            col(u"THasos_Dwae"_s, ColumnType::Memo),
+            col(u"S_Mardea"_s, ColumnType::Memo),
+            col(u"S_Jrahea"_s, ColumnType::Memo),
+            col(u"S_Dwaea"_s, ColumnType::Memo),
+            col(u"Bd_Tamth"_s),
+            col(u"Twator_Tamth"_s),
+            col(u"Adad_Aeam_Tamth"_s),
+            col(u"Kmet_Dm_Tamth"_s),
+            col(u"Alm_Tamth"_s),
+            col(u"Adad_Hmol_Sabeka"_s),
+            col(u"Adad_weladat_sabeka"_s),
+            col(u"Tarek_Aker_Hamel"_s), // typed through a mask, kept as typed
+            col(u"Z_D_Zoj"_s),
+        });
+
+    // Numbered columns shown in long multi-line boxes are memos: phrases are
+    // appended to them beyond the typing limit.
+    s.tables << table(u"tab_visit"_s,
+                      QList<ColumnDef>{
+                          programKey(u"idkey"_s),
+                          col(u"id_person"_s, ColumnType::Integer),
+                          col(u"num_visit"_s, ColumnType::Integer),
+                          col(u"date_visit"_s, ColumnType::Date),
+                          num(4, ColumnType::Memo), // complaint and present illness
+                      } << nums(5, 18)                  // general examination
+                          << num(19, ColumnType::Memo)  // its other findings
+                          << nums(20, 25)               // cardiovascular examination
+                          << nums(26, 33)               // respiratory examination
+                          << num(34, ColumnType::Memo)  // its other findings
+                          << num(255, ColumnType::Memo) // cardiovascular other findings
+    );
+
+    s.tables << table(u"tab_visit1"_s,
+                      QList<ColumnDef>{col(u"id_m"_s, ColumnType::Integer)}
+                          << nums(35, 45) << num(46, ColumnType::Memo) // abdomen and digestion
+                          << nums(47, 55) << num(56, ColumnType::Memo) // nervous and motor system
+                          << nums(57, 61) << num(62, ColumnType::Memo) // urogenital system
+                          << nums(63, 73) << num(74, ColumnType::Memo) // gynaecological examination
+                          << num(75, ColumnType::Memo) << num(76, ColumnType::Memo) // investigations
+                          << num(77, ColumnType::Memo) << num(78, ColumnType::Memo)
+                          << num(79, ColumnType::Memo)
+                          << num(82, ColumnType::Memo) // remarks on the laboratory results
+                          << num(86, ColumnType::Memo) // other investigations
+                          << num(87, ColumnType::Memo) // final diagnosis
+    );
+
+    // The column keeps its old name; it holds a salted hash, never the password.
+    s.tables << table(u"usysbas"_s, {col(u"bas"_s)});
+
+    s.tables << table(u"tab_work"_s, {col(u"work"_s)});
+    s.tables << table(u"tab_addr"_s, {col(u"Addr"_s)});
+
+    s.tables << table(
+        u"tab_Public"_s,
+        {storeNumber(u"id"_s), col(u"num_m"_s, ColumnType::Integer), col(u"list"_s)});
+
+    s.tables << table(
+        u"tab_medicine"_s,
+        {storeNumber(u"id"_s), col(u"N_D"_s), col(u"ch_s"_s)});
+
+    s.tables << table(
+        u"Tab_Medicine_Per"_s,
+        {col(u"id_m"_s, ColumnType::Integer), col(u"N_D"_s), col(u"ch_s"_s), col(u"Adad"_s),
+         col(u"Molahazat"_s)});
+
+    s.tables << table(
+        u"Tab_Print_Per"_s,
+        {col(u"id_m"_s, ColumnType::Integer), col(u"shk"_s, ColumnType::Memo),
+         col(u"tsh"_s, ColumnType::Memo), col(u"Ad"_s, ColumnType::Memo)});
+
+    s.tables << table(
+        u"tab_P_T"_s,
+        {col(u"id"_s, ColumnType::Integer), col(u"Test"_s), col(u"Result"_s), col(u"Nor"_s),
+         col(u"Unit"_s)});
+
+    // A test name appears once; the drop-down list cancels a refused duplicate.
+    s.tables << table(
+        u"tab_P_T_List"_s,
+        {ColumnDef{.name = u"Test"_s, .type = ColumnType::Text, .unique = true}, col(u"Nor"_s),
+         col(u"Unit"_s)});
+
+    s.tables << table(u"tab_Lab"_s, {col(u"lab"_s, ColumnType::Memo)});
+
+    s.tables << table(
+        u"Tab_Report"_s,
+        {
+            storeNumber(u"id"_s),
+            col(u"id_Person"_s, ColumnType::Integer),
+            col(u"التشخيص_البدائي"_s, ColumnType::Memo),
+            col(u"التشخيص_النهائي"_s, ColumnType::Memo),
+            col(u"تاريخ_العملية"_s, ColumnType::Date),
+            col(u"نوع_العمل_الجراحي"_s, ColumnType::Memo),
+            col(u"وصف_العملية"_s, ColumnType::Memo),
+            col(u"اختلاطات"_s, ColumnType::Memo),
+            col(u"ملاحظات_الطبيب"_s, ColumnType::Memo),
+            col(u"اسم_المشفى"_s),
+            col(u"نتيجة_العملية"_s),
+        });
+
+    s.tables << table(u"Tab_اسم_المشفى"_s, {col(u"names"_s)});
+
+    s.tables << table(
+        u"Tab_Calc"_s,
+        {storeNumber(u"id"_s), col(u"bean"_s), col(u"dat"_s, ColumnType::Date),
+         col(u"bake"_s, ColumnType::Currency), col(u"Mk"_s, ColumnType::Currency), col(u"names"_s)});
+
+    s.tables << table(
+        u"tab_calc_visit"_s,
+        {col(u"almd"_s, ColumnType::Currency), col(u"dat"_s, ColumnType::Date), col(u"bean"_s),
+         storeNumber(u"id"_s)});
+
+    s.tables << table(u"Tab_Bean_Calc"_s, {col(u"Bean"_s)});
+    s.tables << table(u"Tab_Bean_Calc1"_s, {col(u"Bean"_s)});
+
+    // One appointment per date and hour: the book answers the refusal.
+    s.tables << table(
+        u"tab_date"_s,
+        {storeNumber(u"id"_s), col(u"bean"_s), col(u"tim1"_s, ColumnType::Time), col(u"dy"_s),
+         col(u"dat"_s, ColumnType::Date), col(u"names"_s)},
+        {{u"dat"_s, u"tim1"_s}});
+
+    // Every opening of the book appends all patient names again: no key.
+    s.tables << table(u"tab_Names_date"_s, {col(u"names"_s)});
+    s.tables << table(u"tab_Bean"_s, {col(u"Bean"_s)});
+
+    // A visit whose examination row is missing still stages its complaint.
+    s.views << ViewDef{
+        .name = u"Q_print_Per"_s,
+        .select = u"SELECT \"tab_visit\".\"idkey\" AS \"idkey\", \"tab_visit\".\"4\" AS \"4\", "
+                  "\"tab_visit1\".\"87\" AS \"87\" "
+                  "FROM \"tab_visit\" LEFT JOIN \"tab_visit1\" ON \"tab_visit1\".\"id_m\" = \"tab_visit\".\"idkey\""_s,
+    };
+
+    s.views << ViewDef{
+        .name = u"Q_Find_Date"_s,
+        .select = u"SELECT \"tab_person\".\"id\" AS \"id\", \"tab_person\".\"names\" AS \"الاسم\", "
+                  "\"tab_visit\".\"date_visit\" AS \"التاريخ\", \"tab_visit\".\"4\" AS \"الشكاية\", "
+                  "\"tab_visit\".\"idkey\" AS \"idkey\" "
+                  "FROM \"tab_visit\" INNER JOIN \"tab_person\" ON \"tab_person\".\"id\" = \"tab_visit\".\"id_person\""_s,
+    };
+
+    s.extraStatements << cascadeTrigger(u"tab_person"_s, u"id"_s,
+                                        {{u"tab_visit"_s, u"id_person"_s}, {u"Tab_Report"_s, u"id_Person"_s}});
+    s.extraStatements << cascadeTrigger(u"tab_visit"_s, u"idkey"_s,
+                                        {{u"tab_visit1"_s, u"id_m"_s},
+                                         {u"Tab_Medicine_Per"_s, u"id_m"_s},
+                                         {u"Tab_Print_Per"_s, u"id_m"_s},
+                                         {u"tab_P_T"_s, u"id"_s}});
+
+    for (const QString &name : {u"tab_Public"_s, u"tab_medicine"_s, u"Tab_Report"_s, u"Tab_Calc"_s,
+                                 u"tab_calc_visit"_s, u"tab_date"_s})
+        s.extraStatements << autoNumberTrigger(name, u"id"_s);
+    return s;
+}
+
+} // namespace
+
+const SchemaDef &clinicSchema()
+{
+    static const SchemaDef schema = build();
+    return schema;
+}
+
+} // namespace clinic
