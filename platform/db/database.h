@@ -18,7 +18,7 @@ QString quoted(const QString &identifier);
 
 // The hidden row identity every table of ours carries, so that rows without
 // a key of their own can be told apart in grids.
-inline constexpr auto kRowIdColumn = u"_rid";
+inline const QString kRowIdColumn = QStringLiteral("_rid");
 
 // One open database file. Statements take bound parameters only; every
 // failure is answered with a DbError and kept as lastError().

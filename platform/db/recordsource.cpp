@@ -105,7 +105,7 @@ bool RecordSource::requery(DbError *error)
     bool ok = true;
     if (!m_table.isEmpty()) {
         for (const auto &[name, type] : m_db->columnTypes(m_table)) {
-            if (name.compare(QString(kRowIdColumn), Qt::CaseInsensitive) == 0)
+            if (name.compare(kRowIdColumn, Qt::CaseInsensitive) == 0)
                 continue;
             m_columns << name;
             m_types << type;

@@ -44,7 +44,7 @@ bool createSchema(Database &db, const SchemaDef &schema, DbError *error)
 {
     Transaction tx(db);
     for (const TableDef &table : schema.tables) {
-        QStringList defs{quoted(QString(kRowIdColumn)) + u" INTEGER PRIMARY KEY"_s};
+        QStringList defs{quoted(kRowIdColumn) + u" INTEGER PRIMARY KEY"_s};
         for (const ColumnDef &c : table.columns) {
             QString def = quoted(c.name) + u' ' + declaredType(c.type);
             if (c.required)

@@ -1,0 +1,152 @@
+#include "platform/forms/binder.h"
+
+#include "platform/db/recordsource.h"
+#include "platform/forms/dates.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+using namespace Qt::StringLiterals;
+
+namespace platform {
+
+namespace {
+
+// A masked edit that holds nothing but its mask's separators is empty.
+QString unmaskedText(const QLineEdit *edit)
+{
+    const QString text = edit->text();
+    if (edit->inputMask().isEmpty())
+        return text;
+    bool anyDigitOrLetter = false;
+    for (QChar c : text) {
+        if (c.isLetterOrNumber())
+            anyDigitOrLetter = true;
+    }
+    return anyDigitOrLetter ? text : QString();
+}
+
+} // namespace
+
+Binder::Binder(RecordSource *source, QObject *parent) : QObject(parent), m_source(source)
+{
+    connect(m_source, &RecordSource::currentRowChanged, this, &Binder::load);
+    connect(m_source, &RecordSource::requeried, this, &Binder::load);
+    connect(m_source, &RecordSource::rowStored, this, [this](int row) {
+        // A stored row may have been reformatted by the store (dates): show it.
+        if (row == m_source->currentRow())
+            load();
+    });
+}
+
+QString Binder::columnOf(const QWidget *widget) const
+{
+    for (const Binding &b : m_bindings) {
+        if (b.widget == widget)
+            return b.column;
+    }
+    return {};
+}
+
+void Binder::write(const QWidget *widget, const QVariant &value)
+{
+    if (m_loading)
+        return;
+    const QString column = columnOf(widget);
+    if (!column.isEmpty())
+        m_source->setValue(column, value);
+}
+
+QString Binder::displayText(const QString &column) const
+{
+    const QVariant v = m_source->value(column);
+    if (v.isNull())
+        return {};
+    if (m_source->columnType(column) == u"date"_s && v.typeId() == QMetaType::QString) {
+        // Shown as stored only when it is a stored date; pending typed text stays as typed.
+        const QString s = v.toString();
+        const QDate d = QDate::fromString(s, u"yyyy-MM-dd"_s);
+        if (d.isValid())
+            return dates::shortDateText(d);
+        return s;
+    }
+    return v.toString();
+}
+
+void Binder::bind(QLineEdit *edit, const QString &column)
+{
+    m_bindings.append({edit, column});
+    connect(edit, &QLineEdit::textChanged, this, [this, edit] { write(edit, unmaskedText(edit)); });
+    loadOne(m_bindings.last());
+}
+
+void Binder::bind(QComboBox *combo, const QString &column)
+{
+    m_bindings.append({combo, column});
+    if (combo->isEditable())
+        connect(combo, &QComboBox::editTextChanged, this, [this, combo](const QString &t) { write(combo, t); });
+    connect(combo, &QComboBox::currentTextChanged, this, [this, combo](const QString &t) { write(combo, t); });
+    loadOne(m_bindings.last());
+}
+
+void Binder::bind(QCheckBox *box, const QString &column)
+{
+    m_bindings.append({box, column});
+    connect(box, &QCheckBox::toggled, this, [this, box](bool on) { write(box, on); });
+    loadOne(m_bindings.last());
+}
+
+void Binder::bind(QPlainTextEdit *edit, const QString &column)
+{
+    m_bindings.append({edit, column});
+    connect(edit, &QPlainTextEdit::textChanged, this, [this, edit] { write(edit, edit->toPlainText()); });
+    loadOne(m_bindings.last());
+}
+
+void Binder::bind(QTextEdit *edit, const QString &column)
+{
+    m_bindings.append({edit, column});
+    connect(edit, &QTextEdit::textChanged, this, [this, edit] { write(edit, edit->toPlainText()); });
+    loadOne(m_bindings.last());
+}
+
+void Binder::loadOne(const Binding &b)
+{
+    if (!b.widget)
+        return;
+    const bool was = m_loading;
+    m_loading = true;
+    const QString text = displayText(b.column);
+    if (auto *edit = qobject_cast<QLineEdit *>(b.widget.data())) {
+        if (edit->text() != text)
+            edit->setText(text);
+    } else if (auto *combo = qobject_cast<QComboBox *>(b.widget.data())) {
+        const int index = combo->findText(text, Qt::MatchExactly);
+        if (combo->isEditable()) {
+            combo->setCurrentIndex(index);
+            combo->setEditText(text);
+        } else {
+            combo->setCurrentIndex(index);
+        }
+    } else if (auto *box = qobject_cast<QCheckBox *>(b.widget.data())) {
+        box->setChecked(m_source->value(b.column).toBool());
+    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(b.widget.data())) {
+        if (plain->toPlainText() != text)
+            plain->setPlainText(text);
+    } else if (auto *rich = qobject_cast<QTextEdit *>(b.widget.data())) {
+        if (rich->toPlainText() != text)
+            rich->setPlainText(text);
+    }
+    m_loading = was;
+}
+
+void Binder::load()
+{
+    for (const Binding &b : std::as_const(m_bindings))
+        loadOne(b);
+}
+
+} // namespace platform
