@@ -25,9 +25,17 @@ inline const QString kRowIdColumn = QStringLiteral("_rid");
 class Database {
 public:
     struct Options {
-        QString driver = QStringLiteral("QSQLITE");
-        QString password;          // for drivers that encrypt the file
         bool createIfMissing = false;
+        QString driver = QStringLiteral("QSQLITE");
+        QString password; // for drivers that encrypt the file
+
+        // The default options, creating the file when it does not exist.
+        static Options creating()
+        {
+            Options o;
+            o.createIfMissing = true;
+            return o;
+        }
     };
 
     Database();

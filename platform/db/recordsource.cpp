@@ -137,9 +137,7 @@ bool RecordSource::requery(DbError *error)
             }
         }
     }
-    m_pos = m_ids.isEmpty() ? 0 : 0;
-    if (m_ids.isEmpty())
-        m_pos = 0; // before-first and after-last at once: an empty source
+    m_pos = 0; // the first row; on an empty source both ends at once
     if (m_model)
         m_model->endResetModel();
     emit requeried();
@@ -449,7 +447,7 @@ bool RecordSource::moveTo(int row)
     return true;
 }
 
-bool RecordSource::findFirst(const QString &condition, const QVariantList &params)
+bool RecordSource::findFirstWhere(const QString &condition, const QVariantList &params)
 {
     if (isReadOnly() || !m_db)
         return false;
@@ -481,7 +479,7 @@ bool RecordSource::findFirst(const QString &column, const QVariant &value)
         }
         return false;
     }
-    return findFirst(quoted(column) + u" = ?"_s, {value});
+    return findFirstWhere(quoted(column) + u" = ?"_s, {value});
 }
 
 bool RecordSource::addNew()

@@ -46,7 +46,7 @@ public:
     bool isEmpty() const { return m_ids.isEmpty(); }
     // -1 before the first row, rowCount() after the last.
     int currentRow() const { return m_pos; }
-    bool isBeforeFirst() const { return !m_adding && m_pos < 0; }
+    bool isBeforeFirst() const { return !m_adding && (m_pos < 0 || isEmpty()); }
     bool isAfterLast() const { return !m_adding && m_pos >= rowCount(); }
     bool hasCurrentRow() const;
     bool isAdding() const { return m_adding; }
@@ -62,7 +62,7 @@ public:
     // Moves to the first row, in the source's order, satisfying a condition
     // on the table's columns (bound parameters). False, and the position
     // unchanged, when none does.
-    bool findFirst(const QString &condition, const QVariantList &params = {});
+    bool findFirstWhere(const QString &condition, const QVariantList &params = {});
     bool findFirst(const QString &column, const QVariant &value);
 
     QStringList columns() const { return m_columns; }

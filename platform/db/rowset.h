@@ -20,7 +20,7 @@ public:
     bool isEmpty() const { return m_rows.isEmpty(); }
     const QStringList &columns() const { return m_columns; }
 
-    bool isBeforeFirst() const { return m_pos < 0; } // also true when empty
+    bool isBeforeFirst() const { return m_pos < 0 || isEmpty(); }
     bool isAfterLast() const { return m_pos >= count(); }
     bool atRow() const { return m_pos >= 0 && m_pos < count(); }
     int position() const { return m_pos; }

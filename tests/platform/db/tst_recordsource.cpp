@@ -1,0 +1,264 @@
+#include "platform/db/database.h"
+#include "platform/db/recordsource.h"
+#include "platform/forms/binder.h"
+#include "platform/forms/dates.h"
+#include "platform/testing/sqltest.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using platform::Binder;
+using platform::Database;
+using platform::DbError;
+using platform::RecordSource;
+
+class TestRecordSource : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    Database m_db;
+    std::unique_ptr<RecordSource> m_src;
+
+    // Sends text as typed keys, one event per character (Arabic included).
+    static void type(QWidget *w, const QString &text)
+    {
+        for (QChar ch : text)
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+    QString stored(int id, const QString &column)
+    {
+        return m_db.scalar(u"SELECT "_s + platform::quoted(column) + u" FROM person WHERE id = ?"_s, {id}).toString();
+    }
+    int updatesLogged() { return m_db.scalar(u"SELECT count(*) FROM log"_s).toInt(); }
+
+private slots:
+    void init()
+    {
+        const QString path = m_dir.filePath(u"%1.db"_s.arg(QString::fromLatin1(QTest::currentTestFunction())));
+        QFile::remove(path);
+        QVERIFY(m_db.open(path, Database::Options::creating()));
+        QVERIFY_EXEC(m_db, u"CREATE TABLE person (_rid INTEGER PRIMARY KEY, id INTEGER UNIQUE, "
+                           "names TEXT COLLATE NOCASE, born DATE, smoker BOOLEAN, blood TEXT)"_s);
+        QVERIFY_EXEC(m_db, u"CREATE TABLE log (what TEXT)"_s);
+        QVERIFY_EXEC(m_db, u"CREATE TRIGGER person_upd AFTER UPDATE ON person BEGIN "
+                           "INSERT INTO log VALUES ('u'); END"_s);
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY_EXEC(m_db, u"INSERT INTO person (id, names) VALUES (?, ?)"_s, {i, u"p%1"_s.arg(i)});
+        m_src = std::make_unique<RecordSource>();
+        m_src->setDatabase(&m_db);
+        m_src->setTable(u"person"_s, {}, {}, u"id"_s);
+        QVERIFY(m_src->requery());
+        platform::dates::setShortDateFormat(u"dd/MM/yyyy"_s);
+    }
+    void cleanup()
+    {
+        m_src.reset();
+        m_db.close();
+    }
+
+    void typedTextIsStoredByAMoveWithoutFocusChange_data()
+    {
+        QTest::addColumn<QString>("move");
+        QTest::newRow("next") << u"next"_s;
+        QTest::newRow("previous") << u"previous"_s;
+        QTest::newRow("last") << u"last"_s;
+        QTest::newRow("requery") << u"requery"_s;
+    }
+    void typedTextIsStoredByAMoveWithoutFocusChange()
+    {
+        QFETCH(QString, move);
+        QLineEdit name;
+        Binder binder(m_src.get());
+        binder.bind(&name, u"names"_s);
+        m_src->moveTo(1);
+        QCOMPARE(name.text(), u"p2"_s);
+        name.selectAll();
+        type(&name, u"أحمد 'O%_"_s);
+        if (move == u"next"_s)
+            QVERIFY(m_src->moveNext());
+        else if (move == u"previous"_s)
+            QVERIFY(m_src->movePrevious());
+        else if (move == u"last"_s)
+            QVERIFY(m_src->moveLast());
+        else
+            QVERIFY(m_src->requery());
+        QCOMPARE(stored(2, u"names"_s), u"أحمد 'O%_"_s);
+        QCOMPARE(updatesLogged(), 1); // written exactly once
+        QVERIFY(name.text() != u"أحمد 'O%_"_s || move == u"last"_s);
+    }
+
+    void editsOfSeveralRowsAreAllKept()
+    {
+        // A pending edit of one row must not block edits of the next one.
+        QLineEdit name;
+        QComboBox blood;
+        blood.setEditable(true);
+        blood.addItems({u"A +"_s, u"B +"_s});
+        QCheckBox smoker;
+        Binder binder(m_src.get());
+        binder.bind(&name, u"names"_s);
+        binder.bind(&blood, u"blood"_s);
+        binder.bind(&smoker, u"smoker"_s);
+        name.setText(u"first"_s);
+        blood.setEditText(u"X -"_s); // not one of the choices: stored as typed
+        QVERIFY(m_src->moveNext());
+        name.setText(u"second"_s);
+        smoker.setChecked(true);
+        QVERIFY(m_src->moveNext());
+        QCOMPARE(stored(1, u"names"_s), u"first"_s);
+        QCOMPARE(stored(1, u"blood"_s), u"X -"_s);
+        QCOMPARE(stored(2, u"names"_s), u"second"_s);
+        QCOMPARE(stored(2, u"smoker"_s), u"1"_s);
+        QVERIFY(m_src->moveFirst());
+        QCOMPARE(blood.currentText(), u"X -"_s);
+        QVERIFY(!smoker.isChecked());
+        QVERIFY(m_src->moveNext());
+        QVERIFY(smoker.isChecked());
+        // Loading rows into the controls wrote nothing.
+        QCOMPARE(updatesLogged(), 2);
+    }
+
+    void gridEditsOfTwoRowsAreBothStored()
+    {
+        auto *model = m_src->model();
+        const int names = int(m_src->columns().indexOf(u"names"_s));
+        QVERIFY(model->setData(model->index(0, names), u"grid one"_s));
+        QVERIFY(model->setData(model->index(2, names), u"grid three"_s));
+        QVERIFY(m_src->update());
+        QCOMPARE(stored(1, u"names"_s), u"grid one"_s);
+        QCOMPARE(stored(3, u"names"_s), u"grid three"_s);
+    }
+
+    void storingKeepsTheCurrentRow()
+    {
+        QVERIFY(m_src->moveTo(2));
+        m_src->setValue(u"names"_s, u"changed"_s);
+        QVERIFY(m_src->update());
+        QCOMPARE(m_src->currentRow(), 2);
+        QCOMPARE(m_src->value(u"names"_s).toString(), u"changed"_s);
+        // A re-read starts again at the first row.
+        QVERIFY(m_src->requery());
+        QCOMPARE(m_src->currentRow(), 0);
+    }
+
+    void addedRowBecomesTheLast()
+    {
+        QLineEdit name;
+        Binder binder(m_src.get());
+        binder.bind(&name, u"names"_s);
+        QVERIFY(m_src->addNew());
+        QVERIFY(name.text().isEmpty());
+        m_src->setValue(u"id"_s, 4);
+        type(&name, u"new one"_s);
+        QVERIFY(m_src->moveFirst());
+        QCOMPARE(m_src->rowCount(), 4);
+        QCOMPARE(stored(4, u"names"_s), u"new one"_s);
+        QVERIFY(m_src->moveLast());
+        QCOMPARE(name.text(), u"new one"_s);
+
+        // A new row nobody filled in is not stored.
+        QVERIFY(m_src->addNew());
+        QVERIFY(m_src->moveFirst());
+        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM person"_s).toInt(), 4);
+    }
+
+    void refusedStoreKeepsEditsAndRow()
+    {
+        QLineEdit name, born;
+        Binder binder(m_src.get());
+        binder.bind(&name, u"names"_s);
+        binder.bind(&born, u"born"_s);
+        QSignalSpy errors(m_src.get(), &RecordSource::errorOccurred);
+        name.setText(u"kept"_s);
+        born.setText(u"31/02/2020"_s);
+        QVERIFY(!m_src->moveNext());
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).value<DbError>().kind, DbError::Kind::InvalidValue);
+        QCOMPARE(m_src->currentRow(), 0);
+        QCOMPARE(name.text(), u"kept"_s);
+        QCOMPARE(stored(1, u"names"_s), u"p1"_s);
+        born.setText(u"٢٩/٠٢/٢٠٢٠"_s); // Arabic-Indic digits
+        QVERIFY(m_src->moveNext());
+        QCOMPARE(stored(1, u"names"_s), u"kept"_s);
+        QCOMPARE(stored(1, u"born"_s), u"2020-02-29"_s);
+        QVERIFY(m_src->movePrevious());
+        QCOMPARE(born.text(), u"29/02/2020"_s);
+
+        DbError e;
+        QVERIFY(m_src->moveTo(1));
+        m_src->setValue(u"id"_s, 1); // duplicate of the first row's number
+        QVERIFY(!m_src->update(&e));
+        QCOMPARE(e.kind, DbError::Kind::UniqueViolation);
+        m_src->cancelUpdate();
+        QVERIFY(m_src->moveNext());
+    }
+
+    void endsAndDeletion()
+    {
+        QVERIFY(m_src->moveLast());
+        QVERIFY(m_src->moveNext());
+        QVERIFY(m_src->isAfterLast());
+        QVERIFY(!m_src->value(u"names"_s).isValid());
+        QVERIFY(m_src->moveFirst());
+        QVERIFY(m_src->movePrevious());
+        QVERIFY(m_src->isBeforeFirst());
+
+        QVERIFY(m_src->moveTo(1));
+        QVERIFY(m_src->deleteCurrent());
+        QVERIFY(!m_src->hasCurrentRow());
+        QCOMPARE(m_src->rowCount(), 2);
+        QVERIFY(m_src->moveNext());
+        QCOMPARE(m_src->value(u"id"_s).toInt(), 3); // the row that followed the deleted one
+    }
+
+    void findFirstMatchesValuesLiterally()
+    {
+        QVERIFY_EXEC(m_db, u"UPDATE person SET names = 'a%b' WHERE id = 3"_s);
+        QVERIFY(m_src->requery());
+        QVERIFY(m_src->findFirst(u"names"_s, u"A%B"_s));
+        QCOMPARE(m_src->value(u"id"_s).toInt(), 3);
+        QVERIFY(!m_src->findFirst(u"names"_s, u"%"_s));
+        QCOMPARE(m_src->value(u"id"_s).toInt(), 3); // unchanged when nothing is found
+        QVERIFY(m_src->findFirstWhere(u"\"id\" > ?"_s, {1}));
+        QCOMPARE(m_src->value(u"id"_s).toInt(), 2);
+    }
+
+    void readsLargeTablesLazily()
+    {
+        {
+            platform::Transaction tx(m_db);
+            for (int i = 4; i <= 50000; ++i)
+                QVERIFY_EXEC(m_db, u"INSERT INTO person (id, names) VALUES (?, ?)"_s, {i, u"n%1"_s.arg(i)});
+            QVERIFY(tx.commit());
+        }
+        QVERIFY(m_src->requery());
+        QCOMPARE(m_src->rowCount(), 50000);
+        QVERIFY(m_src->moveLast());
+        QCOMPARE(m_src->value(u"names"_s).toString(), u"n50000"_s);
+        QCOMPARE(m_src->model()->rowCount(), 50000);
+        QCOMPARE(m_src->model()->data(m_src->model()->index(25000, 0)).toInt(), 25001);
+    }
+
+    void readOnlyStatement()
+    {
+        RecordSource q;
+        q.setDatabase(&m_db);
+        q.setQuery(u"SELECT id, names AS n FROM person WHERE id >= ? ORDER BY id DESC"_s, {2});
+        QVERIFY(q.requery());
+        QCOMPARE(q.rowCount(), 2);
+        QCOMPARE(q.value(u"N"_s).toString(), u"p3"_s);
+        QVERIFY(!q.setValue(u"n"_s, u"x"_s));
+        QVERIFY(q.findFirst(u"id"_s, 2));
+        QCOMPARE(q.currentRow(), 1);
+    }
+};
+
+QTEST_MAIN(TestRecordSource)
+#include "tst_recordsource.moc"

@@ -1,0 +1,99 @@
+#include "platform/db/passwordhash.h"
+#include "platform/forms/qtservices.h"
+#include "platform/testing/testservices.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using platform::Message;
+
+class TestServices : public QObject {
+    Q_OBJECT
+private slots:
+    void messageBoxCarriesEveryProperty_data()
+    {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<int>("expectedButtons");
+        QTest::addColumn<int>("expectedIcon");
+        QTest::addColumn<int>("expectedDefault");
+        QTest::newRow("ok-stop") << int(Message::Buttons::Ok) << int(Message::Icon::Stop) << int(QMessageBox::Ok)
+                                 << int(QMessageBox::Critical) << int(QMessageBox::Ok);
+        QTest::newRow("yesno-question") << int(Message::Buttons::YesNo) << int(Message::Icon::Question)
+                                        << int(QMessageBox::Yes | QMessageBox::No) << int(QMessageBox::Question)
+                                        << int(QMessageBox::Yes);
+        QTest::newRow("okcancel-exclamation")
+            << int(Message::Buttons::OkCancel) << int(Message::Icon::Exclamation)
+            << int(QMessageBox::Ok | QMessageBox::Cancel) << int(QMessageBox::Warning) << int(QMessageBox::Ok);
+        QTest::newRow("ok-information") << int(Message::Buttons::Ok) << int(Message::Icon::Information)
+                                        << int(QMessageBox::Ok) << int(QMessageBox::Information)
+                                        << int(QMessageBox::Ok);
+    }
+    void messageBoxCarriesEveryProperty()
+    {
+        QFETCH(int, buttons);
+        QFETCH(int, icon);
+        QFETCH(int, expectedButtons);
+        QFETCH(int, expectedIcon);
+        QFETCH(int, expectedDefault);
+        Message m;
+        m.text = u"كلمة المرور غير صحيحة"_s;
+        m.title = u"PassWord"_s;
+        m.buttons = Message::Buttons(buttons);
+        m.icon = Message::Icon(icon);
+        auto box = platform::QtMessageService::build(m, nullptr);
+        QCOMPARE(box->windowTitle(), m.title);
+        QCOMPARE(box->text(), m.text);
+        QCOMPARE(int(box->standardButtons()), expectedButtons);
+        QCOMPARE(int(box->icon()), expectedIcon);
+        QCOMPARE(int(box->standardButton(box->defaultButton())), expectedDefault);
+        QCOMPARE(box->layoutDirection(), Qt::RightToLeft);
+        auto *label = box->findChild<QLabel *>(u"qt_msgbox_label"_s);
+        QVERIFY(label);
+        QVERIFY(label->alignment() & Qt::AlignRight);
+        QVERIFY(label->alignment() & Qt::AlignAbsolute);
+    }
+
+    void noDefaultAnswerWhenAskedFor()
+    {
+        Message m;
+        m.buttons = Message::Buttons::YesNo;
+        m.defaultButton = Message::Answer::No;
+        auto box = platform::QtMessageService::build(m, nullptr);
+        QCOMPARE(box->standardButton(box->defaultButton()), QMessageBox::No);
+    }
+
+    void recordingDoubleAnswersFromItsScript()
+    {
+        platform::testing::TestServices t;
+        t.messages.scriptAnswers({Message::Answer::No});
+        QVERIFY(!t.services().messages.askYesNo(u"q?"_s, u"t"_s));
+        QVERIFY(t.services().messages.askYesNo(u"again?"_s, u"t"_s)); // script used up: default button
+        QCOMPARE(t.messages.texts(), (QStringList{u"q?"_s, u"again?"_s}));
+        QCOMPARE(t.messages.last().icon, Message::Icon::Question);
+        t.services().settings.setValue(u"VL0"_s, u"VL3"_s, u"1"_s);
+        QCOMPARE(t.services().settings.value(u"VL0"_s, u"VL3"_s), u"1"_s);
+        QVERIFY(!platform::NoKeyboardLayout().switchTo(u"00000401"_s));
+    }
+
+    void passwordsAreSaltedHashes()
+    {
+        const QString a = platform::passwords::hash(u"Secret'%_*["_s);
+        const QString b = platform::passwords::hash(u"Secret'%_*["_s);
+        QVERIFY(platform::passwords::isHash(a));
+        QVERIFY(a != b); // salted
+        QVERIFY(!a.contains(u"Secret"_s));
+        QVERIFY(platform::passwords::verify(a, u"Secret'%_*["_s));
+        QVERIFY(!platform::passwords::verify(a, u"secret'%_*["_s));
+        QVERIFY(!platform::passwords::verify(a, u"Secret"_s));
+        QVERIFY(!platform::passwords::verify(a, u"%"_s));
+        QVERIFY(!platform::passwords::verify(u"Secret'%_*["_s, u"Secret'%_*["_s)); // clear text is no hash
+    }
+};
+
+QTEST_MAIN(TestServices)
+#include "tst_services.moc"
