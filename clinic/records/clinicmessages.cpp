@@ -1,0 +1,40 @@
+#include "clinic/records/clinicmessages.h"
+
+#include "platform/forms/services.h"
+
+using namespace Qt::StringLiterals;
+using platform::DbError;
+
+namespace clinic {
+
+void showDatabaseError(platform::Services &services, const DbError &error, QWidget *parent)
+{
+    QString what;
+    switch (error.kind) {
+    case DbError::Kind::MissingFile:
+        what = u"ملف قاعدة البيانات Kalvaro.mdb غير موجود."_s;
+        break;
+    case DbError::Kind::ReadOnly:
+        what = u"تعذر فتح ملف قاعدة البيانات Kalvaro.mdb للقراءة والكتابة أو إنشاؤه."_s;
+        break;
+    case DbError::Kind::NotADatabase:
+        what = u"الملف Kalvaro.mdb ليس قاعدة بيانات صالحة لهذا البرنامج. لم يتم تعديل الملف."_s;
+        break;
+    case DbError::Kind::LegacyFormat:
+        what = u"الملف Kalvaro.mdb قاعدة بيانات من البرنامج القديم (Jet) ولا يمكن فتحه بعد. لم يتم تعديل الملف."_s;
+        break;
+    case DbError::Kind::MissingTable:
+        what = u"قاعدة البيانات Kalvaro.mdb ناقصة: جدول أو عمود مفقود."_s;
+        break;
+    default:
+        what = u"حدث خطأ في قاعدة البيانات Kalvaro.mdb."_s;
+        break;
+    }
+    platform::Message m;
+    m.text = what + u"\n\n"_s + error.message + u"\n\nسيتم إغلاق البرنامج."_s;
+    m.title = u"Kalvaro"_s;
+    m.icon = platform::Message::Icon::Stop;
+    services.messages.show(m, parent);
+}
+
+} // namespace clinic

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/db/dberror.h"
+
+class QWidget;
+
+namespace platform {
+struct Services;
+}
+
+namespace clinic {
+
+// Tells the user, in Arabic with the engine's own detail, why the clinic's
+// database cannot be used.
+void showDatabaseError(platform::Services &services, const platform::DbError &error, QWidget *parent = nullptr);
+
+} // namespace clinic

@@ -1,0 +1,128 @@
+#include "clinic/records/kalvaroapp.h"
+
+#include "clinic/records/clinicmessages.h"
+#include "clinic/records/frmbas.h"
+#include "clinic/records/frmperson.h"
+#include "clinic/records/frmstart.h"
+#include "clinic/store/clinicdatabase.h"
+#include "clinic/store/loginpassword.h"
+#include "platform/db/database.h"
+#include "platform/forms/dates.h"
+#include "platform/forms/services.h"
+
+#include <QLineEdit>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace clinic {
+
+KalvaroApp::KalvaroApp(platform::Services &services, std::function<void(int)> endProgram, QObject *parent)
+    : QObject(parent), m_services(services), m_endProgram(std::move(endProgram))
+{
+}
+
+KalvaroApp::~KalvaroApp()
+{
+    delete m_splash;
+    delete m_main;
+}
+
+void KalvaroApp::start()
+{
+    m_splash = new FrmStart(platform::dates::shortDateText(m_services.clock.today()));
+    connect(m_splash, &FrmStart::gateRequested, this, &KalvaroApp::RunLoginGate);
+    m_splash->show();
+}
+
+void KalvaroApp::end(int code)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    if (m_splash)
+        m_splash->timer()->stop();
+    m_endProgram(code);
+}
+
+void KalvaroApp::RunLoginGate()
+{
+    if (m_main || m_ended)
+        return;
+    if (m_login) {
+        // Later ticks only bring the open login window to the front.
+        m_login->raise();
+        m_login->activateWindow();
+        return;
+    }
+    std::optional<bool> hasPassword;
+    platform::DbError e;
+    {
+        platform::Database db;
+        if (openClinicDatabase(db, databasePath(m_services.programFolder), &e))
+            hasPassword = loginpassword::isSet(db, &e);
+    }
+    if (!hasPassword) {
+        if (m_splash)
+            m_splash->timer()->stop();
+        showDatabaseError(m_services, e, m_splash);
+        end(1);
+        return;
+    }
+    if (!*hasPassword) {
+        openMainWindow();
+        return;
+    }
+    m_login = new FrmBas(m_splash);
+    connect(m_login, &FrmBas::confirmRequested, this, &KalvaroApp::confirmLogin);
+    connect(m_login, &FrmBas::cancelRequested, this, [this] { end(0); });
+    m_login->show();
+    m_login->raise();
+    m_login->activateWindow();
+}
+
+void KalvaroApp::confirmLogin(const QString &typed)
+{
+    std::optional<bool> found;
+    platform::DbError e;
+    {
+        platform::Database db;
+        if (openClinicDatabase(db, databasePath(m_services.programFolder), &e))
+            found = loginpassword::matches(db, typed, &e);
+    }
+    if (!found) {
+        showDatabaseError(m_services, e, m_login);
+        end(1);
+        return;
+    }
+    if (!*found) {
+        platform::Message m;
+        m.text = u"كلمة المرور غير صحيحة"_s;
+        m.title = u"PassWord"_s;
+        m.icon = platform::Message::Icon::Stop;
+        m_services.messages.show(m, m_login);
+        m_login->focusPassword();
+        return;
+    }
+    m_login->LoggedIn = true;
+    m_login->close();
+    openMainWindow();
+}
+
+void KalvaroApp::openMainWindow()
+{
+    if (m_main)
+        return;
+    m_main = new FrmPerson(m_services);
+    m_main->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_main, &FrmPerson::fatalError, this, [this] { end(1); });
+    if (!m_main->openRegister())
+        return;
+    m_main->showMaximized();
+    if (m_splash) {
+        m_splash->timer()->stop();
+        m_splash->close();
+    }
+}
+
+} // namespace clinic

@@ -1,0 +1,108 @@
+#include "clinic/store/clinicdatabase.h"
+
+#include "clinic/store/clinicschema.h"
+#include "platform/db/database.h"
+#include "platform/db/schemabuilder.h"
+#include "platform/forms/dates.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+using platform::Database;
+using platform::DbError;
+
+namespace clinic {
+
+QString databasePath(const QString &programFolder)
+{
+    return QDir(programFolder).filePath(u"Kalvaro.mdb"_s);
+}
+
+bool openClinicDatabase(Database &db, const QString &path, DbError *error)
+{
+    const bool isNew = !QFileInfo::exists(path);
+    if (!db.open(path, isNew ? Database::Options::creating() : Database::Options{}, error))
+        return false;
+    if (isNew) {
+        if (!platform::createSchema(db, clinicSchema(), error)) {
+            // Leave no half-made file behind.
+            db.close();
+            QFile::remove(path);
+            return false;
+        }
+        return true;
+    }
+    if (!platform::verifySchema(db, clinicSchema(), error)) {
+        db.close();
+        return false;
+    }
+    return true;
+}
+
+std::optional<qint64> NextNumber(Database &db, const QString &table, const QString &column, const QString &condition,
+                                 const QVariantList &params, DbError *error)
+{
+    return db.nextNumber(table, column, condition, params, error);
+}
+
+namespace {
+
+// The three rows of a patient's start: the patient (unless it exists), a
+// first visit and its examination row.
+bool writeFirstVisit(Database &db, qint64 person, qint64 key, QDate today, DbError *error)
+{
+    return db.exec(u"INSERT INTO \"tab_visit\" (\"idkey\", \"id_person\", \"num_visit\", \"date_visit\") "
+                   "VALUES (?, ?, 1, ?)"_s,
+                   {key, person, platform::dates::storageText(today)}, error)
+        && db.exec(u"INSERT INTO \"tab_visit1\" (\"id_m\") VALUES (?)"_s, {key}, error);
+}
+
+} // namespace
+
+bool SeedRegister(Database &db, QDate today, DbError *error)
+{
+    platform::Transaction tx(db);
+    if (!db.exec(u"INSERT INTO \"tab_person\" (\"id\") VALUES (1)"_s, {}, error))
+        return false;
+    if (!writeFirstVisit(db, 1, 1, today, error))
+        return false;
+    return tx.commit(error);
+}
+
+bool ensureRegisterSeeded(Database &db, QDate today, DbError *error)
+{
+    const QVariant count = db.scalar(u"SELECT count(*) FROM \"tab_person\""_s, {}, error);
+    if (!count.isValid())
+        return false;
+    return count.toInt() > 0 || SeedRegister(db, today, error);
+}
+
+std::optional<qint64> addPatient(Database &db, QDate today, DbError *error)
+{
+    platform::Transaction tx(db);
+    const auto person = NextNumber(db, u"tab_person"_s, u"id"_s, {}, {}, error);
+    const auto key = person ? NextNumber(db, u"tab_visit"_s, u"idkey"_s, {}, {}, error) : std::nullopt;
+    if (!person || !key)
+        return std::nullopt;
+    if (!db.exec(u"INSERT INTO \"tab_person\" (\"id\") VALUES (?)"_s, {*person}, error))
+        return std::nullopt;
+    if (!writeFirstVisit(db, *person, *key, today, error))
+        return std::nullopt;
+    if (!tx.commit(error))
+        return std::nullopt;
+    return person;
+}
+
+bool resetRegister(Database &db, QDate today, DbError *error)
+{
+    platform::Transaction tx(db);
+    if (!db.exec(u"DELETE FROM \"tab_person\""_s, {}, error))
+        return false;
+    if (!SeedRegister(db, today, error))
+        return false;
+    return tx.commit(error);
+}
+
+} // namespace clinic

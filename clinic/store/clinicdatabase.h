@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/db/dberror.h"
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+namespace platform {
+class Database;
+}
+
+namespace clinic {
+
+// The clinic's file: Kalvaro.mdb in the program's folder (our engine's
+// format under the old name).
+QString databasePath(const QString &programFolder);
+
+// Opens the file, creating it with every table when it does not exist yet.
+// An old Jet file, a file that is not a database and a file missing a table
+// are refused with the reason; the file is then left as it was.
+bool openClinicDatabase(platform::Database &db, const QString &path, platform::DbError *error = nullptr);
+
+// The largest value of a key column plus one over the rows that satisfy the
+// condition; 1 when none does.
+std::optional<qint64> NextNumber(platform::Database &db, const QString &table, const QString &column,
+                                 const QString &condition = {}, const QVariantList &params = {},
+                                 platform::DbError *error = nullptr);
+
+// Writes the three seed rows of an empty register: patient 1, its visit 1
+// dated today and the visit's examination row. All or nothing.
+bool SeedRegister(platform::Database &db, QDate today, platform::DbError *error = nullptr);
+
+// Seeds the register when it has no patient; true when it holds one after.
+bool ensureRegisterSeeded(platform::Database &db, QDate today, platform::DbError *error = nullptr);
+
+// Adds a patient with a first visit dated today and its examination row;
+// answers the new patient's number. All or nothing.
+std::optional<qint64> addPatient(platform::Database &db, QDate today, platform::DbError *error = nullptr);
+
+// Deletes every patient (and what hangs on them) and seeds the register
+// again, in one transaction.
+bool resetRegister(platform::Database &db, QDate today, platform::DbError *error = nullptr);
+
+} // namespace clinic
