@@ -874,6 +874,18 @@ bool cipherCompactInto(QSqlDatabase &db, const QString &target, QString *error)
     }
     bool exported = query.exec(u"SELECT sqlcipher_export('compact_target')"_s);
     QString text = exported ? QString() : query.lastError().databaseText();
+    // sqlcipher_export leaves these header numbers at zero; programs keep
+    // their schema version in user_version.
+    for (const QString &pragma : {u"user_version"_s, u"application_id"_s}) {
+        if (!exported)
+            break;
+        exported = query.exec(u"PRAGMA main."_s + pragma) && query.next();
+        const qint64 value = exported ? query.value(0).toLongLong() : 0;
+        exported = exported
+                && query.exec(u"PRAGMA compact_target."_s + pragma + u" = "_s + QString::number(value));
+        if (!exported)
+            text = query.lastError().databaseText();
+    }
     query.finish();
     if (!query.exec(u"DETACH DATABASE compact_target"_s) && exported) {
         exported = false;
