@@ -630,6 +630,14 @@ bool CipherSqlDriver::open(const QString &db, const QString &, const QString &pa
                               msg("Unknown connect option: %1").arg(options.unknown),
                               QSqlError::ConnectionError));
 
+    // SQLite takes an empty file for an empty database: for one that must
+    // exist already, that is a file which is not a database.
+    const QFileInfo info(db);
+    if (options.existingOnly && info.isFile() && info.size() == 0)
+        return fail(QSqlError(msg("Unable to open database"),
+                              msg("The file is empty: it is not an encrypted database."),
+                              QSqlError::ConnectionError, QString::number(SQLITE_NOTADB)));
+
     int flags = options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (!options.readOnly && !options.existingOnly)
         flags |= SQLITE_OPEN_CREATE;
@@ -914,7 +922,7 @@ bool cipherVerify(const QString &path, const QString &password, QString *error)
         QSqlDatabase db = QSqlDatabase::addDatabase(CipherDriverName, name);
         db.setDatabaseName(path);
         db.setPassword(password);
-        db.setConnectOptions(u"CIPHER_OPEN_READONLY"_s);
+        db.setConnectOptions(u"CIPHER_OPEN_READONLY;CIPHER_OPEN_EXISTING"_s);
         if (!db.open()) {
             message = db.lastError().databaseText();
         } else {

@@ -22,7 +22,7 @@ namespace platform {
 //
 // Connect options (semicolon separated, as with QSQLITE):
 //   CIPHER_OPEN_READONLY      open for reading only
-//   CIPHER_OPEN_EXISTING      never create the file
+//   CIPHER_OPEN_EXISTING      never create the file; refuse an empty one
 //   CIPHER_BUSY_TIMEOUT=ms    wait that long for a lock (default 5000)
 inline constexpr QLatin1StringView CipherDriverName{"QSQLCIPHER"};
 

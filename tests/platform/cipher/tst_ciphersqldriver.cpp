@@ -218,6 +218,17 @@ private slots:
         QSqlDatabase bad = connect(file, Password, u"CIPHER_NO_SUCH_OPTION"_s);
         QVERIFY(!bad.open());
         QVERIFY(!QFile::exists(file));
+
+        // SQLite alone would take an empty file for an empty database.
+        const QString empty = path(u"empty.db"_s);
+        QVERIFY(writeFile(empty, QByteArray()));
+        QSqlDatabase none = connect(empty, Password, u"CIPHER_OPEN_EXISTING"_s);
+        QVERIFY(!none.open());
+        QVERIFY(none.lastError().text().contains(u"not an encrypted database"_s));
+        QCOMPARE(QFileInfo(empty).size(), 0);
+        QString error;
+        QVERIFY(!platform::cipherVerify(empty, Password, &error));
+        QVERIFY(error.contains(u"empty"_s));
     }
 
     void uniqueViolationCode()
