@@ -20,6 +20,10 @@ namespace platform {
 //   db.setPassword(password);   // required; empty passwords are refused
 //   db.open();                  // fails, file untouched, on a wrong password
 //
+// QSqlQuery::size() is always -1 (SQLite knows the count only after the last
+// row): ask COUNT(*) where a count matters. Seeking works both ways unless the
+// query is forward only, which keeps no rows and suits long reads.
+//
 // Connect options (semicolon separated, as with QSQLITE):
 //   CIPHER_OPEN_READONLY      open for reading only
 //   CIPHER_OPEN_EXISTING      never create the file; refuse an empty one
