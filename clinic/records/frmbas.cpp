@@ -69,6 +69,10 @@ void FrmBas::changeEvent(QEvent *event)
 
 void FrmBas::reject()
 {
+    if (LoggedIn) {
+        QDialog::reject();
+        return;
+    }
     // Esc is the cancel button.
     emit cancelRequested();
 }

@@ -105,7 +105,7 @@ void KalvaroApp::confirmLogin(const QString &typed)
         return;
     }
     m_login->LoggedIn = true;
-    m_login->close();
+    m_login->accept();
     openMainWindow();
 }
 

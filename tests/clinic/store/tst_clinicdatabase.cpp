@@ -2,6 +2,7 @@
 #include "clinic/store/clinicschema.h"
 #include "clinic/store/loginpassword.h"
 #include "platform/db/database.h"
+#include "platform/db/passwordhash.h"
 #include "platform/testing/sqltest.h"
 
 #include <QFile>
@@ -37,13 +38,13 @@ private:
     }
     int rowsHangingOn(qint64 id, qint64 key)
     {
-        return count(u"SELECT (SELECT count(*) FROM tab_visit WHERE id_person = ?1)"
-                     " + (SELECT count(*) FROM tab_visit1 WHERE id_m = ?2)"
-                     " + (SELECT count(*) FROM Tab_Medicine_Per WHERE id_m = ?2)"
-                     " + (SELECT count(*) FROM Tab_Print_Per WHERE id_m = ?2)"
-                     " + (SELECT count(*) FROM tab_P_T WHERE id = ?2)"
-                     " + (SELECT count(*) FROM Tab_Report WHERE id_person = ?1)"_s,
-                     {id, key});
+        return count(u"SELECT (SELECT count(*) FROM tab_visit WHERE id_person = ?)"
+                     " + (SELECT count(*) FROM tab_visit1 WHERE id_m = ?)"
+                     " + (SELECT count(*) FROM Tab_Medicine_Per WHERE id_m = ?)"
+                     " + (SELECT count(*) FROM Tab_Print_Per WHERE id_m = ?)"
+                     " + (SELECT count(*) FROM tab_P_T WHERE id = ?)"
+                     " + (SELECT count(*) FROM Tab_Report WHERE id_person = ?)"_s,
+                     {id, key, key, key, key, id});
     }
 
 private slots:
@@ -223,7 +224,9 @@ private slots:
         QCOMPARE(clinic::loginpassword::isSet(m_db).value(), true);
         QCOMPARE(clinic::loginpassword::matches(m_db, typed).value(), matches);
         const QString inFile = m_db.scalar(u"SELECT bas FROM usysbas"_s).toString();
-        QVERIFY(!inFile.contains(stored, Qt::CaseInsensitive));
+        QVERIFY(platform::passwords::isHash(inFile));
+        if (stored.size() >= 4)
+            QVERIFY(!inFile.contains(stored, Qt::CaseInsensitive));
     }
 
     void clearTextPasswordOfAnOldFileIsHashedOnUse()

@@ -1,0 +1,225 @@
+#include "clinic/records/frmbas.h"
+#include "clinic/records/frmperson.h"
+#include "clinic/records/frmstart.h"
+#include "clinic/records/kalvaroapp.h"
+#include "clinic/store/clinicdatabase.h"
+#include "clinic/store/loginpassword.h"
+#include "platform/db/database.h"
+#include "platform/forms/dates.h"
+#include "platform/testing/testservices.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+using platform::Message;
+
+class TestLoginGate : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<platform::testing::TestServices> m_t;
+    std::unique_ptr<clinic::KalvaroApp> m_app;
+    QList<int> m_ended;
+
+    QString dbPath() const { return clinic::databasePath(m_t->folder()); }
+    void storePassword(const QString &password)
+    {
+        platform::Database db;
+        QVERIFY(clinic::openClinicDatabase(db, dbPath()));
+        QVERIFY(clinic::loginpassword::store(db, password));
+    }
+    void start()
+    {
+        m_app = std::make_unique<clinic::KalvaroApp>(m_t->services(), [this](int code) { m_ended << code; });
+        m_app->start();
+        QVERIFY(m_app->splash());
+    }
+    void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    int loginWindows() const
+    {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            n += qobject_cast<clinic::FrmBas *>(w) && w->isVisible();
+        return n;
+    }
+    void typeInto(QLineEdit *edit, const QString &text)
+    {
+        edit->clear();
+        for (QChar ch : text)
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+
+private slots:
+    void init()
+    {
+        platform::dates::setShortDateFormat(u"dd/MM/yyyy"_s);
+        m_t = std::make_unique<platform::testing::TestServices>();
+        m_ended.clear();
+    }
+    void cleanup()
+    {
+        m_app.reset();
+        m_t.reset();
+    }
+
+    void splashShowsTodayAndWaits()
+    {
+        start();
+        auto *splash = m_app->splash();
+        QCOMPARE(splash->findChild<QLabel *>(u"Lab3"_s)->text(), u"14/03/2026"_s);
+        QCOMPARE(splash->timer()->interval(), 3500);
+        QVERIFY(splash->timer()->isActive());
+        QVERIFY(splash->windowFlags() & Qt::FramelessWindowHint);
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(splash->findChild<QLabel *>(u"Label1(%1)"_s.arg(i)));
+        QVERIFY(!m_app->mainWindow());
+    }
+
+    void withoutPasswordTheMainWindowOpens_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("timer") << u"timer"_s;
+        QTest::newRow("click") << u"click"_s;
+        QTest::newRow("title-caption") << u"caption"_s;
+    }
+    void withoutPasswordTheMainWindowOpens()
+    {
+        QFETCH(QString, how);
+        start();
+        QPointer<clinic::FrmStart> splash = m_app->splash();
+        if (how == u"timer"_s)
+            QTRY_VERIFY_WITH_TIMEOUT(m_app->mainWindow(), 6000); // the real 3.5 s tick
+        else if (how == u"click"_s)
+            click(splash);
+        else
+            click(splash->findChild<QLabel *>(u"Label1(2)"_s));
+        QVERIFY(m_app->mainWindow());
+        QCOMPARE(m_app->mainWindow()->windowTitle(), u"Kalvaro"_s);
+        QVERIFY(m_app->mainWindow()->isVisible());
+        QVERIFY(!m_app->login());
+        QTRY_VERIFY(!splash); // closed, timer with it
+        QVERIFY(m_ended.isEmpty());
+        // The empty register got its seed rows, in a file created beside the program.
+        platform::Database db;
+        QVERIFY(db.open(dbPath()));
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM tab_person WHERE id = 1"_s).toInt(), 1);
+    }
+
+    void secondGateRunOnlyRaisesTheLogin()
+    {
+        storePassword(u"pw"_s);
+        start();
+        click(m_app->splash());
+        QVERIFY(m_app->login());
+        QVERIFY(m_app->login()->isVisible());
+        QCOMPARE(m_app->login()->windowTitle(), u"Insert Password"_s);
+        QPointer<clinic::FrmBas> first = m_app->login();
+        click(m_app->splash());
+        m_app->RunLoginGate(); // as a timer tick does
+        QCOMPARE(m_app->login(), first.data());
+        QCOMPARE(loginWindows(), 1);
+        QVERIFY(m_app->splash()->isVisible()); // stays under the login
+        QVERIFY(!m_app->mainWindow());
+    }
+
+    void passwordIsCompared_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("empty-box") << u"Secret"_s << QString() << false;
+        QTest::newRow("same") << u"Secret"_s << u"Secret"_s << true;
+        QTest::newRow("small-letters") << u"SECRET"_s << u"secret"_s << true;
+        QTest::newRow("wrong") << u"Secret"_s << u"Secrets"_s << false;
+        QTest::newRow("quote-trick") << u"Secret"_s << u"' or ''='"_s << false;
+        QTest::newRow("pattern-chars") << u"Secret"_s << u"%_*["_s << false;
+        QTest::newRow("pattern-stored") << u"a%_*[b"_s << u"a%_*[b"_s << true;
+        QTest::newRow("arabic") << u"سر"_s << u"سر"_s << true;
+    }
+    void passwordIsCompared()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        storePassword(stored);
+        start();
+        click(m_app->splash());
+        QPointer<clinic::FrmBas> login = m_app->login();
+        QVERIFY(login);
+        QLineEdit *box = login->findChild<QLineEdit *>(u"TxtBas"_s);
+        QCOMPARE(box->echoMode(), QLineEdit::Password);
+        typeInto(box, typed);
+        QTest::keyClick(box, Qt::Key_Return); // OK is the default button
+        if (accepted) {
+            QVERIFY(m_t->messages.shown().isEmpty());
+            QVERIFY(m_app->mainWindow());
+            QVERIFY(m_app->mainWindow()->isVisible());
+            QTRY_VERIFY(!m_app->splash());
+            QVERIFY(m_ended.isEmpty());
+        } else {
+            QCOMPARE(m_t->messages.count(), 1);
+            const Message &m = m_t->messages.last();
+            QCOMPARE(m.text, u"كلمة المرور غير صحيحة"_s);
+            QCOMPARE(m.title, u"PassWord"_s);
+            QCOMPARE(m.icon, Message::Icon::Stop);
+            QCOMPARE(m.buttons, Message::Buttons::Ok);
+            QVERIFY(login && login->isVisible());
+            QCOMPARE(box->text(), typed); // the typed text stays
+            QVERIFY(!m_app->mainWindow());
+            QVERIFY(m_ended.isEmpty());
+        }
+    }
+
+    void escapeAndCloseEndTheProgram_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("escape") << u"escape"_s;
+        QTest::newRow("cancel") << u"cancel"_s;
+        QTest::newRow("close-box") << u"close"_s;
+    }
+    void escapeAndCloseEndTheProgram()
+    {
+        QFETCH(QString, how);
+        storePassword(u"pw"_s);
+        start();
+        click(m_app->splash());
+        auto *login = m_app->login();
+        if (how == u"escape"_s)
+            QTest::keyClick(login->findChild<QLineEdit *>(u"TxtBas"_s), Qt::Key_Escape);
+        else if (how == u"cancel"_s)
+            click(login->findChild<QPushButton *>(u"CancelButton"_s));
+        else
+            login->close();
+        QCOMPARE(m_ended, QList<int>{0});
+        QVERIFY(!m_app->mainWindow());
+    }
+
+    void unusableDatabaseEndsWithAMessage()
+    {
+        QByteArray jet(4096, '\0');
+        jet.replace(4, 15, "Standard Jet DB");
+        {
+            QFile f(dbPath());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(jet);
+        }
+        start();
+        click(m_app->splash());
+        QCOMPARE(m_ended, QList<int>{1});
+        QCOMPARE(m_t->messages.count(), 1);
+        QCOMPARE(m_t->messages.last().icon, Message::Icon::Stop);
+        QVERIFY(m_t->messages.last().text.contains(u"Jet"_s));
+        QVERIFY(!m_app->mainWindow());
+        QFile f(dbPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), jet); // never modified or replaced
+    }
+};
+
+QTEST_MAIN(TestLoginGate)
+#include "tst_logingate.moc"
