@@ -1,6 +1,8 @@
 #include "clinic/records/frmstart.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -54,6 +56,9 @@ FrmStart::FrmStart(const QString &dateText, QWidget *parent)
     f.setPointSize(14);
     f.setBold(true);
     lab3->setFont(f);
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 
     m_timer->setObjectName(u"Timer1"_s);
     m_timer->setInterval(3500);

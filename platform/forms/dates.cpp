@@ -14,6 +14,11 @@ QString &formatStore()
 {
     static QString format = [] {
         QString f = withoutDirectionMarks(QLocale::system().dateFormat(QLocale::ShortFormat));
+        // Dates are typed back in the form they are shown, so the form must
+        // be all digits; a locale that names months gets day/month/year.
+        static const QRegularExpression numeric(uR"(^[dMy]+[/\-.][dMy]+[/\-.][dMy]+$)"_s);
+        if (f.contains(u"MMM"_s) || !numeric.match(f).hasMatch())
+            return u"dd/MM/yyyy"_s;
         // Always show four-digit years: a two-digit one is read back as 19xx/20xx.
         if (!f.contains(u"yyyy"_s))
             f.replace(u"yy"_s, u"yyyy"_s);
