@@ -25,6 +25,8 @@ namespace {
 
 constexpr qsizetype kHeaderSize = 32;
 // Short text holds at most 255 characters; even four UTF-8 bytes each fit.
+// libmdb's default bind size (16 KiB) would cut long memos short: they get
+// Options::maxValueBytes.
 constexpr size_t kShortBuffer = 2048;
 
 QString typeName(int mdbType)
@@ -293,8 +295,6 @@ bool JetReader::open(const QString &path, const Options &options)
     }
     if (!d->mdb)
         return d->fail(u"The file %1 cannot be opened as a Jet database."_s.arg(path));
-    // The default bind size (16 KiB) would cut long memos short.
-    mdb_set_bind_size(d->mdb, size_t(options.maxValueBytes) + 1);
     if (!d->readCatalog()) {
         const QString why = d->error;
         close();
@@ -351,16 +351,22 @@ bool JetReader::readRows(const QString &tableName, const LegacyRowSink &sink)
         return d->fail(u"The definition of table \"%1\" cannot be read."_s.arg(tableName));
 
     MdbHandle *mdb = d->mdb;
-    const size_t longSize = mdb->bind_size;
     const unsigned columnCount = def->num_cols;
     std::vector<Fetch> kinds(columnCount);
+    bool hasLongValues = false;
+    for (unsigned c = 0; c < columnCount; ++c) {
+        kinds[c] = fetchKind(columnAt(def, c)->col_type);
+        hasLongValues = hasLongValues || kinds[c] == Fetch::LongText || kinds[c] == Fetch::Ole;
+    }
+    // libmdb allocates the bind size for every text value it converts, so a
+    // table without memos is read with a small one.
+    const size_t longSize = hasLongValues ? size_t(d->options.maxValueBytes) + 1 : kShortBuffer;
+    mdb_set_bind_size(mdb, longSize);
     // Not zero-filled: libmdb writes only as much as each value needs, so the
     // long buffers cost memory only for the longest value met.
     std::vector<std::unique_ptr<char[]>> buffers(columnCount);
     std::vector<int> lengths(columnCount, 0);
     for (unsigned c = 0; c < columnCount; ++c) {
-        MdbColumn *col = columnAt(def, c);
-        kinds[c] = fetchKind(col->col_type);
         switch (kinds[c]) {
         case Fetch::Raw: continue; // read from the page, nothing to bind
         case Fetch::Bool:

@@ -34,7 +34,8 @@ public:
         QByteArray jet3Charset;
         // Longest memo or OLE value read whole; a longer one fails the read
         // rather than arriving cut short.
-        qsizetype maxValueBytes = 32 * 1024 * 1024;
+        // (A memo typed in the old program holds at most 65,535 characters.)
+        qsizetype maxValueBytes = 8 * 1024 * 1024;
     };
 
     bool open(const QString &path);
