@@ -10,6 +10,7 @@
 #include <QTime>
 #include <QtEndian>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -385,10 +386,17 @@ bool JetReader::readRows(const QString &tableName, const LegacyRowSink &sink)
     };
 
     QVariantList values(columnCount);
+    // libmdb reports an empty text like a missing one; the row's null mask
+    // tells them apart.
+    std::vector<MdbField> fields(std::max<size_t>(columnCount, MDB_MAX_COLS));
     qint64 rowNumber = 0;
     while (mdb_fetch_row(def)) {
         ++rowNumber;
         const unsigned char *page = mdb->pg_buf;
+        int rowStart = 0;
+        size_t rowSize = 0;
+        const bool cracked = mdb_find_row(mdb, int(def->cur_row) - 1, &rowStart, &rowSize) == 0
+                             && mdb_crack_row(def, rowStart, rowSize, fields.data()) >= int(columnCount);
         // Fixed values first: reading an OLE value pages through the file.
         for (unsigned c = 0; c < columnCount; ++c) {
             MdbColumn *col = columnAt(def, c);
@@ -437,8 +445,11 @@ bool JetReader::readRows(const QString &tableName, const LegacyRowSink &sink)
                 break;
             case Fetch::Text:
             case Fetch::LongText:
-                if (lengths[c] <= 0)
-                    break; // libmdb reports an empty text like a missing one
+                if (lengths[c] <= 0) {
+                    if (cracked && !fields[c].is_null)
+                        value = QString(u""_s);
+                    break;
+                }
                 if (size_t(lengths[c]) >= longSize - 1)
                     return valueError(c, rowNumber,
                                       u"the text is longer than %1 bytes and cannot be read whole."_s.arg(longSize - 1));

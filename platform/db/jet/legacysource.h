@@ -18,7 +18,7 @@ namespace platform {
 //   Text, Memo QString              Bool      bool (never null)
 //   DateTime QDateTime in UTC, whole seconds (a time alone lies on 1899-12-30)
 //   Binary   QByteArray
-// A missing value is a null QVariant.
+// A missing value is a null QVariant; an empty text is an empty QString.
 struct LegacyColumn {
     QString name;
     ColumnType type = ColumnType::Text;
