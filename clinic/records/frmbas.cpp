@@ -21,12 +21,14 @@ FrmBas::FrmBas(QWidget *owner)
     m_txtBas = new QLineEdit(this);
     m_txtBas->setObjectName(u"TxtBas"_s);
     m_txtBas->setEchoMode(QLineEdit::Password);
+    // One "*" per typed character, as the old window showed.
+    m_txtBas->setStyleSheet(u"lineedit-password-character: 42;"_s);
     m_txtBas->setAlignment(Qt::AlignCenter);
     m_txtBas->setLayoutDirection(Qt::RightToLeft);
     QFont f(u"Noto Sans Arabic"_s, 14);
     f.setBold(true);
     m_txtBas->setFont(f);
-    m_txtBas->setMinimumWidth(260);
+    m_txtBas->setMinimumWidth(300);
 
     m_ok = new QPushButton(u"OK"_s, this);
     m_ok->setObjectName(u"OKButton"_s);
