@@ -260,7 +260,7 @@ private:
                 p.kind = PageItem::Kind::Text;
                 QString measured;
                 if (item.kind == ReportItem::Kind::Label) {
-                    p.text = caption(item.text);
+                    p.text = TextBlock::withBreaks(caption(item.text));
                     if (hasPageNumbers(p.text)) {
                         w.placed.pageNumberCaption = p.text;
                         measured = p.text;
@@ -268,7 +268,7 @@ private:
                     }
                 } else {
                     const int column = m_fieldColumns.value(item.text.toLower(), -1);
-                    p.text = formatValue(m_row.value(column), item.format, m_context);
+                    p.text = TextBlock::withBreaks(formatValue(m_row.value(column), item.format, m_context));
                 }
                 if (measured.isEmpty())
                     measured = p.text;

@@ -23,11 +23,18 @@ QFont TextBlock::twipFont(const QFont &font)
     return f;
 }
 
+QString TextBlock::withBreaks(const QString &text)
+{
+    static const QRegularExpression breaks(u"\r\n|\n\r|\r|\u2028"_s);
+    QString t = text;
+    t.replace(breaks, u"\n"_s);
+    return t;
+}
+
 QString TextBlock::prepared(const QString &text)
 {
-    static const QRegularExpression breaks(u"\r\n|\n\r|\r|\n"_s);
-    QString t = text;
-    t.replace(breaks, QString(QChar::LineSeparator));
+    QString t = withBreaks(text);
+    t.replace(u'\n', QChar::LineSeparator);
     return t;
 }
 
@@ -88,7 +95,7 @@ QString TextBlock::linesText(int first, int count) const
     // A line ending in an explicit break keeps it out of the piece.
     while (part.endsWith(QChar::LineSeparator))
         part.chop(1);
-    return part;
+    return part.replace(QChar::LineSeparator, u'\n');
 }
 
 void TextBlock::draw(QPainter &painter, const QPointF &topLeft) const

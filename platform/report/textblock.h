@@ -31,7 +31,9 @@ public:
 
     // A font sized so that one pixel is one twip.
     static QFont twipFont(const QFont &font);
-    // Line breaks of any platform become the layout's own.
+    // Line breaks of any platform become '\n', the form page items carry.
+    static QString withBreaks(const QString &text);
+    // '\n' becomes the layout's own line break.
     static QString prepared(const QString &text);
 
 private:
