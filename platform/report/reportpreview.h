@@ -40,6 +40,8 @@ public:
                   FileDialogs &files, MessageService &messages, QWidget *parent = nullptr);
     ~ReportPreview() override;
 
+    // Changes made before the preview is shown are paged on show; later
+    // ones after repaginate().
     ReportLayout &layout() { return m_layout; }
     // Runs before every paging, so that a report fills in its header lines
     // from what the other windows show at that moment.

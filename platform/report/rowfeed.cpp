@@ -3,6 +3,8 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+using namespace Qt::StringLiterals;
+
 namespace platform::report {
 
 int RowFeed::columnIndex(const QString &name) const
@@ -64,10 +66,10 @@ QVariant QueryFeed::value(int column) const
 
 QString QueryFeed::error() const
 {
-    if (!m_query.isActive() && m_query.lastError().isValid())
-        return m_query.lastError().text();
     if (m_query.lastError().isValid())
         return m_query.lastError().text();
+    if (!m_query.isActive())
+        return u"The report's query was not run."_s;
     return {};
 }
 

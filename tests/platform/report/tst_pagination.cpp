@@ -82,6 +82,7 @@ private Q_SLOTS:
     void multiLineHeaderGrowsAndPushesDown();
     void longFieldFlowsOntoFurtherPages();
     void fixedBoxDoesNotGrow();
+    void headerTallerThanThePage();
     void fieldFormats_data();
     void fieldFormats();
     void unknownColumnIsAnError();
@@ -324,6 +325,19 @@ void TestPagination::fixedBoxDoesNotGrow()
     rows.rows[0][2] = u"سطر\nسطر\nسطر\nسطر\nسطر\nسطر\nسطر\nسطر"_s;
     const Document document = paginate(layout, rows, reportcases::fixedContext());
     QCOMPARE(document.pages.at(0).item(u"bean"_s)->rect.height(), 450);
+}
+
+void TestPagination::headerTallerThanThePage()
+{
+    ReportLayout layout = reportcases::appointments();
+    layout.pageHeader.height = 20000;
+    const Document document = paginate(layout, reportcases::appointmentRows(3), reportcases::fixedContext());
+    int rows = 0;
+    for (const Page &page : document.pages)
+        rows += int(page.itemsNamed(u"Names"_s).size());
+    QCOMPARE(rows, 3);
+    // At worst one band a page, after the report header page; never a loop.
+    QVERIFY(document.pageCount() <= 5);
 }
 
 void TestPagination::fieldFormats_data()
