@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/report/reportlayout.h"
+#include "platform/report/rowfeed.h"
+
+#include <QDateTime>
+#include <QFont>
+#include <QList>
+#include <QLocale>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+namespace platform::report {
+
+// What a print needs besides its rows: the moment it is printed (so that
+// "%d" and "%T" are fixed in tests) and the locale dates are written in.
+struct PrintContext {
+    QDateTime now;
+    QLocale locale;
+    QString dateFormat; // empty: the locale's short date
+    QString timeFormat; // empty: the locale's long time, without the zone
+
+    QString date() const;
+    QString time() const;
+};
+
+// One thing on a page, where it is printed.
+struct PageItem {
+    enum class Kind { Text, Rule };
+
+    Kind kind = Kind::Text;
+    QString name;    // the layout item's name, empty when it has none
+    QString section; // the section it came from
+    QString text;
+    QRect rect;      // twips, from the paper's top left corner
+    QFont font;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignTop;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    int lineWidth = 0;
+};
+
+struct Page {
+    int number = 0; // from 1
+    QList<PageItem> items;
+
+    // The texts of the page, in the order they were placed.
+    QStringList texts() const;
+    // Every item of that name on the page (a detail item repeats per row).
+    QList<const PageItem *> itemsNamed(const QString &name) const;
+    const PageItem *item(const QString &name) const;
+};
+
+struct Document {
+    QString title;
+    QSize pageSize; // twips
+    QList<Page> pages;
+    QString error;  // empty unless the rows could not be read
+
+    int pageCount() const { return int(pages.size()); }
+    bool ok() const { return error.isEmpty(); }
+};
+
+Document paginate(const ReportLayout &layout, RowFeed &feed, const PrintContext &context);
+Document paginate(const ReportLayout &layout, const RowSet &rows, const PrintContext &context);
+// Opens the source, reads it and releases it before returning.
+Document paginate(const ReportLayout &layout, const FeedFactory &source, const PrintContext &context);
+
+} // namespace platform::report
