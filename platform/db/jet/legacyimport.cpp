@@ -1,5 +1,8 @@
 #include "platform/db/jet/legacyimport.h"
 
+#include "platform/db/database.h"
+#include "platform/db/schemabuilder.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -30,13 +33,6 @@ namespace {
 const QString kDateTimeFormat = u"yyyy-MM-dd HH:mm:ss"_s;
 const QString kDateFormat = u"yyyy-MM-dd"_s;
 const QString kTimeFormat = u"HH:mm:ss"_s;
-
-QString quoted(const QString &identifier)
-{
-    QString inner = identifier;
-    inner.replace(u'"', u"\"\""_s);
-    return u'"' + inner + u'"';
-}
 
 bool isTextKind(ColumnType type)
 {
@@ -114,19 +110,9 @@ QString currencyText(qint64 tenThousandths)
 
 QString sqlColumnType(ColumnType type)
 {
-    switch (type) {
-    case ColumnType::Integer:
-    case ColumnType::Currency:
-    case ColumnType::Bool: return u"INTEGER"_s;
-    case ColumnType::Real: return u"REAL"_s;
-    case ColumnType::Text:
-    case ColumnType::Memo: return u"TEXT COLLATE NOCASE"_s;
-    case ColumnType::Date:
-    case ColumnType::DateTime:
-    case ColumnType::Time: return u"TEXT"_s;
-    case ColumnType::Binary: return u"BLOB"_s;
-    }
-    return u"TEXT"_s;
+    // The same declarations as a program's own new file, so that a converted
+    // file behaves exactly like one the program made.
+    return declaredType(type);
 }
 
 QVariant toStoredValue(const QVariant &value, ColumnType from, ColumnType to, bool *ok)
@@ -435,7 +421,8 @@ private:
 
 bool Importer::createTable(QSqlDatabase &db, const TablePlan &plan)
 {
-    QStringList columns;
+    // Every table gets the hidden row identity, as in a new file.
+    QStringList columns{quoted(kRowIdColumn) + u" INTEGER PRIMARY KEY"_s};
     for (const TargetColumn &column : plan.columns) {
         columns.append(quoted(column.name) + u' ' + sqlColumnType(column.type)
                        + (column.required ? u" NOT NULL"_s : QString()));
