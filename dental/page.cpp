@@ -37,7 +37,6 @@ void Page::showPage()
         load();
     }
     showMaximized();
-    raise();
     activateWindow();
 }
 
