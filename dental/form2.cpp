@@ -85,13 +85,14 @@ Form2::Form2(platform::Services &services, platform::Database &db, QWidget *pare
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(40, 30, 40, 30);
+    outer->addStretch(1);
     outer->addWidget(title);
     outer->addWidget(maker);
     outer->addSpacing(20);
     outer->addLayout(body);
     outer->addSpacing(20);
     outer->addWidget(la, 0, Qt::AlignHCenter);
-    outer->addStretch(1);
+    outer->addStretch(2);
 
     setHintLabel(la, u"برنامج Pelmora / Tarvel للبرمجيات"_s);
     addHint(m_text[1], u"هنا تضع إسم المريض"_s);

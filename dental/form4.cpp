@@ -95,13 +95,18 @@ Form4::Form4(platform::Services &services, platform::Database &db, QWidget *pare
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(40, 30, 40, 30);
+    outer->addStretch(1);
     outer->addWidget(title);
     outer->addWidget(maker);
     outer->addSpacing(20);
     outer->addLayout(body);
     outer->addSpacing(20);
     outer->addWidget(m_lad, 0, Qt::AlignHCenter);
-    outer->addStretch(1);
+    outer->addStretch(2);
+
+    QWidget::setTabOrder(m_text[4], m_text[1]);
+    QWidget::setTabOrder(m_text[1], m_text[2]);
+    QWidget::setTabOrder(m_text[2], m_text[3]);
 
     connect(command5, &QPushButton::clicked, this, &Form4::computeRemaining);
     connect(command1, &QPushButton::clicked, this, [this] {

@@ -14,6 +14,9 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QTextDocument>
+#include <QTextOption>
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +39,10 @@ void Page::showPage()
         m_loaded = true;
         load();
     }
+    // Filling the screen first keeps the page full size where no window
+    // manager carries out the maximising.
+    if (QScreen *s = screen())
+        setGeometry(s->availableGeometry());
     showMaximized();
     activateWindow();
 }
@@ -78,7 +85,7 @@ QPushButton *Page::button(const QString &name, const QString &text)
 {
     auto *b = new QPushButton(text, this);
     b->setObjectName(name);
-    b->setMinimumHeight(32);
+    b->setMinimumSize(170, 32);
     return b;
 }
 
@@ -95,6 +102,11 @@ QPlainTextEdit *Page::textBox(const QString &name)
     auto *edit = new QPlainTextEdit(this);
     edit->setObjectName(name);
     edit->setTabChangesFocus(true);
+    // The plain document does not follow the widget's direction by itself.
+    QTextOption option = edit->document()->defaultTextOption();
+    option.setTextDirection(layoutDirection());
+    option.setAlignment(Qt::AlignAbsolute | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+    edit->document()->setDefaultTextOption(option);
     return edit;
 }
 
