@@ -75,6 +75,10 @@ void Pelmora::end()
     if (m_ended)
         return;
     m_ended = true;
+    if (!m_form1) {
+        m_end(0);
+        return;
+    }
     // Ending asks nothing, but what was typed into a row is kept.
     for (Page *page : {static_cast<Page *>(m_form1.get()), static_cast<Page *>(m_form2.get()),
                        static_cast<Page *>(m_form3.get()), static_cast<Page *>(m_form4.get())}) {
