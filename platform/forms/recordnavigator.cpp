@@ -20,7 +20,7 @@ namespace {
 // The glyph of a move button: a triangle pointing towards where the move
 // goes, with a bar for the ends. The start of the rows lies on the leading
 // side, so the glyphs turn with the layout direction.
-QIcon arrowIcon(RecordNavigator::Button which, Qt::LayoutDirection direction, const QColor &color)
+QPixmap arrowPixmap(RecordNavigator::Button which, Qt::LayoutDirection direction, const QColor &color)
 {
     constexpr int size = 16;
     QPixmap pixmap(size, size);
@@ -47,7 +47,17 @@ QIcon arrowIcon(RecordNavigator::Button which, Qt::LayoutDirection direction, co
     p.drawPath(triangle);
     if (end)
         p.drawRect(QRectF(2, 3, 2, size - 6));
-    return QIcon(pixmap);
+    return pixmap;
+}
+
+QIcon arrowIcon(RecordNavigator::Button which, Qt::LayoutDirection direction, const QPalette &palette)
+{
+    QIcon icon;
+    icon.addPixmap(arrowPixmap(which, direction, palette.color(QPalette::Active, QPalette::ButtonText)),
+                   QIcon::Normal);
+    icon.addPixmap(arrowPixmap(which, direction, palette.color(QPalette::Disabled, QPalette::ButtonText)),
+                   QIcon::Disabled);
+    return icon;
 }
 
 } // namespace
@@ -222,9 +232,8 @@ void RecordNavigator::updateButtons()
 
 void RecordNavigator::updateIcons()
 {
-    const QColor color = palette().color(QPalette::ButtonText);
     for (int i = 0; i < 4; ++i)
-        m_buttons[i]->setIcon(arrowIcon(Button(i), layoutDirection(), color));
+        m_buttons[i]->setIcon(arrowIcon(Button(i), layoutDirection(), palette()));
 }
 
 void RecordNavigator::changeEvent(QEvent *event)
