@@ -1,0 +1,214 @@
+#include "dental/page.h"
+
+#include "dental/pelmoradatabase.h"
+#include "dental/pelmoraschema.h"
+#include "platform/db/database.h"
+#include "platform/db/recordsource.h"
+#include "platform/db/schemabuilder.h"
+#include "platform/forms/recordnavigator.h"
+#include "platform/forms/services.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextDocument>
+#include <QTextOption>
+
+using namespace Qt::StringLiterals;
+
+namespace dental {
+
+Page::Page(platform::Services &services, platform::Database &db, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::Tool), m_services(services), m_db(db)
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    pal.setColor(QPalette::WindowText, Qt::white);
+    setPalette(pal);
+    setMouseTracking(true);
+}
+
+void Page::showPage()
+{
+    if (!m_loaded) {
+        m_loaded = true;
+        load();
+    }
+    // Filling the screen first keeps the page full size where no window
+    // manager carries out the maximising.
+    if (QScreen *s = screen())
+        setGeometry(s->availableGeometry());
+    showMaximized();
+    activateWindow();
+}
+
+bool Page::storePending()
+{
+    bool ok = true;
+    for (platform::RecordNavigator *nav : std::as_const(m_navigators)) {
+        if (nav->source() && !nav->save())
+            ok = false;
+    }
+    return ok;
+}
+
+void Page::closeEvent(QCloseEvent *event)
+{
+    // The windows live for the whole run; closing one (Alt+F4) ends the
+    // program as its exit buttons do.
+    event->ignore();
+    emit endRequested();
+}
+
+QLabel *Page::caption(const QString &name, const QString &text, const QColor &color, int pointSize)
+{
+    auto *label = new QLabel(text, this);
+    label->setObjectName(name);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+    if (pointSize > 0) {
+        QFont f = label->font();
+        f.setPointSize(pointSize);
+        f.setBold(true);
+        label->setFont(f);
+    }
+    return label;
+}
+
+QPushButton *Page::button(const QString &name, const QString &text)
+{
+    auto *b = new QPushButton(text, this);
+    b->setObjectName(name);
+    b->setMinimumSize(170, 32);
+    return b;
+}
+
+QLineEdit *Page::lineBox(const QString &name)
+{
+    auto *edit = new QLineEdit(this);
+    edit->setObjectName(name);
+    edit->setMinimumWidth(260);
+    return edit;
+}
+
+QPlainTextEdit *Page::textBox(const QString &name)
+{
+    auto *edit = new QPlainTextEdit(this);
+    edit->setObjectName(name);
+    edit->setTabChangesFocus(true);
+    // The plain document does not follow the widget's direction by itself.
+    QTextOption option = edit->document()->defaultTextOption();
+    option.setTextDirection(layoutDirection());
+    option.setAlignment(Qt::AlignAbsolute | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+    edit->document()->setDefaultTextOption(option);
+    return edit;
+}
+
+platform::RecordNavigator *Page::navigator(const QString &name, const QString &caption)
+{
+    auto *nav = new platform::RecordNavigator(this);
+    nav->setObjectName(name);
+    nav->setCaption(caption);
+    nav->setMinimumWidth(260);
+    m_navigators << nav;
+    return nav;
+}
+
+bool Page::openTable(platform::RecordNavigator *nav, const QString &table, const QList<QWidget *> &boxes)
+{
+    const platform::SchemaDef schema = tableSchema(table);
+    platform::DbError error;
+    if (!platform::verifySchema(m_db, schema, &error)) {
+        nav->setEnabled(false);
+        for (QWidget *box : boxes)
+            box->setEnabled(false);
+        m_services.messages.inform(missingTableText(table, error, m_db.path()), u"Pelmora"_s,
+                                   platform::Message::Icon::Stop, this);
+        return false;
+    }
+    auto *source = new platform::RecordSource(this);
+    source->setDatabase(&m_db);
+    source->setTable(table);
+    nav->setSource(source);
+    if (!nav->requery()) {
+        nav->setSource(nullptr);
+        nav->setEnabled(false);
+        for (QWidget *box : boxes)
+            box->setEnabled(false);
+        m_services.messages.inform(readFailureText(table, source->lastError()), u"Pelmora"_s,
+                                   platform::Message::Icon::Stop, this);
+        return false;
+    }
+    connect(source, &platform::RecordSource::errorOccurred, this, [this, table](const platform::DbError &e) {
+        m_services.messages.inform(storeFailureText(table, e), u"Pelmora"_s, platform::Message::Icon::Stop, this);
+    });
+    const QList<platform::ColumnDef> columns = schema.tables.first().columns;
+    for (int i = 0; i < boxes.size() && i < columns.size(); ++i) {
+        if (auto *line = qobject_cast<QLineEdit *>(boxes.at(i)))
+            nav->bind(line, columns.at(i).name);
+        else if (auto *plain = qobject_cast<QPlainTextEdit *>(boxes.at(i)))
+            nav->bind(plain, columns.at(i).name);
+    }
+    return true;
+}
+
+void Page::setHintLabel(QLabel *label, const QString &backgroundText)
+{
+    m_hint = label;
+    m_backgroundHint = backgroundText;
+}
+
+void Page::addHint(QWidget *place, const QString &text)
+{
+    m_hints.insert(place, text);
+    place->setMouseTracking(true);
+    place->installEventFilter(this);
+}
+
+void Page::showHint(const QString &text)
+{
+    if (m_hint && m_hint->text() != text)
+        m_hint->setText(text);
+}
+
+bool Page::isBackground(QWidget *widget) const
+{
+    // Plain containers that only lay out the controls are part of the
+    // window's surface.
+    return !widget || widget == this || widget->metaObject() == &QWidget::staticMetaObject;
+}
+
+bool Page::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseMove) {
+        auto it = m_hints.constFind(qobject_cast<QWidget *>(watched));
+        if (it != m_hints.constEnd())
+            showHint(it.value());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Page::mouseMoveEvent(QMouseEvent *event)
+{
+    QWidget *under = childAt(event->position().toPoint());
+    if (m_hint && isBackground(under)) {
+        showHint(m_backgroundHint);
+    } else {
+        for (QWidget *w = under; w && w != this; w = w->parentWidget()) {
+            auto it = m_hints.constFind(w);
+            if (it != m_hints.constEnd()) {
+                showHint(it.value());
+                break;
+            }
+        }
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+} // namespace dental

@@ -1,0 +1,95 @@
+#include "dental/pelmoradatabase.h"
+
+#include "dental/pelmoraschema.h"
+#include "platform/db/database.h"
+#include "platform/db/schemabuilder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace dental {
+
+bool openPelmoraDatabase(platform::Database &db, const QString &path, platform::DbError *error)
+{
+    using platform::DbError;
+    const bool existed = QFileInfo::exists(path);
+    if (!existed)
+        QDir().mkpath(QFileInfo(path).absolutePath());
+    platform::Database::Options options;
+    options.createIfMissing = !existed;
+    if (!db.open(path, options, error))
+        return false;
+    if (existed)
+        return true;
+    DbError e;
+    if (!platform::createSchema(db, pelmoraSchema(), &e)) {
+        // A half-made file would be taken for a database next time.
+        db.close();
+        QFile::remove(path);
+        if (error)
+            *error = e;
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+QString withDetail(const QString &text, const platform::DbError &error)
+{
+    if (error.message.isEmpty())
+        return text;
+    return text + u"\n\n"_s + error.message;
+}
+
+} // namespace
+
+QString openFailureText(const platform::DbError &error, const QString &path)
+{
+    using Kind = platform::DbError::Kind;
+    const QString file = QDir::toNativeSeparators(path);
+    QString text;
+    switch (error.kind) {
+    case Kind::LegacyFormat:
+        text = u"الملف «%1» قاعدة بيانات Microsoft Access (Jet) بالصيغة القديمة، ولا يستطيع البرنامج فتحها "
+               u"بعد. لم يتغير شيء في الملف."_s.arg(file);
+        break;
+    case Kind::NotADatabase:
+        text = u"الملف «%1» ليس قاعدة بيانات يستطيع البرنامج فتحها. لم يتغير شيء في الملف."_s.arg(file);
+        break;
+    case Kind::ReadOnly:
+        text = u"لا يستطيع البرنامج القراءة من قاعدة البيانات «%1» أو الكتابة فيها. تأكد من أن الملف غير محمي "
+               u"من الكتابة."_s.arg(file);
+        break;
+    case Kind::Busy:
+        text = u"قاعدة البيانات «%1» مشغولة ببرنامج آخر. أغلقه ثم شغل البرنامج مرة أخرى."_s.arg(file);
+        break;
+    default:
+        text = u"تعذر فتح قاعدة البيانات «%1»."_s.arg(file);
+        break;
+    }
+    return withDetail(text + u"\nسيغلق البرنامج الآن."_s, error);
+}
+
+QString missingTableText(const QString &table, const platform::DbError &error, const QString &path)
+{
+    return withDetail(u"لا يوجد الجدول «%1» كما يحتاجه البرنامج في قاعدة البيانات «%2»، فلن تعرض هذه الصفحة "
+                      u"بياناته ولن تحفظها."_s.arg(table, QDir::toNativeSeparators(path)),
+                      error);
+}
+
+QString readFailureText(const QString &table, const platform::DbError &error)
+{
+    return withDetail(u"تعذر قراءة الجدول «%1»، فلن تعرض هذه الصفحة بياناته ولن تحفظها."_s.arg(table), error);
+}
+
+QString storeFailureText(const QString &table, const platform::DbError &error)
+{
+    return withDetail(u"تعذر حفظ السجل في الجدول «%1». بقي ما كتبته في الخانات، فحاول الحفظ مرة أخرى."_s.arg(table),
+                      error);
+}
+
+} // namespace dental

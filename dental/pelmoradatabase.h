@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/db/dberror.h"
+
+#include <QString>
+
+namespace platform {
+class Database;
+}
+
+namespace dental {
+
+// Opens Pelmora.mdb, creating it with its four tables when the file does not
+// exist. An existing file is opened as it is: its tables are checked by the
+// pages that show them. A file that cannot be opened (an old Jet file, a file
+// that is no database, a locked or read-only one) is refused and left
+// untouched.
+bool openPelmoraDatabase(platform::Database &db, const QString &path, platform::DbError *error = nullptr);
+
+// What the user is told when the file is refused, with the engine's detail.
+QString openFailureText(const platform::DbError &error, const QString &path);
+// What the user is told when a table or one of its columns is missing.
+QString missingTableText(const QString &table, const platform::DbError &error, const QString &path);
+// What the user is told when the rows of a table could not be read.
+QString readFailureText(const QString &table, const platform::DbError &error);
+// What the user is told when a row could not be stored.
+QString storeFailureText(const QString &table, const platform::DbError &error);
+
+} // namespace dental

@@ -1,0 +1,114 @@
+#include "dental/pelmoradatabase.h"
+#include "dental/pelmoraschema.h"
+#include "platform/db/database.h"
+#include "platform/db/schemabuilder.h"
+#include "platform/testing/sqltest.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using Kind = platform::DbError::Kind;
+
+class TestPelmoraDatabase : public QObject {
+    Q_OBJECT
+private slots:
+    void createsTheFourTables();
+    void opensAnExistingFileAsItIs();
+    void refusesFiles_data();
+    void refusesFiles();
+    void createsMissingFolder();
+    void messagesCarryTheDetail();
+};
+
+void TestPelmoraDatabase::createsTheFourTables()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Pelmora.mdb"_s);
+    platform::Database db;
+    QVERIFY(dental::openPelmoraDatabase(db, path));
+    QVERIFY(QFile::exists(path));
+    platform::DbError e;
+    QVERIFY2(platform::verifySchema(db, dental::pelmoraSchema(), &e), qPrintable(e.message));
+    QCOMPARE(db.columnsOf(u"جدول1"_s),
+             (QStringList{u"_rid"_s, u"الجنس"_s, u"العمر"_s, u"مكان السكن"_s, u"رقم الهاتف"_s,
+                          u"الحالة الاجتماعية"_s}));
+    QCOMPARE(db.columnsOf(u"قاعدة الاسماء"_s), (QStringList{u"_rid"_s, u"إسم المريض"_s}));
+    QCOMPARE(db.columnsOf(u"جدول2"_s), (QStringList{u"_rid"_s, u"أمراض سابقة"_s}));
+    QCOMPARE(db.columnsOf(u"جدول3"_s), (QStringList{u"_rid"_s, u"أمراض حديثة"_s}));
+    // Every value is text: an age is kept as typed.
+    QVERIFY_EXEC(db, u"INSERT INTO \"جدول1\" (\"العمر\") VALUES (?)"_s, {u"٣٠ سنة"_s});
+    QCOMPARE(db.scalar(u"SELECT \"العمر\" FROM \"جدول1\""_s).toString(), u"٣٠ سنة"_s);
+}
+
+void TestPelmoraDatabase::opensAnExistingFileAsItIs()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Pelmora.mdb"_s);
+    {
+        platform::Database db;
+        QVERIFY(db.open(path, platform::Database::Options::creating()));
+        QVERIFY_EXEC(db, u"CREATE TABLE \"قاعدة الاسماء\" (\"إسم المريض\" TEXT)"_s);
+        QVERIFY_EXEC(db, u"INSERT INTO \"قاعدة الاسماء\" VALUES ('سالم')"_s);
+    }
+    platform::Database db;
+    QVERIFY(dental::openPelmoraDatabase(db, path));
+    // Nothing is added to a file that exists; its rows stay.
+    QVERIFY(!db.hasTable(u"جدول1"_s));
+    QCOMPARE(db.scalar(u"SELECT count(*) FROM \"قاعدة الاسماء\""_s).toInt(), 1);
+}
+
+void TestPelmoraDatabase::refusesFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("kind");
+    QByteArray jet(2048, '\0');
+    jet.replace(4, 15, "Standard Jet DB");
+    QTest::newRow("jet") << jet << int(Kind::LegacyFormat);
+    QTest::newRow("text-file") << QByteArray(4096, 'x') << int(Kind::NotADatabase);
+}
+
+void TestPelmoraDatabase::refusesFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Pelmora.mdb"_s);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    platform::Database db;
+    platform::DbError e;
+    QVERIFY(!dental::openPelmoraDatabase(db, path, &e));
+    QCOMPARE(int(e.kind), kind);
+    QVERIFY(!db.isOpen());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), content); // left untouched
+}
+
+void TestPelmoraDatabase::createsMissingFolder()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Documents/Pelmora.mdb"_s);
+    platform::Database db;
+    QVERIFY(dental::openPelmoraDatabase(db, path));
+    QVERIFY(db.hasTable(u"جدول3"_s));
+}
+
+void TestPelmoraDatabase::messagesCarryTheDetail()
+{
+    const auto jet = platform::DbError::make(Kind::LegacyFormat, u"engine says jet"_s);
+    const QString text = dental::openFailureText(jet, u"/x/Pelmora.mdb"_s);
+    QVERIFY(text.contains(u"Jet"_s));
+    QVERIFY(text.contains(u"/x/Pelmora.mdb"_s));
+    QVERIFY(text.endsWith(u"engine says jet"_s));
+    const auto missing = platform::DbError::make(Kind::MissingTable, u"no such table: جدول2"_s);
+    QVERIFY(dental::missingTableText(u"جدول2"_s, missing, u"/x/Pelmora.mdb"_s).endsWith(u"no such table: جدول2"_s));
+}
+
+QTEST_GUILESS_MAIN(TestPelmoraDatabase)
+#include "tst_pelmoradatabase.moc"
