@@ -4,6 +4,7 @@
 #include "clinic/records/frmbas.h"
 #include "clinic/records/frmperson.h"
 #include "clinic/records/frmstart.h"
+#include "clinic/records/legacyconversion.h"
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/loginpassword.h"
 #include "platform/db/database.h"
@@ -53,6 +54,10 @@ void KalvaroApp::RunLoginGate()
         // Later ticks only bring the open login window to the front.
         m_login->raise();
         m_login->activateWindow();
+        return;
+    }
+    if (!convertLegacyClinicFile(m_services, m_splash)) {
+        end(1);
         return;
     }
     std::optional<bool> hasPassword;

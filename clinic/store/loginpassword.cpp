@@ -18,6 +18,11 @@ QString folded(const QString &text)
 
 } // namespace
 
+QString storedForm(const QString &password)
+{
+    return platform::passwords::hash(folded(password));
+}
+
 std::optional<bool> isSet(Database &db, DbError *error)
 {
     DbError e;
@@ -47,7 +52,7 @@ std::optional<bool> matches(Database &db, const QString &typed, DbError *error)
         } else if (!rows.value(1).isNull() && stored.compare(typed, Qt::CaseInsensitive) == 0) {
             // A password still in clear text (an old file) is replaced by its hash on first use.
             db.exec(u"UPDATE \"usysbas\" SET \"bas\" = ? WHERE \"_rid\" = ?"_s,
-                    {platform::passwords::hash(folded(typed)), rows.value(0)});
+                    {storedForm(typed), rows.value(0)});
             return true;
         }
     }
@@ -56,7 +61,7 @@ std::optional<bool> matches(Database &db, const QString &typed, DbError *error)
 
 bool store(Database &db, const QString &password, DbError *error)
 {
-    const QString hashed = platform::passwords::hash(folded(password));
+    const QString hashed = storedForm(password);
     if (hashed.isEmpty()) {
         if (error)
             *error = DbError::make(DbError::Kind::Other, u"The password could not be protected."_s);

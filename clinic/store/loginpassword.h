@@ -15,6 +15,9 @@ class Database;
 // and the file never holds the password itself.
 namespace clinic::loginpassword {
 
+// The form a password is stored in (empty when it cannot be made).
+QString storedForm(const QString &password);
+
 // Whether a password is stored (nullopt: the table could not be read).
 std::optional<bool> isSet(platform::Database &db, platform::DbError *error = nullptr);
 // True when the typed text matches a stored password. The text is compared
