@@ -199,6 +199,31 @@ private slots:
         QVERIFY(!m_app->mainWindow());
     }
 
+    void oldJetFileIsConvertedOnce()
+    {
+        const QString fixtures = qEnvironmentVariable("SUITE_FIXTURES");
+        const QString jet = fixtures + u"/jet/nwind.mdb"_s;
+        if (fixtures.isEmpty() || !QFile::exists(jet))
+            QSKIP("the Jet fixtures are not here");
+        QVERIFY(QFile::copy(jet, dbPath()));
+        start();
+        click(m_app->splash());
+        QVERIFY(m_ended.isEmpty());
+        QCOMPARE(m_t->messages.count(), 1);
+        QCOMPARE(m_t->messages.last().icon, Message::Icon::Information);
+        QVERIFY2(m_t->messages.last().text.contains(u"Kalvaro (Jet original).mdb"_s),
+                 qPrintable(m_t->messages.last().text));
+        QVERIFY(m_app->mainWindow());
+        QVERIFY(!platform::Database::isJetFile(dbPath()));
+        QFile original(m_t->file(u"Kalvaro (Jet original).mdb"_s)), source(jet);
+        QVERIFY(original.open(QIODevice::ReadOnly) && source.open(QIODevice::ReadOnly));
+        QCOMPARE(original.readAll(), source.readAll()); // kept untouched
+        platform::Database db;
+        QVERIFY(db.open(dbPath()));
+        QVERIFY(db.scalar(u"SELECT count(*) FROM Customers"_s).toInt() > 0); // unknown tables kept
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM tab_person"_s).toInt(), 1); // then seeded
+    }
+
     void unusableDatabaseEndsWithAMessage()
     {
         QByteArray jet(4096, '\0');
