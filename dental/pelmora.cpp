@@ -6,6 +6,7 @@
 #include "dental/form4.h"
 #include "dental/pelmoradatabase.h"
 #include "dental/pelmoraschema.h"
+#include "platform/forms/conversionprogress.h"
 #include "platform/forms/services.h"
 
 #include <QApplication>
@@ -29,6 +30,11 @@ QString Pelmora::databasePath() const
 
 bool Pelmora::start()
 {
+    // An old program's file is carried over once, before anything reads it.
+    platform::LegacyImportOptions legacy;
+    legacy.schema = &pelmoraSchema();
+    if (!platform::convertLegacyDatabase(m_services, databasePath(), legacy, u"Pelmora"_s, nullptr))
+        return false;
     platform::DbError error;
     if (!openPelmoraDatabase(m_db, databasePath(), &error)) {
         m_services.messages.inform(openFailureText(error, databasePath()), u"Pelmora"_s,

@@ -31,7 +31,7 @@ void showDatabaseError(platform::Services &services, const DbError &error, QWidg
         break;
     }
     platform::Message m;
-    m.text = what + u"\n\n"_s + error.message + u"\n\nسيتم إغلاق البرنامج."_s;
+    m.text = what + u"\n\n"_s + error.message + u"\n\nسيغلق البرنامج الآن."_s;
     m.title = u"Kalvaro"_s;
     m.icon = platform::Message::Icon::Stop;
     services.messages.show(m, parent);

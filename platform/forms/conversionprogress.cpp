@@ -1,6 +1,11 @@
 #include "platform/forms/conversionprogress.h"
 
+#include "platform/db/database.h"
+#include "platform/forms/services.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QProgressDialog>
 
 using namespace Qt::StringLiterals;
@@ -33,6 +38,30 @@ JetConversionResult convertJetWithProgress(const QString &databasePath, LegacyIm
 QString conversionSummary(const LegacyImportResult &result)
 {
     return u"تم نقل %1 سجل من %2 جدول."_s.arg(result.totalRows()).arg(result.tables.size());
+}
+
+bool convertLegacyDatabase(Services &services, const QString &databasePath, const LegacyImportOptions &options,
+                           const QString &title, QWidget *parent)
+{
+    if (!Database::isJetFile(databasePath))
+        return true;
+    const JetConversionResult result = convertJetWithProgress(databasePath, options, parent);
+    const QString file = QFileInfo(databasePath).fileName();
+    Message m;
+    m.title = title;
+    if (!result.ok) {
+        m.text = u"تعذر تحويل قاعدة البيانات القديمة (Jet) في الملف %1. بقي الملف كما هو.\n\n"_s.arg(file)
+            + result.error + u"\n\nسيغلق البرنامج الآن."_s;
+        m.icon = Message::Icon::Stop;
+        services.messages.show(m, parent);
+        return false;
+    }
+    m.text = u"تم تحويل قاعدة البيانات القديمة (Jet) في الملف %1 إلى التنسيق الجديد.\n"_s.arg(file)
+        + conversionSummary(result.import) + u"\nحُفظ الملف الأصلي دون تعديل باسم:\n"_s
+        + QFileInfo(result.keptOriginal).fileName();
+    m.icon = Message::Icon::Information;
+    services.messages.show(m, parent);
+    return true;
 }
 
 } // namespace platform
