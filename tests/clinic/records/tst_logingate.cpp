@@ -224,25 +224,42 @@ private slots:
         QCOMPARE(db.scalar(u"SELECT count(*) FROM tab_person"_s).toInt(), 1); // then seeded
     }
 
-    void unusableDatabaseEndsWithAMessage()
+    void unusableDatabaseEndsWithAMessage_data()
     {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("expected");
         QByteArray jet(4096, '\0');
         jet.replace(4, 15, "Standard Jet DB");
-        {
+        QTest::newRow("jet-that-cannot-convert") << jet << u"Jet"_s;
+        QTest::newRow("not-a-database") << QByteArray("plain text, no database\n").repeated(100)
+                                        << u"ليس قاعدة بيانات"_s;
+        QTest::newRow("folder-gone") << QByteArray() << u"إنشاؤه"_s;
+    }
+    void unusableDatabaseEndsWithAMessage()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, expected);
+        if (content.isEmpty()) {
+            m_t->services().programFolder = m_t->file(u"no such folder"_s);
+        } else {
             QFile f(dbPath());
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(jet);
+            f.write(content);
         }
         start();
         click(m_app->splash());
         QCOMPARE(m_ended, QList<int>{1});
         QCOMPARE(m_t->messages.count(), 1);
         QCOMPARE(m_t->messages.last().icon, Message::Icon::Stop);
-        QVERIFY(m_t->messages.last().text.contains(u"Jet"_s));
+        QVERIFY2(m_t->messages.last().text.contains(expected), qPrintable(m_t->messages.last().text));
         QVERIFY(!m_app->mainWindow());
         QFile f(dbPath());
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), jet); // never modified or replaced
+        if (content.isEmpty()) {
+            QVERIFY(!f.exists());
+        } else {
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), content); // never modified or replaced
+        }
     }
 };
 
