@@ -1,0 +1,70 @@
+// Opens a record source on a table of realistic size and times what a
+// window does with it: the re-read, a step, a jump to the end, a store.
+#include "platform/db/database.h"
+#include "platform/db/recordsource.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+static double ms(QElapsedTimer &t)
+{
+    const double v = t.nsecsElapsed() / 1e6;
+    t.restart();
+    return v;
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 100000;
+    QTemporaryDir dir;
+    platform::Database db;
+    if (!db.open(dir.filePath(u"bench.db"_s), platform::Database::Options::creating()))
+        return 1;
+    db.exec(u"CREATE TABLE person (_rid INTEGER PRIMARY KEY, id INTEGER UNIQUE, names TEXT COLLATE NOCASE, "
+            "tel TEXT, born DATE)"_s);
+    QElapsedTimer t;
+    t.start();
+    {
+        platform::Transaction tx(db);
+        for (int i = 1; i <= rows; ++i)
+            db.exec(u"INSERT INTO person (id, names, tel, born) VALUES (?, ?, ?, '1980-01-01')"_s,
+                    {i, u"مريض رقم %1"_s.arg(i), u"0933%1"_s.arg(i)});
+        tx.commit();
+    }
+    const double fill = ms(t);
+    platform::RecordSource src;
+    src.setDatabase(&db);
+    src.setTable(u"person"_s, {}, {}, u"id"_s);
+    src.requery();
+    const double open = ms(t);
+    src.moveLast();
+    const QString last = src.value(u"names"_s).toString();
+    const double toLast = ms(t);
+    src.moveFirst();
+    qsizetype seen = 0;
+    for (int i = 0; i < 1000; ++i) {
+        src.moveNext();
+        seen += src.value(u"names"_s).toString().size(); // a window shows the row it moved to
+    }
+    const double steps = ms(t) / 1000.0;
+    src.setValue(u"tel"_s, u"changed"_s);
+    src.moveNext();
+    const double store = ms(t);
+    std::printf("rows %d: fill %.0f ms, open (re-read) %.1f ms, move last %.2f ms, next %.3f ms, store on move %.2f ms\n",
+                rows, fill, open, toLast, steps, store);
+    QFile status(u"/proc/self/status"_s);
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS"))
+                std::printf("%s\n", line.constData());
+    }
+    return (last.isEmpty() || seen == 0) ? 1 : 0;
+}
