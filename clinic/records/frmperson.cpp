@@ -159,7 +159,9 @@ void FrmPerson::buildMenus()
             [this] { openEmptying(); });
     file->addSeparator();
     command(file, u"MnuPassWord"_s, u"تعيين و فك كلمة المرور"_s, QKeySequence(Qt::CTRL | Qt::Key_P), [this] {
+        closePopupLists();
         FrmBas1 dialog(m_services, m_db, this);
+        connect(&dialog, &FrmBas1::fatalError, this, &FrmPerson::fatalError);
         dialog.exec();
     });
     file->addSeparator();
