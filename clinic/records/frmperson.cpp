@@ -252,15 +252,15 @@ QWidget *FrmPerson::buildPatientFields()
     check2->setObjectName(u"Check2"_s);
 
     int r = 0;
-    auto put = [&](int row, int col, const QString &text, QWidget *w, QWidget *extra = nullptr) {
+    auto put = [&](int row, int col, const QString &text, QWidget *w, QWidget *extra = nullptr, int span = 1) {
         grid->addWidget(caption(text, box), row, col);
         if (extra) {
             auto *pair = new QHBoxLayout;
             pair->addWidget(w, 1);
             pair->addWidget(extra);
-            grid->addLayout(pair, row, col + 1);
+            grid->addLayout(pair, row, col + 1, 1, span);
         } else {
-            grid->addWidget(w, row, col + 1);
+            grid->addWidget(w, row, col + 1, 1, span);
         }
     };
     put(r, 0, u"رقم المريض   "_s, TxtNum);
@@ -290,8 +290,7 @@ QWidget *FrmPerson::buildPatientFields()
         e->setFixedHeight(52);
         auto *phrases = dots(u"Com3(%1)"_s.arg(i));
         connect(phrases, &QPushButton::clicked, this, [this, i] { openPhraseList(i); });
-        put(r + i / 2, (i % 2) * 4, QString::fromUtf16(notes[i].second), e, phrases);
-        grid->setColumnStretch((i % 2) * 4 + 1, 1);
+        put(r + i / 2, (i % 2) * 4, QString::fromUtf16(notes[i].second), e, phrases, 3);
     }
     for (int c = 1; c < 8; c += 2)
         grid->setColumnStretch(c, 1);
@@ -469,7 +468,7 @@ void FrmPerson::loadVisit()
 void FrmPerson::CountRecords()
 {
     DbError e;
-    const QVariant n = m_db.scalar(u"SELECT count(\"id\") FROM \"tab_person\""_s, {}, &e);
+    const QVariant n = m_db.scalar(u"SELECT count(*) FROM \"tab_person\""_s, {}, &e);
     if (e) {
         failed(e);
         return;
