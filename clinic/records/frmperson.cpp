@@ -21,7 +21,6 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTabWidget>
@@ -39,9 +38,28 @@ namespace {
 const QString kNextEnd = u"قد تكون متواجداً عند نهاية مجموعة السجلات"_s;
 const QString kPreviousStart = u"قد تكون متواجداً عند بداية مجموعة السجلات"_s;
 
-QValidator *dateCharacters(QObject *parent)
+// Lets through digits, "/" and control keys as they are typed; the text
+// already in the box (a date in the system's form) stays editable.
+class DateKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const QString text = static_cast<QKeyEvent *>(event)->text();
+            for (QChar c : text)
+                if (c.isPrint() && !(c >= u'0' && c <= u'9') && c != u'/')
+                    return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void acceptDateKeysOnly(QLineEdit *edit)
 {
-    return new QRegularExpressionValidator(QRegularExpression(u"[0-9/]*"_s), parent);
+    edit->installEventFilter(new DateKeys(edit));
 }
 
 QLabel *caption(const QString &text, QWidget *parent)
@@ -231,7 +249,7 @@ QWidget *FrmPerson::buildPatientFields()
     TxtNum->setFont(bold);
     txtname = line(u"txtname"_s);
     m_dateFirst = line(u"TxtDateFirst"_s);
-    m_dateFirst->setValidator(dateCharacters(m_dateFirst));
+    acceptDateKeysOnly(m_dateFirst);
     m_addr = combo(u"DBCAddreess"_s, {});
     auto *comAddr = dots(u"ComAddr"_s);
     auto *tel = line(u"TxtTel"_s);
@@ -316,7 +334,7 @@ QWidget *FrmPerson::buildVisitStrip()
         return e;
     };
     m_dateVisit = line(u"TxtDateVisit"_s);
-    m_dateVisit->setValidator(dateCharacters(m_dateVisit));
+    acceptDateKeysOnly(m_dateVisit);
     m_numVisit = line(u"TxtNumVisit"_s);
     m_numVisit->setEnabled(false);
     QFont bold = m_numVisit->font();

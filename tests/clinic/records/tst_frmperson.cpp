@@ -5,6 +5,7 @@
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/dates.h"
+#include "platform/forms/twips.h"
 #include "platform/testing/sqltest.h"
 #include "platform/testing/testservices.h"
 
@@ -270,8 +271,6 @@ private slots:
         control<QCheckBox>(u"Check1"_s)->setChecked(true);
         control<QComboBox>(u"TxtZmra"_s)->setCurrentIndex(2);
         control<QComboBox>(u"TxtFamilly"_s)->setCurrentIndex(1);
-        typeInto(control(u"TxtDateFirst"_s), u"3a/4-2025"_s); // only digits and / get in
-        QCOMPARE(control<QLineEdit>(u"TxtDateFirst"_s)->text(), u"3/42025"_s);
         control<QLineEdit>(u"TxtDateFirst"_s)->setText(u"03/04/2025"_s);
         QVERIFY(m_w->refreshPatients());
         QCOMPARE(scalar(u"SELECT TADken FROM tab_person"_s).toBool(), true);
@@ -279,6 +278,25 @@ private slots:
         QCOMPARE(scalar(u"SELECT ZM_Dm FROM tab_person"_s).toString(), u"AB+"_s);
         QCOMPARE(scalar(u"SELECT W_fam FROM tab_person"_s).toString(), u"متزوج"_s);
         QCOMPARE(platform::dates::fromStored(scalar(u"SELECT Date_OneVisit FROM tab_person"_s)), QDate(2025, 4, 3));
+    }
+
+    void dateBoxesTakeDigitsAndSlashOnly_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("first visit") << u"TxtDateFirst"_s;
+        QTest::newRow("visit") << u"TxtDateVisit"_s;
+    }
+    void dateBoxesTakeDigitsAndSlashOnly()
+    {
+        QFETCH(QString, box);
+        openWindow();
+        auto *edit = control<QLineEdit>(box);
+        edit->setText(u"14.03.2026"_s); // a system form with dots stays editable
+        edit->setCursorPosition(edit->text().size());
+        typeInto(edit, u"a-7/٣"_s);
+        QCOMPARE(edit->text(), u"14.03.20267/"_s);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(edit->text(), u"14.03.20267"_s);
     }
 
     void deleteFirstOfSeveralKeepsTheRest()
@@ -382,17 +400,21 @@ private slots:
     {
         QTest::addColumn<QString>("action");
         for (const char *name : {"Mnu_Dates", "MnuCreate", "MnuRestore", "Mnu_Empty", "MnuFind", "Mnu_Tr",
-                                 "Mnu_Report", "MnuSick", "Mnu_Calc_Now", "Mnu_Kalvaro"})
+                                 "Mnu_Report", "MnuSick", "Mnu_Calc_Now", "Mnu_Kalvaro", "CmdTol(5)", "CmdTol(6)",
+                                 "CmdTol(9)", "CmdTol(10)", "CmdTol(11)", "CmdTol(12)"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void laterCommandsChangeNothing()
     {
         QFETCH(QString, action);
         openWindow();
-        m_w->findChild<QAction *>(action)->trigger();
+        if (action.startsWith(u"CmdTol"_s))
+            click(action);
+        else
+            m_w->findChild<QAction *>(action)->trigger();
         QCOMPARE(m_t->messages.count(), 0);
+        QCOMPARE(m_w->isVisible(), true);
         QCOMPARE(scalar(u"SELECT count(*) FROM tab_person"_s).toInt(), 1);
-        QCOMPARE(QApplication::topLevelWidgets().size() > 0, true);
         QCOMPARE(m_w->Hlp, action == u"Mnu_Kalvaro"_s);
     }
 
@@ -494,12 +516,26 @@ private slots:
                  QDate(2026, 3, 15));
     }
 
+    void leavingStoresWhatWasTyped_data()
+    {
+        QTest::addColumn<QString>("exit");
+        QTest::newRow("window closed") << QString();
+        QTest::newRow("toolbar") << u"CmdTol(0)"_s;
+        QTest::newRow("menu") << u"MnuExit"_s;
+    }
     void leavingStoresWhatWasTyped()
     {
+        QFETCH(QString, exit);
         openWindow();
         typeInto(control(u"txtname"_s), u"ليلى"_s);
         control<QLineEdit>(u"TxtDateVisit"_s)->setText(u"01/03/2026"_s);
-        QVERIFY(m_w->close());
+        if (exit.isEmpty())
+            QVERIFY(m_w->close());
+        else if (exit.startsWith(u"CmdTol"_s))
+            click(exit);
+        else
+            m_w->findChild<QAction *>(exit)->trigger();
+        QVERIFY(!m_w->isVisible());
         QCOMPARE(scalar(u"SELECT names FROM tab_person"_s).toString(), u"ليلى"_s);
         QCOMPARE(platform::dates::fromStored(scalar(u"SELECT date_visit FROM tab_visit"_s)), QDate(2026, 3, 1));
     }
@@ -534,9 +570,8 @@ private slots:
         for (int i = 0; i < work->count(); ++i)
             items << work->itemText(i);
         QCOMPARE(items, (QStringList{u"استاذ"_s, u"طبيبة"_s}));
-        QCOMPARE(grid->horizontalHeader()->isVisible() ? model->headerData(col, Qt::Horizontal).toString()
-                                                       : QString(),
-                 QString());
+        QCOMPARE(model->headerData(col, Qt::Horizontal).toString(), QString());
+        QCOMPARE(grid->columnWidth(col), grid->width() - platform::twips::toPixelsX(550, grid));
     }
 
     void addressListClosedAnyWayReReads()
