@@ -615,9 +615,8 @@ void FrmPerson::askDeletePatient()
     m.buttons = Message::Buttons::YesNo;
     m.icon = Message::Icon::Question;
     m.defaultButton = Message::Answer::Yes;
-    if (m_services.messages.show(m, this) != Message::Answer::Yes)
-        return;
-    DeletePatient();
+    if (m_services.messages.show(m, this) == Message::Answer::Yes)
+        DeletePatient();
     CountRecords();
 }
 

@@ -6,7 +6,6 @@
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/twips.h"
 
-#include <QCloseEvent>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -75,16 +74,6 @@ void ListWindow::done(int result)
         Data1->update();
     QDialog::done(result);
     emit closed();
-}
-
-void ListWindow::closeEvent(QCloseEvent *event)
-{
-    QDialog::closeEvent(event);
-    if (event->isAccepted()) {
-        if (Data1->isDirty() || Data1->isAdding())
-            Data1->update();
-        emit closed();
-    }
 }
 
 FrmWork::FrmWork(platform::Services &services, platform::Database &db, QWidget *parent)

@@ -21,13 +21,12 @@ public:
     platform::RecordSource *Data1 = nullptr;
 
 signals:
-    // Sent however the window is closed.
+    // Sent however the window is closed (the close box ends in done() too).
     void closed();
 
 protected:
     ListWindow(platform::Services &services, platform::Database &db, const QString &table, const QString &column,
                const QString &caption, const QString &buttonName, const QString &buttonText, QWidget *parent);
-    void closeEvent(QCloseEvent *event) override;
     void done(int result) override;
     void resizeEvent(QResizeEvent *event) override;
 
