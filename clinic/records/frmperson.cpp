@@ -1,37 +1,787 @@
 #include "clinic/records/frmperson.h"
 
 #include "clinic/records/clinicmessages.h"
+#include "clinic/records/frmbas1.h"
+#include "clinic/records/listwindows.h"
 #include "clinic/store/clinicdatabase.h"
-#include "platform/db/database.h"
+#include "clinic/store/visits.h"
+#include "platform/db/recordsource.h"
+#include "platform/forms/binder.h"
 #include "platform/forms/services.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+using platform::DbError;
+using platform::Message;
 
 namespace clinic {
+
+namespace {
+
+const QString kNextEnd = u"قد تكون متواجداً عند نهاية مجموعة السجلات"_s;
+const QString kPreviousStart = u"قد تكون متواجداً عند بداية مجموعة السجلات"_s;
+
+// Lets through digits, "/" and control keys as they are typed; the text
+// already in the box (a date in the system's form) stays editable.
+class DateKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const QString text = static_cast<QKeyEvent *>(event)->text();
+            for (QChar c : text)
+                if (c.isPrint() && !(c >= u'0' && c <= u'9') && c != u'/')
+                    return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void acceptDateKeysOnly(QLineEdit *edit)
+{
+    edit->installEventFilter(new DateKeys(edit));
+}
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(u"Lab1"_s);
+    return l;
+}
+
+} // namespace
 
 FrmPerson::FrmPerson(platform::Services &services, QWidget *parent) : QMainWindow(parent), m_services(services)
 {
     setObjectName(u"FrmPerson"_s);
     setWindowTitle(u"Kalvaro"_s);
     setLayoutDirection(Qt::RightToLeft);
-    auto *placeholder = new QLabel(u"سجل المرضى"_s, this);
-    placeholder->setAlignment(Qt::AlignCenter);
-    setCentralWidget(placeholder);
+    setWindowState(Qt::WindowMaximized);
+
+    DatPerson = new platform::RecordSource(this);
+    DatVisit = new platform::RecordSource(this);
+    Datvisit1 = new platform::RecordSource(this);
+    DatMedicine = new platform::RecordSource(this);
+    DatWork = new platform::RecordSource(this);
+    DatAddr = new platform::RecordSource(this);
+    for (auto [source, name] : {std::pair{DatPerson, u"DatPerson"_s}, {DatVisit, u"DatVisit"_s},
+                                {Datvisit1, u"Datvisit1"_s}, {DatMedicine, u"DatMedicine"_s},
+                                {DatWork, u"DatWork"_s}, {DatAddr, u"DatAddr"_s}}) {
+        source->setObjectName(name);
+        source->setDatabase(&m_db);
+    }
+
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    auto *strip = new QWidget(central);
+    strip->setObjectName(u"ToolStrip"_s);
+    buildToolbar(strip);
+    column->addWidget(strip);
+    column->addWidget(buildPatientFields());
+    column->addWidget(buildVisitStrip());
+    m_sheet = new QTabWidget(central);
+    m_sheet->setObjectName(u"SSTab1"_s);
+    column->addWidget(m_sheet, 1);
+    setCentralWidget(central);
+    buildMenus();
+
+    qApp->installEventFilter(this);
+}
+
+FrmPerson::~FrmPerson()
+{
+    qApp->removeEventFilter(this);
+}
+
+void FrmPerson::buildToolbar(QWidget *strip)
+{
+    static const QString tips[14] = {
+        u"خروج"_s, u"السجل الاخير"_s, u"السجل التالي"_s, u"السجل السابق"_s, u"السجل الأول"_s, u"بحث"_s,
+        u"تقرير الطبيب الجراحي"_s, u"سجل مريض جديد"_s, u"حذف سجل المريض الحالي"_s, u"برنامج محاسبة العيادة"_s,
+        u"معاينة تقرير المريض الحالي"_s, u"عينة التحاليل الطبية"_s, u"مواعيد العيادة"_s, u"هذا البرنامج"_s,
+    };
+    // The strip runs right to left, so "last" points to the left and "first" to the right.
+    static const QStyle::StandardPixmap pictures[14] = {
+        QStyle::SP_DialogCloseButton, QStyle::SP_MediaSkipBackward, QStyle::SP_MediaSeekBackward,
+        QStyle::SP_MediaSeekForward, QStyle::SP_MediaSkipForward, QStyle::SP_FileDialogContentsView,
+        QStyle::SP_FileDialogDetailedView, QStyle::SP_FileIcon, QStyle::SP_TrashIcon,
+        QStyle::SP_DriveHDIcon, QStyle::SP_FileDialogInfoView, QStyle::SP_DirIcon,
+        QStyle::SP_FileDialogListView, QStyle::SP_MessageBoxInformation,
+    };
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_count = new QLabel(strip);
+    m_count->setObjectName(u"LCount"_s);
+    row->addWidget(m_count);
+    row->addStretch(1);
+    for (int i = 0; i < 14; ++i) {
+        auto *b = new QToolButton(strip);
+        b->setObjectName(u"CmdTol(%1)"_s.arg(i));
+        b->setToolTip(tips[i]);
+        b->setIcon(style()->standardIcon(pictures[i]));
+        b->setIconSize(QSize(24, 24));
+        b->setAutoRaise(true);
+        connect(b, &QToolButton::clicked, this, [this, i] { toolbarCommand(i); });
+        row->addWidget(b);
+    }
+}
+
+void FrmPerson::buildMenus()
+{
+    auto *bar = menuBar();
+    auto menu = [bar](const QString &name, const QString &title) {
+        QMenu *m = bar->addMenu(title);
+        m->setObjectName(name);
+        return m;
+    };
+    auto command = [this](QMenu *m, const QString &name, const QString &text, const QKeySequence &key,
+                          auto &&slot) {
+        QAction *a = m->addAction(text);
+        a->setObjectName(name);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+
+    QMenu *file = menu(u"MnuFile"_s, u"ملف"_s);
+    command(file, u"Mnu_Dates"_s, u"برنامج المواعيد"_s, Qt::Key_F2, [this] {
+        if (refreshPatients())
+            openAppointments();
+    });
+    file->addSeparator();
+    command(file, u"MnuCreate"_s, u"نسخ احتياطي..."_s, Qt::Key_F3, [this] { openBackup(); });
+    command(file, u"MnuRestore"_s, u"استعادة البيانات..."_s, Qt::Key_F4, [this] { openRestore(); });
+    file->addSeparator();
+    command(file, u"Mnu_Empty"_s, u"تفريغ الجداول..."_s, QKeySequence(Qt::CTRL | Qt::Key_D),
+            [this] { openEmptying(); });
+    file->addSeparator();
+    command(file, u"MnuPassWord"_s, u"تعيين و فك كلمة المرور"_s, QKeySequence(Qt::CTRL | Qt::Key_P), [this] {
+        closePopupLists();
+        FrmBas1 dialog(m_services, m_db, this);
+        connect(&dialog, &FrmBas1::fatalError, this, &FrmPerson::fatalError);
+        dialog.exec();
+    });
+    file->addSeparator();
+    command(file, u"MnuExit"_s, u"خروج"_s, QKeySequence(Qt::CTRL | Qt::Key_F4), [this] { close(); });
+
+    QMenu *record = menu(u"MnuRecord"_s, u"سجل"_s);
+    command(record, u"MnuFind"_s, u"بحث"_s, Qt::Key_F5, [this] { toolbarCommand(5); });
+    record->addSeparator();
+    command(record, u"MnuNew"_s, u"جديد"_s, QKeySequence(Qt::CTRL | Qt::Key_N), [this] {
+        if (NewPatient())
+            CountRecords();
+    });
+    command(record, u"MnuRefresh"_s, u"تحديث"_s, QKeySequence(Qt::CTRL | Qt::Key_R), [this] { refreshPatients(); });
+    m_deleteAction = command(record, u"MnuDelete"_s, u"حذف"_s, Qt::Key_Delete, [this] { askDeletePatient(); });
+
+    QMenu *reports = menu(u"MnuReport"_s, u"تقارير"_s);
+    command(reports, u"Mnu_Tr"_s, u"ترويسة صفحات الطباعة"_s, Qt::Key_F8, [this] { openPrintHeading(); });
+    reports->addSeparator();
+    command(reports, u"Mnu_Report"_s, u"تقرير الطبيب الجراحي"_s, Qt::Key_F9, [this] { toolbarCommand(6); });
+    reports->addSeparator();
+    command(reports, u"MnuSick"_s, u"معاينة تقرير المريض الحالي"_s, Qt::Key_F11, [this] { PreviewVisitReport(); });
+
+    QMenu *calc = menu(u"Mnu_Calc"_s, u"محاسبة العيادة"_s);
+    command(calc, u"Mnu_Calc_Now"_s, u"برنامج محاسبة العيادة"_s, Qt::Key_F12, [this] {
+        if (refreshPatients())
+            openAccounts();
+    });
+
+    QMenu *help = menu(u"MnuHelp"_s, u"تعليمات"_s);
+    command(help, u"MnuAbout"_s, u"حول"_s, QKeySequence(), [this] { ShowAbout(); });
+    command(help, u"Mnu_Kalvaro"_s, u"تعليمات"_s, Qt::Key_F1, [this] {
+        Hlp = true;
+        openHelp();
+    });
+}
+
+QWidget *FrmPerson::buildPatientFields()
+{
+    auto *box = new QWidget(this);
+    box->setObjectName(u"PatientFields"_s);
+    auto *grid = new QGridLayout(box);
+    auto line = [box](const QString &name) {
+        auto *e = new QLineEdit(box);
+        e->setObjectName(name);
+        return e;
+    };
+    auto combo = [box](const QString &name, const QStringList &choices) {
+        auto *c = new QComboBox(box);
+        c->setObjectName(name);
+        c->setEditable(true);
+        // Typing over the list writes the text into the patient only; the list stays as it is.
+        c->setInsertPolicy(QComboBox::NoInsert);
+        c->addItems(choices);
+        return c;
+    };
+    auto dots = [box](const QString &name) {
+        auto *b = new QPushButton(u"..."_s, box);
+        b->setObjectName(name);
+        b->setFixedWidth(28);
+        return b;
+    };
+
+    TxtNum = line(u"TxtNum"_s);
+    TxtNum->setEnabled(false);
+    QFont bold = TxtNum->font();
+    bold.setBold(true);
+    TxtNum->setFont(bold);
+    txtname = line(u"txtname"_s);
+    m_dateFirst = line(u"TxtDateFirst"_s);
+    acceptDateKeysOnly(m_dateFirst);
+    m_addr = combo(u"DBCAddreess"_s, {});
+    auto *comAddr = dots(u"ComAddr"_s);
+    auto *tel = line(u"TxtTel"_s);
+    auto *zmra = combo(u"TxtZmra"_s, {u"A +"_s, u"B +"_s, u"AB+"_s, u"O +"_s, u"A -"_s, u"B -"_s, u"AB-"_s, u"O -"_s});
+    zmra->setFont(bold);
+    QPalette red = zmra->palette();
+    red.setColor(QPalette::Text, QColor(0x80, 0, 0));
+    red.setColor(QPalette::ButtonText, QColor(0x80, 0, 0));
+    zmra->setPalette(red);
+    auto *family = combo(u"TxtFamilly"_s, {u"عازب"_s, u"متزوج"_s, u"مطلق"_s, u"ارمل"_s, u"طفل"_s});
+    m_work = combo(u"DBCmbWork"_s, {});
+    auto *cmdWork = dots(u"CmdWork"_s);
+    auto *wzen = line(u"TxtWzen"_s);
+    auto *age = line(u"TxtAge"_s);
+    auto *check1 = new QCheckBox(u"كحول : "_s, box);
+    check1->setObjectName(u"Check1"_s);
+    auto *check2 = new QCheckBox(u"تدخين : "_s, box);
+    check2->setObjectName(u"Check2"_s);
+
+    int r = 0;
+    auto put = [&](int row, int col, const QString &text, QWidget *w, QWidget *extra = nullptr, int span = 1) {
+        grid->addWidget(caption(text, box), row, col);
+        if (extra) {
+            auto *pair = new QHBoxLayout;
+            pair->addWidget(w, 1);
+            pair->addWidget(extra);
+            grid->addLayout(pair, row, col + 1, 1, span);
+        } else {
+            grid->addWidget(w, row, col + 1, 1, span);
+        }
+    };
+    put(r, 0, u"رقم المريض   "_s, TxtNum);
+    put(r, 2, u"اســم المريض : "_s, txtname);
+    put(r, 4, u"التاريخ "_s, m_dateFirst);
+    put(r, 6, u"العنوان   "_s, m_addr, comAddr);
+    ++r;
+    put(r, 0, u"الهــــاتـف "_s, tel);
+    put(r, 2, u"زمرة الدم "_s, zmra);
+    put(r, 4, u"الوضع العائلي : "_s, family);
+    put(r, 6, u"العمـــل"_s, m_work, cmdWork);
+    ++r;
+    put(r, 0, u"الوزن "_s, wzen);
+    put(r, 2, u"العمر  "_s, age);
+    grid->addWidget(check1, r, 5);
+    grid->addWidget(check2, r, 7);
+    ++r;
+    static const std::pair<const char16_t *, const char16_t *> notes[4] = {
+        {u"TxtThsos", u"التحسس الدوائي أو غذائي : "},
+        {u"TxtS_M", u"سوابق مرضية : "},
+        {u"TxtS_J", u"سوابق جراحية : "},
+        {u"TxtS_D", u"سـوابق دوائية : "},
+    };
+    for (int i = 0; i < 4; ++i) {
+        auto *e = new QPlainTextEdit(box);
+        e->setObjectName(QString::fromUtf16(notes[i].first));
+        e->setFixedHeight(52);
+        auto *phrases = dots(u"Com3(%1)"_s.arg(i));
+        connect(phrases, &QPushButton::clicked, this, [this, i] { openPhraseList(i); });
+        put(r + i / 2, (i % 2) * 4, QString::fromUtf16(notes[i].second), e, phrases, 3);
+    }
+    for (int c = 1; c < 8; c += 2)
+        grid->setColumnStretch(c, 1);
+
+    connect(comAddr, &QPushButton::clicked, this, &FrmPerson::openAddressList);
+    connect(cmdWork, &QPushButton::clicked, this, &FrmPerson::openWorkList);
+    connect(check1, &QCheckBox::clicked, this, &FrmPerson::closePopupLists);
+    connect(check2, &QCheckBox::clicked, this, &FrmPerson::closePopupLists);
+    connect(m_addr, &QComboBox::activated, this, &FrmPerson::closePopupLists);
+    connect(m_work, &QComboBox::activated, this, &FrmPerson::closePopupLists);
+    return box;
+}
+
+QWidget *FrmPerson::buildVisitStrip()
+{
+    auto *box = new QWidget(this);
+    box->setObjectName(u"VisitStrip"_s);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto line = [box](const QString &name) {
+        auto *e = new QLineEdit(box);
+        e->setObjectName(name);
+        return e;
+    };
+    m_dateVisit = line(u"TxtDateVisit"_s);
+    acceptDateKeysOnly(m_dateVisit);
+    m_numVisit = line(u"TxtNumVisit"_s);
+    m_numVisit->setEnabled(false);
+    QFont bold = m_numVisit->font();
+    bold.setBold(true);
+    m_numVisit->setFont(bold);
+    m_numVisit->setMaximumWidth(80);
+    m_visitPerson = line(u"TxtID_Person"_s);
+    m_visitPerson->setVisible(false);
+    m_visitKey = line(u"Txt_Id_key_visit"_s);
+    m_visitKey->setVisible(false);
+
+    row->addWidget(caption(u"تاريخ الزيارة : "_s, box));
+    row->addWidget(m_dateVisit);
+    row->addWidget(caption(u"رقم الزيارة : "_s, box));
+    row->addWidget(m_numVisit);
+    row->addStretch(1);
+    struct Button {
+        const char16_t *name;
+        const char16_t *tip;
+        QStyle::StandardPixmap picture;
+    };
+    static const Button buttons[4] = {
+        {u"CmdMove_v(0)", u"زيارة سابقة", QStyle::SP_ArrowRight},
+        {u"CmdMove_v(1)", u"زيارة تالية", QStyle::SP_ArrowLeft},
+        {u"CmdNewVisit", u"زيارة جديدة", QStyle::SP_FileDialogNewFolder},
+        {u"CmdDeleteVisit", u"حذف زيارة", QStyle::SP_DialogDiscardButton},
+    };
+    for (int i = 0; i < 4; ++i) {
+        auto *b = new QToolButton(box);
+        b->setObjectName(QString::fromUtf16(buttons[i].name));
+        b->setToolTip(QString::fromUtf16(buttons[i].tip));
+        b->setIcon(style()->standardIcon(buttons[i].picture));
+        b->setAutoRaise(true);
+        connect(b, &QToolButton::clicked, this, [this, i] {
+            closePopupLists();
+            switch (i) {
+            case 0: moveVisit(-1); break;
+            case 1: moveVisit(1); break;
+            case 2: newVisit(); break;
+            default: deleteVisit(); break;
+            }
+        });
+        row->addWidget(b);
+    }
+    return box;
 }
 
 bool FrmPerson::openRegister()
 {
-    platform::Database db;
-    platform::DbError e;
-    if (!openClinicDatabase(db, databasePath(m_services.programFolder), &e)
-        || !ensureRegisterSeeded(db, m_services.clock.today(), &e)) {
+    DbError e;
+    const QDate today = m_services.clock.today();
+    if (!openClinicDatabase(m_db, databasePath(m_services.programFolder), &e)
+        || !ensureRegisterSeeded(m_db, today, &e) || !visits::ensureLookupIndexes(m_db, &e)) {
         showDatabaseError(m_services, e, this);
         emit fatalError();
         return false;
     }
+    DatWork->setTable(u"tab_work"_s, {}, {}, u"\"work\""_s);
+    DatAddr->setTable(u"tab_addr"_s, {}, {}, u"\"Addr\""_s);
+    connect(DatWork, &platform::RecordSource::requeried, this, [this] { fillList(m_work, DatWork); });
+    connect(DatAddr, &platform::RecordSource::requeried, this, [this] { fillList(m_addr, DatAddr); });
+    DatPerson->setTable(u"tab_person"_s, {}, {}, u"\"id\""_s);
+    if (!DatWork->requery(&e) || !DatAddr->requery(&e) || !DatPerson->requery(&e)) {
+        showDatabaseError(m_services, e, this);
+        emit fatalError();
+        return false;
+    }
+    BindPatientFields();
+    BindVisitFields();
+    connect(DatPerson, &platform::RecordSource::currentRowChanged, this, &FrmPerson::loadVisits);
+    connect(DatVisit, &platform::RecordSource::currentRowChanged, this, &FrmPerson::loadVisit);
+    m_open = true;
+    loadVisits();
+    CountRecords();
+    loadPhraseListSettings();
     return true;
+}
+
+void FrmPerson::BindPatientFields()
+{
+    m_personBinder = new platform::Binder(DatPerson, this);
+    auto *b = m_personBinder;
+    b->bind(TxtNum, u"id"_s);
+    b->bind(txtname, u"names"_s);
+    b->bind(m_dateFirst, u"Date_OneVisit"_s);
+    b->bind(m_addr, u"addreess"_s);
+    b->bind(findChild<QLineEdit *>(u"TxtTel"_s), u"tel"_s);
+    b->bind(findChild<QComboBox *>(u"TxtZmra"_s), u"ZM_Dm"_s);
+    b->bind(findChild<QComboBox *>(u"TxtFamilly"_s), u"W_fam"_s);
+    b->bind(m_work, u"work"_s);
+    b->bind(findChild<QLineEdit *>(u"TxtWzen"_s), u"wzen"_s);
+    b->bind(findChild<QLineEdit *>(u"TxtAge"_s), u"age"_s);
+    b->bind(findChild<QCheckBox *>(u"Check1"_s), u"TADken"_s);
+    b->bind(findChild<QCheckBox *>(u"Check2"_s), u"MAshrob"_s);
+    b->bind(findChild<QPlainTextEdit *>(u"TxtThsos"_s), u"THasos_Dwae"_s);
+    b->bind(findChild<QPlainTextEdit *>(u"TxtS_M"_s), u"S_Mardea"_s);
+    b->bind(findChild<QPlainTextEdit *>(u"TxtS_J"_s), u"S_Jrahea"_s);
+    b->bind(findChild<QPlainTextEdit *>(u"TxtS_D"_s), u"S_Dwaea"_s);
+    b->load();
+}
+
+void FrmPerson::BindVisitFields()
+{
+    m_visitBinder = new platform::Binder(DatVisit, this);
+    m_visitBinder->bind(m_dateVisit, u"date_visit"_s);
+    m_visitBinder->bind(m_numVisit, u"num_visit"_s);
+    m_visitBinder->bind(m_visitPerson, u"id_person"_s);
+    m_visitBinder->bind(m_visitKey, u"idkey"_s);
+}
+
+void FrmPerson::fillList(QComboBox *combo, platform::RecordSource *source)
+{
+    // Refilling the offered values must not touch the patient's own text.
+    const QSignalBlocker blocker(combo);
+    const QString text = combo->currentText();
+    combo->clear();
+    const QString column = source->columns().value(0) == platform::kRowIdColumn ? source->columns().value(1)
+                                                                                 : source->columns().value(0);
+    for (int row = 0; row < source->rowCount(); ++row)
+        combo->addItem(source->storedValue(row, column).toString());
+    combo->setEditText(text);
+}
+
+qint64 FrmPerson::currentPatientId() const
+{
+    return DatPerson->value(u"id"_s).toLongLong();
+}
+
+void FrmPerson::loadVisits()
+{
+    if (!m_open)
+        return;
+    // Errors here leave the visits as they were.
+    const QVariant id = DatPerson->hasCurrentRow() ? DatPerson->value(u"id"_s) : QVariant();
+    DatVisit->setTable(u"tab_visit"_s, u"\"id_person\" = ?"_s, {id}, u"\"idkey\""_s);
+    DatVisit->requery();
+}
+
+void FrmPerson::loadVisit()
+{
+    const QVariant key = DatVisit->hasCurrentRow() ? DatVisit->value(u"idkey"_s) : QVariant();
+    DbError e;
+    Datvisit1->setTable(u"tab_visit1"_s, u"\"id_m\" = ?"_s, {key});
+    DatMedicine->setTable(u"Tab_Medicine_Per"_s, u"\"id_m\" = ?"_s, {key});
+    if (!Datvisit1->requery(&e) || !DatMedicine->requery(&e))
+        failed(e);
+}
+
+void FrmPerson::CountRecords()
+{
+    DbError e;
+    const QVariant n = m_db.scalar(u"SELECT count(*) FROM \"tab_person\""_s, {}, &e);
+    if (e) {
+        failed(e);
+        return;
+    }
+    m_count->setText(u"عدد السجلات :  "_s + QString::number(n.toLongLong()) + u"  سجل"_s);
+}
+
+void FrmPerson::failed(const DbError &error, QWidget *field)
+{
+    if (error.kind == DbError::Kind::InvalidValue) {
+        // Only dates can be refused: say so and keep everything typed.
+        Message m;
+        m.text = u"التاريخ المدخل غير صحيح، صححه أو امسحه ثم أعد المحاولة"_s;
+        m.title = u"Kalvaro"_s;
+        m.icon = Message::Icon::Exclamation;
+        m_services.messages.show(m, this);
+        if (field)
+            field->setFocus();
+        return;
+    }
+    showDatabaseError(m_services, error, this);
+    emit fatalError();
+}
+
+bool FrmPerson::storePending()
+{
+    DbError e;
+    if (DatVisit->isDirty() && !DatVisit->update(&e)) {
+        failed(e, m_dateVisit);
+        return false;
+    }
+    if (DatPerson->isDirty() && !DatPerson->update(&e)) {
+        failed(e, m_dateFirst);
+        return false;
+    }
+    return true;
+}
+
+void FrmPerson::closePopupLists()
+{
+    for (const QString &name : {u"DBG3"_s, u"DBG1"_s, u"ComDbg1"_s})
+        if (auto *w = findChild<QWidget *>(name))
+            w->hide();
+}
+
+void FrmPerson::toolbarCommand(int index)
+{
+    closePopupLists();
+    switch (index) {
+    case 0: close(); return;
+    case 1:
+        if (storePending())
+            DatPerson->moveLast();
+        break;
+    case 2: moveNextPatient(); return;
+    case 3: movePreviousPatient(); return;
+    case 4:
+        if (storePending())
+            DatPerson->moveFirst();
+        break;
+    case 5: openSearch(); break;
+    case 6: openSurgicalReports(); break;
+    case 7: NewPatient(); break;
+    case 8: askDeletePatient(); return;
+    case 9: openAccounts(); break;
+    case 10:
+        if (!PreviewVisitReport())
+            return;
+        break;
+    case 11: openLaboratory(); break;
+    case 12:
+        if (refreshPatients())
+            openAppointments();
+        break;
+    case 13: ShowAbout(); break;
+    }
+    CountRecords();
+}
+
+void FrmPerson::moveNextPatient()
+{
+    if (!storePending())
+        return;
+    if (DatPerson->currentRow() >= DatPerson->rowCount() - 1) {
+        DatPerson->moveLast();
+        m_services.messages.inform(kNextEnd, u"التالي"_s, Message::Icon::Information, this);
+        return;
+    }
+    DatPerson->moveNext();
+    CountRecords();
+}
+
+void FrmPerson::movePreviousPatient()
+{
+    if (!storePending())
+        return;
+    if (DatPerson->currentRow() <= 0) {
+        DatPerson->moveFirst();
+        m_services.messages.inform(kPreviousStart, u"السابق"_s, Message::Icon::Information, this);
+        return;
+    }
+    DatPerson->movePrevious();
+    CountRecords();
+}
+
+bool FrmPerson::NewPatient()
+{
+    if (!storePending())
+        return false;
+    DbError e;
+    if (!addPatient(m_db, m_services.clock.today(), &e) || !DatPerson->requery(&e)) {
+        failed(e);
+        return false;
+    }
+    DatPerson->moveLast();
+    txtname->setFocus();
+    return true;
+}
+
+void FrmPerson::askDeletePatient()
+{
+    closePopupLists();
+    Message m;
+    m.text = u"هل بالتأكيد تريد حذف هذا السجل\nفي حال نقرت نعم لن يمكنك التراجع أبداً"_s;
+    m.title = u"تنبيه"_s;
+    m.buttons = Message::Buttons::YesNo;
+    m.icon = Message::Icon::Question;
+    m.defaultButton = Message::Answer::Yes;
+    if (m_services.messages.show(m, this) == Message::Answer::Yes)
+        DeletePatient();
+    CountRecords();
+}
+
+bool FrmPerson::DeletePatient()
+{
+    DbError e;
+    const QVariant n = m_db.scalar(u"SELECT count(*) FROM \"tab_person\""_s, {}, &e);
+    if (e) {
+        failed(e);
+        return false;
+    }
+    // What was typed into the patient being deleted goes with it.
+    DatVisit->cancelUpdate();
+    DatPerson->cancelUpdate();
+    if (n.toLongLong() > 1) {
+        if (!DatPerson->deleteCurrent(&e)) {
+            failed(e);
+            return false;
+        }
+        DatPerson->moveNext();
+        if (DatPerson->isAfterLast())
+            DatPerson->moveFirst();
+        return true;
+    }
+    if (!resetRegister(m_db, m_services.clock.today(), &e) || !DatPerson->requery(&e)) {
+        failed(e);
+        return false;
+    }
+    return true;
+}
+
+bool FrmPerson::refreshPatients()
+{
+    if (!storePending())
+        return false;
+    const QVariant id = DatPerson->value(u"id"_s);
+    DbError e;
+    if (!DatPerson->requery(&e)) {
+        failed(e);
+        return false;
+    }
+    DatPerson->findFirst(u"id"_s, id);
+    return true;
+}
+
+void FrmPerson::ShowAbout()
+{
+    const QString rule(32, u'=');
+    QStringList lines{u"Kalvaro"_s, rule};
+    const QString credit = m_services.settings.value(u"About"_s, u"Credit"_s);
+    const QString contact = m_services.settings.value(u"About"_s, u"Contact"_s);
+    const QString greeting = m_services.settings.value(u"About"_s, u"Greeting"_s);
+    lines << u"اعد و صمم هذا البرنامج "_s + credit;
+    for (const QString &block : {contact, greeting}) {
+        if (block.isEmpty())
+            continue;
+        lines << rule << block;
+    }
+    Message m;
+    m.text = lines.join(u'\n');
+    m.title = u"حول البرنامج"_s;
+    m.icon = Message::Icon::Information;
+    m_services.messages.show(m, this);
+}
+
+void FrmPerson::moveVisit(int step)
+{
+    if (DatVisit->isEmpty())
+        return;
+    const int target = std::clamp(DatVisit->currentRow() + step, 0, DatVisit->rowCount() - 1);
+    if (target == DatVisit->currentRow())
+        return;
+    if (!DatVisit->moveTo(target))
+        failed(DatVisit->lastError(), m_dateVisit);
+}
+
+void FrmPerson::newVisit()
+{
+    if (!storePending())
+        return;
+    DbError e;
+    const auto key = visits::addVisit(m_db, currentPatientId(), m_services.clock.today(), &e);
+    if (!key || !DatVisit->requery(&e)) {
+        failed(e);
+        return;
+    }
+    DatVisit->moveLast();
+}
+
+void FrmPerson::deleteVisit()
+{
+    DbError e;
+    DatVisit->cancelUpdate();
+    if (DatVisit->rowCount() > 1) {
+        if (!DatVisit->deleteCurrent(&e)) {
+            failed(e);
+            return;
+        }
+        DatVisit->moveNext();
+        if (DatVisit->isAfterLast())
+            DatVisit->moveFirst();
+        return;
+    }
+    if (!visits::replaceVisits(m_db, currentPatientId(), m_services.clock.today(), &e) || !DatVisit->requery(&e))
+        failed(e);
+}
+
+void FrmPerson::openWorkList()
+{
+    closePopupLists();
+    if (!m_workWindow) {
+        m_workWindow = new FrmWork(m_services, m_db, this);
+        connect(m_workWindow, &FrmWork::closed, this, &FrmPerson::rereadWorkList);
+    }
+    m_workWindow->show();
+    m_workWindow->raise();
+}
+
+void FrmPerson::openAddressList()
+{
+    closePopupLists();
+    if (!m_addrWindow) {
+        m_addrWindow = new Frm_Addr(m_services, m_db, this);
+        connect(m_addrWindow, &Frm_Addr::closed, this, &FrmPerson::rereadAddressList);
+    }
+    m_addrWindow->show();
+    m_addrWindow->raise();
+}
+
+void FrmPerson::rereadWorkList()
+{
+    DbError e;
+    if (!DatWork->requery(&e))
+        failed(e);
+}
+
+void FrmPerson::rereadAddressList()
+{
+    DbError e;
+    if (!DatAddr->requery(&e))
+        failed(e);
+}
+
+void FrmPerson::closeEvent(QCloseEvent *event)
+{
+    if (m_open && !storePending()) {
+        event->ignore();
+        return;
+    }
+    savePhraseListSettings();
+    event->accept();
+}
+
+bool FrmPerson::eventFilter(QObject *watched, QEvent *event)
+{
+    // Del belongs to the window's delete command, also while a text box has the focus.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && w && w->window() == this) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace clinic

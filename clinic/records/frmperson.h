@@ -1,12 +1,30 @@
 #pragma once
 
+#include "platform/db/database.h"
+#include "platform/db/dberror.h"
+
 #include <QMainWindow>
+#include <QPointer>
+
+class QLabel;
+class QLineEdit;
+class QComboBox;
+class QCheckBox;
+class QPlainTextEdit;
+class QTabWidget;
+class QToolButton;
+class QAction;
 
 namespace platform {
 struct Services;
-}
+class RecordSource;
+class Binder;
+} // namespace platform
 
 namespace clinic {
+
+class FrmWork;
+class Frm_Addr;
 
 // The clinic's main window: one patient at a time with the patient's
 // visits and the examination sheet of the current visit.
@@ -14,16 +32,104 @@ class FrmPerson : public QMainWindow {
     Q_OBJECT
 public:
     explicit FrmPerson(platform::Services &services, QWidget *parent = nullptr);
+    ~FrmPerson() override;
 
     // Opens the register, seeding it when it is empty. False (and a message
     // shown) when the database cannot be used.
     bool openRegister();
 
+    // Read by other windows.
+    platform::RecordSource *DatPerson = nullptr;
+    platform::RecordSource *DatVisit = nullptr;
+    platform::RecordSource *Datvisit1 = nullptr;
+    platform::RecordSource *DatMedicine = nullptr;
+    platform::RecordSource *DatWork = nullptr;
+    platform::RecordSource *DatAddr = nullptr;
+    QLineEdit *TxtNum = nullptr;
+    QLineEdit *txtname = nullptr;
+    bool Hlp = false;
+    platform::Database &database() { return m_db; }
+
+    void CountRecords();
+    bool NewPatient();
+    bool DeletePatient();
+    void ShowAbout();
+    // Asks, then deletes the current patient.
+    void askDeletePatient();
+    // Re-reads the patients and comes back to the current one.
+    bool refreshPatients();
+    // Writes what was typed into the current patient and visit; false (and
+    // the user told) when the store refused it.
+    bool storePending();
+    void rereadWorkList();
+    void rereadAddressList();
+
+    // Commands whose windows come later; each is the one place to fill in.
+    void openSearch() {}
+    void openSurgicalReports() {}
+    void openAccounts() {}
+    void openLaboratory() {}
+    void openAppointments() {}
+    void openBackup() {}
+    void openRestore() {}
+    void openEmptying() {}
+    void openPrintHeading() {}
+    void openHelp() {}
+    // False when the report asked for a name and the count is not renewed.
+    bool PreviewVisitReport() { return true; }
+    void openPhraseList(int /*index*/) {}
+    void savePhraseListSettings() {}
+    void loadPhraseListSettings() {}
+
 signals:
     void fatalError();
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void buildToolbar(QWidget *strip);
+    void buildMenus();
+    QWidget *buildPatientFields();
+    QWidget *buildVisitStrip();
+    void BindPatientFields();
+    void BindVisitFields();
+    void toolbarCommand(int index);
+    void moveNextPatient();
+    void movePreviousPatient();
+    void loadVisits();
+    void loadVisit();
+    void moveVisit(int step);
+    void newVisit();
+    void deleteVisit();
+    void closePopupLists();
+    void fillList(QComboBox *combo, platform::RecordSource *source);
+    void openWorkList();
+    void openAddressList();
+    // A refused value is told to the user and the edits stay; any other
+    // failure of the database ends the program with the engine's message.
+    void failed(const platform::DbError &error, QWidget *field = nullptr);
+    qint64 currentPatientId() const;
+
     platform::Services &m_services;
+    platform::Database m_db;
+    platform::Binder *m_personBinder = nullptr;
+    platform::Binder *m_visitBinder = nullptr;
+
+    QLabel *m_count = nullptr;
+    QLineEdit *m_dateFirst = nullptr;
+    QComboBox *m_addr = nullptr;
+    QComboBox *m_work = nullptr;
+    QLineEdit *m_dateVisit = nullptr;
+    QLineEdit *m_numVisit = nullptr;
+    QLineEdit *m_visitPerson = nullptr;
+    QLineEdit *m_visitKey = nullptr;
+    QTabWidget *m_sheet = nullptr;
+    QAction *m_deleteAction = nullptr;
+    QPointer<FrmWork> m_workWindow;
+    QPointer<Frm_Addr> m_addrWindow;
+    bool m_open = false;
 };
 
 } // namespace clinic

@@ -1,0 +1,91 @@
+#include "clinic/records/listwindows.h"
+
+#include "clinic/records/clinicmessages.h"
+#include "platform/db/database.h"
+#include "platform/db/recordsource.h"
+#include "platform/forms/boundgrid.h"
+#include "platform/forms/twips.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace clinic {
+
+ListWindow::ListWindow(platform::Services &services, platform::Database &db, const QString &table,
+                       const QString &column, const QString &caption, const QString &buttonName,
+                       const QString &buttonText, QWidget *parent)
+    : QDialog(parent), m_services(services)
+{
+    setLayoutDirection(Qt::RightToLeft);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(caption);
+
+    Data1 = new platform::RecordSource(this);
+    Data1->setObjectName(u"Data1"_s);
+    Data1->setDatabase(&db);
+    Data1->setTable(table, {}, {}, platform::quoted(column));
+    platform::DbError e;
+    if (!Data1->requery(&e))
+        showDatabaseError(m_services, e, this);
+
+    m_grid = new platform::BoundGrid(this);
+    m_grid->setObjectName(u"DBGrid1"_s);
+    m_grid->setSource(Data1);
+    m_column = int(Data1->columns().indexOf(column));
+    for (int c = 0; c < Data1->model()->columnCount(); ++c)
+        m_grid->setColumnHidden(c, c != m_column);
+    Data1->model()->setHeading(m_column, QString());
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
+    m_grid->horizontalHeader()->setStretchLastSection(false);
+    connect(m_grid, &platform::BoundGrid::storeFailed, this,
+            [this](const platform::DbError &error) { showDatabaseError(m_services, error, this); });
+
+    auto *button = new QPushButton(buttonText, this);
+    button->setObjectName(buttonName);
+    button->setDefault(true);
+    connect(button, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_grid);
+    layout->addWidget(button, 0, Qt::AlignHCenter);
+    setFixedSize(320, 360);
+    shapeColumn();
+}
+
+void ListWindow::shapeColumn()
+{
+    m_grid->setColumnWidth(m_column, std::max(20, m_grid->width() - platform::twips::toPixelsX(550, m_grid)));
+}
+
+void ListWindow::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    shapeColumn();
+}
+
+void ListWindow::done(int result)
+{
+    // A change still in its cell is written before the list is read again.
+    m_grid->setCurrentIndex({});
+    if (Data1->isDirty() || Data1->isAdding())
+        Data1->update();
+    QDialog::done(result);
+    emit closed();
+}
+
+FrmWork::FrmWork(platform::Services &services, platform::Database &db, QWidget *parent)
+    : ListWindow(services, db, u"tab_work"_s, u"work"_s, u"قائمة الاعمال"_s, u"Command1"_s, u"موافق"_s, parent)
+{
+    setObjectName(u"FrmWork"_s);
+}
+
+Frm_Addr::Frm_Addr(platform::Services &services, platform::Database &db, QWidget *parent)
+    : ListWindow(services, db, u"tab_addr"_s, u"Addr"_s, u"قائمة العناوين"_s, u"OKButton"_s, u"OK"_s, parent)
+{
+    setObjectName(u"Frm_Addr"_s);
+}
+
+} // namespace clinic

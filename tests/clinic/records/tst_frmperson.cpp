@@ -1,0 +1,608 @@
+#include "clinic/records/frmperson.h"
+#include "clinic/records/listwindows.h"
+#include "clinic/store/clinicdatabase.h"
+#include "platform/db/database.h"
+#include "platform/db/recordsource.h"
+#include "platform/forms/boundgrid.h"
+#include "platform/forms/dates.h"
+#include "platform/forms/twips.h"
+#include "platform/testing/sqltest.h"
+#include "platform/testing/testservices.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using platform::Message;
+
+class TestFrmPerson : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<platform::testing::TestServices> m_t;
+    std::unique_ptr<clinic::FrmPerson> m_w;
+    platform::Database m_db; // a second connection, as another program would see the file
+
+    QString dbPath() const { return clinic::databasePath(m_t->folder()); }
+    void openWindow()
+    {
+        m_w = std::make_unique<clinic::FrmPerson>(m_t->services());
+        QVERIFY(m_w->openRegister());
+        m_w->resize(1280, 800);
+        m_w->show();
+        m_w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_w.get()));
+    }
+    template <class T = QWidget> T *control(const QString &name) const
+    {
+        T *w = m_w->findChild<T *>(name);
+        if (!w)
+            qWarning("no control %s", qPrintable(name));
+        return w;
+    }
+    void click(const QString &name)
+    {
+        QWidget *w = control(name);
+        QVERIFY(w);
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    }
+    void typeInto(QWidget *w, const QString &text)
+    {
+        w->setFocus();
+        for (QChar ch : text)
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+    QString countText(int n) const { return u"عدد السجلات :  %1  سجل"_s.arg(n); }
+    QString lcount() const { return control<QLabel>(u"LCount"_s)->text(); }
+    QVariant scalar(const QString &sql, const QVariantList &params = {}) { return m_db.scalar(sql, params); }
+    void addPatientsBehind(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            QVERIFY(clinic::addPatient(m_db, m_t->clock.today()));
+    }
+    QString visitNumber() const { return control<QLineEdit>(u"TxtNumVisit"_s)->text(); }
+    qint64 visitKey() const { return m_w->DatVisit->value(u"idkey"_s).toLongLong(); }
+
+private slots:
+    void init()
+    {
+        platform::dates::setShortDateFormat(u"dd/MM/yyyy"_s);
+        m_t = std::make_unique<platform::testing::TestServices>();
+        QVERIFY(clinic::openClinicDatabase(m_db, dbPath()));
+    }
+    void cleanup()
+    {
+        m_w.reset();
+        m_db.close();
+        m_t.reset();
+    }
+
+    void opensSeededWithCountOfOne()
+    {
+        openWindow();
+        QCOMPARE(m_w->windowTitle(), u"Kalvaro"_s);
+        QCOMPARE(m_w->layoutDirection(), Qt::RightToLeft);
+        QVERIFY(m_w->windowState() & Qt::WindowMaximized);
+        QCOMPARE(lcount(), countText(1));
+        QCOMPARE(control<QLineEdit>(u"TxtNum"_s)->text(), u"1"_s);
+        QVERIFY(!control<QLineEdit>(u"TxtNum"_s)->isEnabled());
+        QCOMPARE(control<QLineEdit>(u"txtname"_s)->text(), QString());
+        QCOMPARE(visitNumber(), u"1"_s);
+        QCOMPARE(control<QLineEdit>(u"TxtDateVisit"_s)->text(), u"14/03/2026"_s);
+        QCOMPARE(scalar(u"SELECT count(*) FROM tab_visit1 WHERE id_m = 1"_s).toInt(), 1);
+        QVERIFY(control<QTabWidget>(u"SSTab1"_s));
+    }
+
+    void toolbarTooltips_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("tip");
+        const QStringList tips{u"خروج"_s, u"السجل الاخير"_s, u"السجل التالي"_s, u"السجل السابق"_s,
+                               u"السجل الأول"_s, u"بحث"_s, u"تقرير الطبيب الجراحي"_s, u"سجل مريض جديد"_s,
+                               u"حذف سجل المريض الحالي"_s, u"برنامج محاسبة العيادة"_s,
+                               u"معاينة تقرير المريض الحالي"_s, u"عينة التحاليل الطبية"_s, u"مواعيد العيادة"_s,
+                               u"هذا البرنامج"_s};
+        for (int i = 0; i < tips.size(); ++i)
+            QTest::addRow("%d", i) << i << tips[i];
+    }
+    void toolbarTooltips()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, tip);
+        openWindow();
+        auto *b = control<QToolButton>(u"CmdTol(%1)"_s.arg(index));
+        QVERIFY(b);
+        QCOMPARE(b->toolTip(), tip);
+        QVERIFY(!b->icon().isNull());
+        QVERIFY(b->text().isEmpty() || b->toolButtonStyle() == Qt::ToolButtonIconOnly);
+    }
+
+    void menuCommands_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QKeySequence>("key");
+        auto row = [](const char *menu, const char *name, const QString &caption, const QKeySequence &key) {
+            QTest::newRow(name) << QString::fromLatin1(menu) << QString::fromLatin1(name) << caption << key;
+        };
+        row("MnuFile", "Mnu_Dates", u"برنامج المواعيد"_s, QKeySequence(Qt::Key_F2));
+        row("MnuFile", "MnuCreate", u"نسخ احتياطي..."_s, QKeySequence(Qt::Key_F3));
+        row("MnuFile", "MnuRestore", u"استعادة البيانات..."_s, QKeySequence(Qt::Key_F4));
+        row("MnuFile", "Mnu_Empty", u"تفريغ الجداول..."_s, QKeySequence(Qt::CTRL | Qt::Key_D));
+        row("MnuFile", "MnuPassWord", u"تعيين و فك كلمة المرور"_s, QKeySequence(Qt::CTRL | Qt::Key_P));
+        row("MnuFile", "MnuExit", u"خروج"_s, QKeySequence(Qt::CTRL | Qt::Key_F4));
+        row("MnuRecord", "MnuFind", u"بحث"_s, QKeySequence(Qt::Key_F5));
+        row("MnuRecord", "MnuNew", u"جديد"_s, QKeySequence(Qt::CTRL | Qt::Key_N));
+        row("MnuRecord", "MnuRefresh", u"تحديث"_s, QKeySequence(Qt::CTRL | Qt::Key_R));
+        row("MnuRecord", "MnuDelete", u"حذف"_s, QKeySequence(Qt::Key_Delete));
+        row("MnuReport", "Mnu_Tr", u"ترويسة صفحات الطباعة"_s, QKeySequence(Qt::Key_F8));
+        row("MnuReport", "Mnu_Report", u"تقرير الطبيب الجراحي"_s, QKeySequence(Qt::Key_F9));
+        row("MnuReport", "MnuSick", u"معاينة تقرير المريض الحالي"_s, QKeySequence(Qt::Key_F11));
+        row("Mnu_Calc", "Mnu_Calc_Now", u"برنامج محاسبة العيادة"_s, QKeySequence(Qt::Key_F12));
+        row("MnuHelp", "MnuAbout", u"حول"_s, QKeySequence());
+        row("MnuHelp", "Mnu_Kalvaro", u"تعليمات"_s, QKeySequence(Qt::Key_F1));
+    }
+    void menuCommands()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QKeySequence, key);
+        openWindow();
+        auto *m = m_w->menuBar()->findChild<QMenu *>(menu);
+        QVERIFY(m);
+        QAction *found = nullptr;
+        for (QAction *a : m->actions())
+            if (a->objectName() == name)
+                found = a;
+        QVERIFY(found);
+        QCOMPARE(found->text(), caption);
+        QCOMPARE(found->shortcut(), key);
+    }
+
+    void menuSeparators()
+    {
+        openWindow();
+        auto layout = [this](const QString &menu) {
+            QStringList names;
+            for (QAction *a : m_w->menuBar()->findChild<QMenu *>(menu)->actions())
+                names << (a->isSeparator() ? u"-"_s : a->objectName());
+            return names.join(u' ');
+        };
+        QCOMPARE(layout(u"MnuFile"_s), u"Mnu_Dates - MnuCreate MnuRestore - Mnu_Empty - MnuPassWord - MnuExit"_s);
+        QCOMPARE(layout(u"MnuRecord"_s), u"MnuFind - MnuNew MnuRefresh MnuDelete"_s);
+        QCOMPARE(layout(u"MnuReport"_s), u"Mnu_Tr - Mnu_Report - MnuSick"_s);
+        QStringList titles;
+        for (QAction *a : m_w->menuBar()->actions())
+            titles << a->text();
+        QCOMPARE(titles, (QStringList{u"ملف"_s, u"سجل"_s, u"تقارير"_s, u"محاسبة العيادة"_s, u"تعليمات"_s}));
+    }
+
+    void nextPastLastShowsEndAndKeepsCount()
+    {
+        QVERIFY(clinic::ensureRegisterSeeded(m_db, m_t->clock.today()));
+        addPatientsBehind(2);
+        openWindow();
+        click(u"CmdTol(2)"_s);
+        QCOMPARE(control<QLineEdit>(u"TxtNum"_s)->text(), u"2"_s);
+        click(u"CmdTol(1)"_s);
+        QCOMPARE(control<QLineEdit>(u"TxtNum"_s)->text(), u"3"_s);
+        QCOMPARE(lcount(), countText(3));
+        addPatientsBehind(1); // a count taken now would say 4
+        m_t->messages.clear();
+        click(u"CmdTol(2)"_s);
+        QCOMPARE(m_t->messages.count(), 1);
+        QCOMPARE(m_t->messages.last().text, u"قد تكون متواجداً عند نهاية مجموعة السجلات"_s);
+        QCOMPARE(m_t->messages.last().title, u"التالي"_s);
+        QCOMPARE(m_t->messages.last().icon, Message::Icon::Information);
+        QCOMPARE(m_t->messages.last().buttons, Message::Buttons::Ok);
+        QVERIFY(m_t->messages.last().alignRight);
+        QCOMPARE(control<QLineEdit>(u"TxtNum"_s)->text(), u"3"_s);
+        QCOMPARE(lcount(), countText(3));
+        click(u"CmdTol(4)"_s);
+        QCOMPARE(lcount(), countText(4));
+    }
+
+    void previousBeforeFirstShowsStart()
+    {
+        addPatientsBehind(0);
+        openWindow();
+        click(u"CmdTol(7)"_s);
+        click(u"CmdTol(4)"_s);
+        m_t->messages.clear();
+        click(u"CmdTol(3)"_s);
+        QCOMPARE(m_t->messages.texts(), QStringList{u"قد تكون متواجداً عند بداية مجموعة السجلات"_s});
+        QCOMPARE(m_t->messages.last().title, u"السابق"_s);
+        QCOMPARE(control<QLineEdit>(u"TxtNum"_s)->text(), u"1"_s);
+    }
+
+    void newPatientFromMenuAndToolbar()
+    {
+        openWindow();
+        click(u"CmdTol(7)"_s);
+        QCOMPARE(lcount(), countText(2));
+        QCOMPARE(control<QLineEdit>(u"TxtNum"_s)->text(), u"2"_s);
+        m_w->findChild<QAction *>(u"MnuNew"_s)->trigger();
+        QCOMPARE(lcount(), countText(3));
+        QCOMPARE(control<QLineEdit>(u"TxtNum"_s)->text(), u"3"_s);
+        QCOMPARE(visitNumber(), u"1"_s);
+        QCOMPARE(scalar(u"SELECT idkey FROM tab_visit WHERE id_person = 3"_s).toInt(), 3);
+        QCOMPARE(scalar(u"SELECT count(*) FROM tab_visit1 WHERE id_m = 3"_s).toInt(), 1);
+    }
+
+    void typedTextIsStoredAsTyped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("quotes") << u"O'Brien \"x\""_s;
+        QTest::newRow("patterns") << u"%_*[a]"_s;
+        QTest::newRow("arabic") << u"محمد العلي"_s;
+        QTest::newRow("long") << QString(600, u'ب');
+    }
+    void typedTextIsStoredAsTyped()
+    {
+        QFETCH(QString, text);
+        openWindow();
+        click(u"CmdTol(7)"_s);
+        typeInto(control(u"txtname"_s), text);
+        typeInto(control(u"TxtS_M"_s), text);
+        click(u"CmdTol(4)"_s);
+        QCOMPARE(scalar(u"SELECT names FROM tab_person WHERE id = 2"_s).toString(), text);
+        QCOMPARE(scalar(u"SELECT S_Mardea FROM tab_person WHERE id = 2"_s).toString(), text);
+        click(u"CmdTol(1)"_s);
+        QCOMPARE(control<QLineEdit>(u"txtname"_s)->text(), text);
+    }
+
+    void fieldsGoToTheirColumns()
+    {
+        openWindow();
+        control<QCheckBox>(u"Check1"_s)->setChecked(true);
+        control<QComboBox>(u"TxtZmra"_s)->setCurrentIndex(2);
+        control<QComboBox>(u"TxtFamilly"_s)->setCurrentIndex(1);
+        control<QLineEdit>(u"TxtDateFirst"_s)->setText(u"03/04/2025"_s);
+        QVERIFY(m_w->refreshPatients());
+        QCOMPARE(scalar(u"SELECT TADken FROM tab_person"_s).toBool(), true);
+        QCOMPARE(scalar(u"SELECT MAshrob FROM tab_person"_s).toBool(), false);
+        QCOMPARE(scalar(u"SELECT ZM_Dm FROM tab_person"_s).toString(), u"AB+"_s);
+        QCOMPARE(scalar(u"SELECT W_fam FROM tab_person"_s).toString(), u"متزوج"_s);
+        QCOMPARE(platform::dates::fromStored(scalar(u"SELECT Date_OneVisit FROM tab_person"_s)), QDate(2025, 4, 3));
+    }
+
+    void dateBoxesTakeDigitsAndSlashOnly_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("first visit") << u"TxtDateFirst"_s;
+        QTest::newRow("visit") << u"TxtDateVisit"_s;
+    }
+    void dateBoxesTakeDigitsAndSlashOnly()
+    {
+        QFETCH(QString, box);
+        openWindow();
+        auto *edit = control<QLineEdit>(box);
+        edit->setText(u"14.03.2026"_s); // a system form with dots stays editable
+        edit->setCursorPosition(edit->text().size());
+        typeInto(edit, u"a-7/٣"_s);
+        QCOMPARE(edit->text(), u"14.03.20267/"_s);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(edit->text(), u"14.03.20267"_s);
+    }
+
+    void deleteFirstOfSeveralKeepsTheRest()
+    {
+        addPatientsBehind(0);
+        QVERIFY(clinic::ensureRegisterSeeded(m_db, m_t->clock.today()));
+        addPatientsBehind(2);
+        openWindow();
+        m_t->messages.scriptAnswers({Message::Answer::Yes});
+        click(u"CmdTol(8)"_s);
+        const Message &ask = m_t->messages.last();
+        QCOMPARE(ask.text, u"هل بالتأكيد تريد حذف هذا السجل\nفي حال نقرت نعم لن يمكنك التراجع أبداً"_s);
+        QCOMPARE(ask.title, u"تنبيه"_s);
+        QCOMPARE(ask.buttons, Message::Buttons::YesNo);
+        QCOMPARE(ask.icon, Message::Icon::Question);
+        QCOMPARE(control<QLineEdit>(u"TxtNum"_s)->text(), u"2"_s);
+        QCOMPARE(lcount(), countText(2));
+        QCOMPARE(scalar(u"SELECT group_concat(id) FROM tab_person"_s).toString(), u"2,3"_s);
+        QCOMPARE(scalar(u"SELECT count(*) FROM tab_visit WHERE id_person = 1"_s).toInt(), 0);
+        QCOMPARE(m_w->DatVisit->value(u"id_person"_s).toInt(), 2);
+    }
+
+    void deleteLastMovesToFirst()
+    {
+        QVERIFY(clinic::ensureRegisterSeeded(m_db, m_t->clock.today()));
+        addPatientsBehind(2);
+        openWindow();
+        click(u"CmdTol(1)"_s);
+        m_t->messages.scriptAnswers({Message::Answer::Yes});
+        click(u"CmdTol(8)"_s);
+        QCOMPARE(control<QLineEdit>(u"TxtNum"_s)->text(), u"1"_s);
+    }
+
+    void deleteOnlyPatientReseeds()
+    {
+        QVERIFY(clinic::ensureRegisterSeeded(m_db, m_t->clock.today()));
+        addPatientsBehind(4);
+        QVERIFY_EXEC(m_db, u"DELETE FROM tab_person WHERE id < 5"_s);
+        QVERIFY_EXEC(m_db, u"UPDATE tab_person SET names = 'x' WHERE id = 5"_s);
+        openWindow();
+        QCOMPARE(control<QLineEdit>(u"TxtNum"_s)->text(), u"5"_s);
+        m_t->messages.scriptAnswers({Message::Answer::No, Message::Answer::Yes});
+        click(u"CmdTol(8)"_s);
+        QCOMPARE(scalar(u"SELECT id FROM tab_person"_s).toInt(), 5);
+        click(u"CmdTol(8)"_s);
+        QCOMPARE(control<QLineEdit>(u"TxtNum"_s)->text(), u"1"_s);
+        QCOMPARE(control<QLineEdit>(u"txtname"_s)->text(), QString());
+        QCOMPARE(lcount(), countText(1));
+        QCOMPARE(visitNumber(), u"1"_s);
+        QCOMPARE(control<QLineEdit>(u"TxtDateVisit"_s)->text(), u"14/03/2026"_s);
+        QCOMPARE(scalar(u"SELECT count(*) FROM tab_visit"_s).toInt(), 1);
+        QCOMPARE(scalar(u"SELECT count(*) FROM tab_visit1"_s).toInt(), 1);
+    }
+
+    void delInTheNameBoxAsksToDelete()
+    {
+        openWindow();
+        click(u"CmdTol(7)"_s);
+        auto *name = control<QLineEdit>(u"txtname"_s);
+        typeInto(name, u"abc"_s);
+        name->setCursorPosition(0);
+        m_t->messages.clear();
+        m_t->messages.scriptAnswers({Message::Answer::No});
+        QTest::keyClick(name, Qt::Key_Delete);
+        QCOMPARE(m_t->messages.count(), 1);
+        QCOMPARE(m_t->messages.last().title, u"تنبيه"_s);
+        QCOMPARE(name->text(), u"abc"_s); // the key did not delete a character
+        m_t->messages.scriptAnswers({Message::Answer::Yes});
+        QTest::keyClick(name, Qt::Key_Delete);
+        QCOMPARE(lcount(), countText(1));
+    }
+
+    void refreshComesBackToThePatient()
+    {
+        QVERIFY(clinic::ensureRegisterSeeded(m_db, m_t->clock.today()));
+        addPatientsBehind(3);
+        openWindow();
+        click(u"CmdTol(2)"_s);
+        click(u"CmdTol(2)"_s);
+        typeInto(control(u"txtname"_s), u"زيد"_s);
+        m_w->findChild<QAction *>(u"MnuRefresh"_s)->trigger();
+        QCOMPARE(control<QLineEdit>(u"TxtNum"_s)->text(), u"3"_s);
+        QCOMPARE(scalar(u"SELECT names FROM tab_person WHERE id = 3"_s).toString(), u"زيد"_s);
+    }
+
+    void aboutShowsTheMakersLines()
+    {
+        m_t->settings.setValue(u"About"_s, u"Credit"_s, u"Maker"_s);
+        m_t->settings.setValue(u"About"_s, u"Contact"_s, u"mail"_s);
+        m_t->settings.setValue(u"About"_s, u"Greeting"_s, u"hello"_s);
+        openWindow();
+        click(u"CmdTol(13)"_s);
+        const QString rule(32, u'=');
+        QCOMPARE(m_t->messages.last().text, u"Kalvaro\n"_s + rule + u"\nاعد و صمم هذا البرنامج Maker\n"_s + rule
+                                                 + u"\nmail\n"_s + rule + u"\nhello"_s);
+        QCOMPARE(m_t->messages.last().title, u"حول البرنامج"_s);
+        QVERIFY(m_t->messages.last().rightToLeftReading);
+    }
+
+    void laterCommandsChangeNothing_data()
+    {
+        QTest::addColumn<QString>("action");
+        for (const char *name : {"Mnu_Dates", "MnuCreate", "MnuRestore", "Mnu_Empty", "MnuFind", "Mnu_Tr",
+                                 "Mnu_Report", "MnuSick", "Mnu_Calc_Now", "Mnu_Kalvaro", "CmdTol(5)", "CmdTol(6)",
+                                 "CmdTol(9)", "CmdTol(10)", "CmdTol(11)", "CmdTol(12)"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void laterCommandsChangeNothing()
+    {
+        QFETCH(QString, action);
+        openWindow();
+        if (action.startsWith(u"CmdTol"_s))
+            click(action);
+        else
+            m_w->findChild<QAction *>(action)->trigger();
+        QCOMPARE(m_t->messages.count(), 0);
+        QCOMPARE(m_w->isVisible(), true);
+        QCOMPARE(scalar(u"SELECT count(*) FROM tab_person"_s).toInt(), 1);
+        QCOMPARE(m_w->Hlp, action == u"Mnu_Kalvaro"_s);
+    }
+
+    // Visits
+
+    void visitNumbersContinueAfterDelete()
+    {
+        openWindow();
+        click(u"CmdNewVisit"_s);
+        click(u"CmdNewVisit"_s);
+        QCOMPARE(visitNumber(), u"3"_s);
+        click(u"CmdDeleteVisit"_s); // visit 3 goes; past the end: the first
+        QCOMPARE(visitNumber(), u"1"_s);
+        QCOMPARE(m_t->messages.count(), 0);
+        click(u"CmdNewVisit"_s);
+        QCOMPARE(visitNumber(), u"3"_s);
+        click(u"CmdNewVisit"_s);
+        QCOMPARE(visitNumber(), u"4"_s);
+        QCOMPARE(control<QLineEdit>(u"TxtDateVisit"_s)->text(), u"14/03/2026"_s);
+        QCOMPARE(scalar(u"SELECT count(*) FROM tab_visit1 WHERE id_m = ?"_s, {visitKey()}).toInt(), 1);
+        QCOMPARE(m_w->Datvisit1->value(u"id_m"_s).toLongLong(), visitKey());
+    }
+
+    void deletingAMiddleVisitShowsTheNext()
+    {
+        openWindow();
+        click(u"CmdNewVisit"_s);
+        click(u"CmdNewVisit"_s);
+        click(u"CmdMove_v(0)"_s);
+        QCOMPARE(visitNumber(), u"2"_s);
+        click(u"CmdDeleteVisit"_s);
+        QCOMPARE(visitNumber(), u"3"_s);
+        QCOMPARE(m_w->DatVisit->rowCount(), 2);
+    }
+
+    void visitKeysRunOverAllPatients()
+    {
+        openWindow();                 // patient 1, key 1
+        click(u"CmdNewVisit"_s);      // key 2
+        click(u"CmdTol(7)"_s);        // patient 2, key 3
+        QCOMPARE(visitKey(), 3);
+        click(u"CmdTol(4)"_s);
+        QCOMPARE(visitNumber(), u"1"_s); // the oldest visit of the patient shows
+        click(u"CmdNewVisit"_s);
+        QCOMPARE(visitKey(), 4);
+        QCOMPARE(visitNumber(), u"3"_s);
+    }
+
+    void replacementKeyIsAboveTheDeletedOne()
+    {
+        openWindow();
+        click(u"CmdNewVisit"_s);  // patient 1: keys 1, 2
+        click(u"CmdTol(7)"_s);    // patient 2: key 3, the largest
+        QVERIFY_EXEC(m_db, u"INSERT INTO Tab_Medicine_Per (id_m) VALUES (3)"_s);
+        click(u"CmdDeleteVisit"_s);
+        QCOMPARE(visitKey(), 4);
+        QCOMPARE(visitNumber(), u"1"_s);
+        QCOMPARE(control<QLineEdit>(u"TxtDateVisit"_s)->text(), u"14/03/2026"_s);
+        QCOMPARE(scalar(u"SELECT count(*) FROM tab_visit WHERE id_person = 2"_s).toInt(), 1);
+        QCOMPARE(scalar(u"SELECT count(*) FROM tab_visit1 WHERE id_m = 4"_s).toInt(), 1);
+        QCOMPARE(scalar(u"SELECT count(*) FROM Tab_Medicine_Per"_s).toInt(), 0);
+        QCOMPARE(m_t->messages.count(), 0);
+    }
+
+    void visitMovesStopAtTheEnds()
+    {
+        openWindow();
+        click(u"CmdNewVisit"_s);
+        click(u"CmdMove_v(1)"_s);
+        QCOMPARE(visitNumber(), u"2"_s);
+        click(u"CmdMove_v(0)"_s);
+        click(u"CmdMove_v(0)"_s);
+        QCOMPARE(visitNumber(), u"1"_s);
+        QCOMPARE(m_t->messages.count(), 0);
+        QCOMPARE(m_w->Datvisit1->value(u"id_m"_s).toLongLong(), 1);
+    }
+
+    void refusedVisitDateKeepsEverythingTyped()
+    {
+        openWindow();
+        click(u"CmdTol(7)"_s);
+        typeInto(control(u"txtname"_s), u"سعاد"_s);
+        auto *date = control<QLineEdit>(u"TxtDateVisit"_s);
+        date->clear();
+        typeInto(date, u"31/02/2026"_s);
+        m_t->messages.clear();
+        click(u"CmdTol(4)"_s);
+        QCOMPARE(m_t->messages.count(), 1);
+        QCOMPARE(m_t->messages.last().icon, Message::Icon::Exclamation);
+        QCOMPARE(control<QLineEdit>(u"TxtNum"_s)->text(), u"2"_s);
+        QCOMPARE(date->text(), u"31/02/2026"_s);
+        QCOMPARE(control<QLineEdit>(u"txtname"_s)->text(), u"سعاد"_s);
+        QVERIFY(!m_w->close()); // nor does leaving the program lose it
+        date->setText(u"15/03/2026"_s);
+        click(u"CmdTol(4)"_s);
+        QCOMPARE(control<QLineEdit>(u"TxtNum"_s)->text(), u"1"_s);
+        QCOMPARE(scalar(u"SELECT names FROM tab_person WHERE id = 2"_s).toString(), u"سعاد"_s);
+        QCOMPARE(platform::dates::fromStored(scalar(u"SELECT date_visit FROM tab_visit WHERE id_person = 2"_s)),
+                 QDate(2026, 3, 15));
+    }
+
+    void leavingStoresWhatWasTyped_data()
+    {
+        QTest::addColumn<QString>("exit");
+        QTest::newRow("window closed") << QString();
+        QTest::newRow("toolbar") << u"CmdTol(0)"_s;
+        QTest::newRow("menu") << u"MnuExit"_s;
+    }
+    void leavingStoresWhatWasTyped()
+    {
+        QFETCH(QString, exit);
+        openWindow();
+        typeInto(control(u"txtname"_s), u"ليلى"_s);
+        control<QLineEdit>(u"TxtDateVisit"_s)->setText(u"01/03/2026"_s);
+        if (exit.isEmpty())
+            QVERIFY(m_w->close());
+        else if (exit.startsWith(u"CmdTol"_s))
+            click(exit);
+        else
+            m_w->findChild<QAction *>(exit)->trigger();
+        QVERIFY(!m_w->isVisible());
+        QCOMPARE(scalar(u"SELECT names FROM tab_person"_s).toString(), u"ليلى"_s);
+        QCOMPARE(platform::dates::fromStored(scalar(u"SELECT date_visit FROM tab_visit"_s)), QDate(2026, 3, 1));
+    }
+
+    // Work and address lists
+
+    void workListEditShowsAtOnce()
+    {
+        QVERIFY_EXEC(m_db, u"INSERT INTO tab_work (work) VALUES ('مهندس'), ('طبيب')"_s);
+        openWindow();
+        auto *work = control<QComboBox>(u"DBCmbWork"_s);
+        QCOMPARE(work->count(), 2);
+        click(u"CmdWork"_s);
+        auto *list = m_w->findChild<clinic::FrmWork *>();
+        QVERIFY(list && list->isVisible());
+        QCOMPARE(list->windowTitle(), u"قائمة الاعمال"_s);
+        auto *grid = list->findChild<platform::BoundGrid *>(u"DBGrid1"_s);
+        QAbstractItemModel *model = grid->model();
+        const int col = int(list->Data1->columns().indexOf(u"work"_s));
+        QCOMPARE(model->rowCount(), 3); // two and the empty row
+        QVERIFY(model->setData(model->index(2, col), u"استاذ"_s));
+        QCOMPARE(scalar(u"SELECT count(*) FROM tab_work"_s).toInt(), 3);
+        QVERIFY(model->setData(model->index(1, col), u"طبيبة"_s)); // rows are in order: طبيب, مهندس
+        grid->setCurrentIndex(model->index(0, col));
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QCOMPARE(m_t->messages.count(), 0); // the grid's Del, not the main window's
+        QCOMPARE(scalar(u"SELECT group_concat(work) FROM (SELECT work FROM tab_work ORDER BY work)"_s).toString(),
+                 u"استاذ,طبيبة"_s);
+        QTest::mouseClick(list->findChild<QPushButton *>(u"Command1"_s), Qt::LeftButton);
+        QVERIFY(!list->isVisible());
+        QStringList items;
+        for (int i = 0; i < work->count(); ++i)
+            items << work->itemText(i);
+        QCOMPARE(items, (QStringList{u"استاذ"_s, u"طبيبة"_s}));
+        QCOMPARE(model->headerData(col, Qt::Horizontal).toString(), QString());
+        QCOMPARE(grid->columnWidth(col), grid->width() - platform::twips::toPixelsX(550, grid));
+    }
+
+    void addressListClosedAnyWayReReads()
+    {
+        openWindow();
+        click(u"ComAddr"_s);
+        auto *list = m_w->findChild<clinic::Frm_Addr *>();
+        QVERIFY(list);
+        QCOMPARE(list->windowTitle(), u"قائمة العناوين"_s);
+        QVERIFY(list->findChild<QPushButton *>(u"OKButton"_s));
+        const int col = int(list->Data1->columns().indexOf(u"Addr"_s));
+        QVERIFY(list->grid()->model()->setData(list->grid()->model()->index(0, col), u"حلب"_s));
+        list->close();
+        QCOMPARE(control<QComboBox>(u"DBCAddreess"_s)->count(), 1);
+        QCOMPARE(control<QComboBox>(u"DBCAddreess"_s)->itemText(0), u"حلب"_s);
+    }
+
+    void typingOverAListAddsNothing()
+    {
+        QVERIFY_EXEC(m_db, u"INSERT INTO tab_work (work) VALUES ('طبيب')"_s);
+        openWindow();
+        auto *work = control<QComboBox>(u"DBCmbWork"_s);
+        work->lineEdit()->clear();
+        typeInto(work->lineEdit(), u"نجار"_s);
+        QTest::keyClick(work->lineEdit(), Qt::Key_Return);
+        QVERIFY(m_w->refreshPatients());
+        QCOMPARE(scalar(u"SELECT work FROM tab_person"_s).toString(), u"نجار"_s);
+        QCOMPARE(scalar(u"SELECT count(*) FROM tab_work"_s).toInt(), 1);
+        QCOMPARE(work->count(), 1);
+    }
+};
+
+QTEST_MAIN(TestFrmPerson)
+#include "tst_frmperson.moc"
