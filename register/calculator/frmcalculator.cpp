@@ -39,7 +39,9 @@ FrmCalculator::FrmCalculator(Session &session, QWidget *parent) : QWidget(parent
     auto *pad = new QGridLayout;
     const QStringList operators{u"/"_s, u"+"_s, u"*"_s, u"-"_s, u"="_s, u"%"_s};
     auto key = [&](const QString &caption, const QString &name, int row, int column, int span = 1) {
-        auto *b = new QPushButton(caption, this);
+        auto *b = new QPushButton(QChar(0x200E) + caption + QChar(0x200E), this);
+        // Keeps "M -" and "+ / -" in their order inside the right-to-left main window.
+        b->setLayoutDirection(Qt::LeftToRight);
         b->setObjectName(name);
         b->setFocusPolicy(Qt::NoFocus);
         b->setMinimumSize(44, 34);

@@ -27,7 +27,7 @@ FrmValue::FrmValue(Session &session, QWidget *parent) : QWidget(parent), m_sessi
         auto *box = new QLineEdit(m_session.captions.value(i), this);
         box->setObjectName(u"Txt%1"_s.arg(i + 1));
         box->setMaxLength(20);
-        box->setAlignment(Qt::AlignRight);
+        box->setAlignment(Qt::AlignAbsolute | Qt::AlignRight);
         box->setMinimumWidth(220);
         switchToArabicOnFocus(box, m_session.services.keyboard, OnFocus::SwitchAndSelectAll);
         grid->addWidget(new QLabel(labels.at(i), this), i, 0);
