@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -174,7 +175,34 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-QMdiSubWindow *frmMain::addChild(QWidget *child, Qt::WindowFlags extra)
+namespace {
+
+// Keeps a child window where it placed itself: presses on its title bar
+// never start a drag.
+class TitleBarLock : public QObject {
+public:
+    explicit TitleBarLock(QMdiSubWindow *sub) : QObject(sub), m_sub(sub) { sub->installEventFilter(this); }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            return m_sub->widget()
+                && static_cast<QMouseEvent *>(event)->position().y() < m_sub->widget()->geometry().top();
+        default:
+            return false;
+        }
+    }
+
+private:
+    QMdiSubWindow *m_sub;
+};
+
+} // namespace
+
+QMdiSubWindow *frmMain::addChild(QWidget *child, Qt::WindowFlags extra, Placement placement)
 {
     child->setAttribute(Qt::WA_DeleteOnClose);
     auto *sub = m_area->addSubWindow(child, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | extra);
@@ -183,6 +211,8 @@ QMdiSubWindow *frmMain::addChild(QWidget *child, Qt::WindowFlags extra)
     sub->adjustSize();
     sub->setFixedSize(sub->sizeHint());
     placeAtTopCentre(sub, width());
+    if (placement == Placement::Fixed)
+        new TitleBarLock(sub);
     sub->show();
     sub->raise();
     m_area->setActiveSubWindow(sub);
@@ -221,7 +251,7 @@ FrmDataParts *frmMain::showDataParts()
     if (!bringToFront(m_area, m_dataParts.data())) {
         m_dataParts = new FrmDataParts(m_session);
         closeWith(m_dataParts.data());
-        addChild(m_dataParts);
+        addChild(m_dataParts, {}, Placement::Fixed);
     }
     return m_dataParts;
 }
@@ -240,7 +270,7 @@ FrmCalculator *frmMain::showCalculator()
 {
     if (!bringToFront(m_area, m_calculator.data())) {
         m_calculator = new FrmCalculator(m_session);
-        addChild(m_calculator);
+        addChild(m_calculator, {}, Placement::Fixed);
     }
     return m_calculator;
 }

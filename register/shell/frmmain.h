@@ -46,7 +46,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QMdiSubWindow *addChild(QWidget *child, Qt::WindowFlags extra = {});
+    enum class Placement { Movable, Fixed };
+    QMdiSubWindow *addChild(QWidget *child, Qt::WindowFlags extra = {}, Placement placement = Placement::Movable);
     QAction *command(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &key);
 
     Session &m_session;

@@ -163,6 +163,14 @@ private slots:
         QVERIFY(m_ended.isEmpty());
     }
 
+    void enterPressesComYes()
+    {
+        QVERIFY(start());
+        typeInto(m_app->login()->password(), ruvelle::kInitialLoginPassword.toUpper());
+        QTest::keyClick(m_app->login()->password(), Qt::Key_Return);
+        QVERIFY(m_app->mainWindow());
+    }
+
     void loginEmptyBoxEntersWhenStoredEmpty()
     {
         QVERIFY(start());
