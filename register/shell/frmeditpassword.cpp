@@ -84,6 +84,13 @@ void FrmEditPassWord::confirm()
         return fail(u"كلمة المرور المدخله لا تطابق كلمة المرور القديمه، من فضلك تأكد من كلمة المرور"_s,
                     Message::Icon::Exclamation, m_old);
     }
+    if (newText.size() > kLoginMaxLength) {
+        // The login box takes 40 characters: a longer password could never be typed again.
+        fail(u"كلمة المرور الجديده يجب ألا تزيد عن 40 حرفا"_s, Message::Icon::Exclamation, m_new);
+        m_new->clear();
+        m_config->clear();
+        return;
+    }
     if (config != newText) {
         fail(u"كلمة المرور الجديده لا تتطابق مع تأكيد كلمة المرور"_s, Message::Icon::Exclamation, nullptr);
         m_new->clear();

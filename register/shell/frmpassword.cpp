@@ -31,7 +31,7 @@ FrmPassword::FrmPassword(Session &session, QWidget *parent)
     m_password->setObjectName(u"Txtpassword"_s);
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setAlignment(Qt::AlignCenter);
-    m_password->setMaxLength(40);
+    m_password->setMaxLength(kLoginMaxLength);
     m_password->setMinimumWidth(260);
     switchToArabicOnFocus(m_password, m_session.services.keyboard);
     auto *frameLayout = new QVBoxLayout(frame);

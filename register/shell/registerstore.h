@@ -27,6 +27,9 @@ inline const QString kDefaultDatabasePassword = QStringLiteral("velquard");
 inline const QString kInitialLoginPassword = QStringLiteral("1234");
 QStringList initialCaptions();
 
+// The most characters the login box takes.
+inline constexpr int kLoginMaxLength = 40;
+
 QString databasePath(const QString &programFolder);
 const platform::SchemaDef &registerSchema();
 

@@ -255,6 +255,12 @@ private slots:
         QTest::newRow("mismatch-case") << u"1234"_s << u"New"_s << u"new"_s
                                        << u"كلمة المرور الجديده لا تتطابق مع تأكيد كلمة المرور"_s << excl << QString()
                                        << QStringList{u"1234"_s, QString(), QString()};
+        QTest::newRow("new-41") << u"1234"_s << QString(41, u'n') << QString(41, u'n')
+                                << u"كلمة المرور الجديده يجب ألا تزيد عن 40 حرفا"_s << excl << u"TxtNew"_s
+                                << QStringList{u"1234"_s, QString(), QString()};
+        QTest::newRow("new-40") << u"1234"_s << QString(40, u'n') << QString(40, u'n')
+                                << u"تم حفظ كلمة المرور الجديده بنجاح"_s << int(Message::Icon::Information) << QString()
+                                << QStringList{QString(), QString(), QString()};
         QTest::newRow("same-text") << u"1234"_s << u"1234"_s << u"1234"_s << u"تم حفظ كلمة المرور الجديده بنجاح"_s
                                    << int(Message::Icon::Information) << QString()
                                    << QStringList{QString(), QString(), QString()};
