@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace ruvelle {
+
+struct Session;
+class FrmAbout;
+class FrmCalculator;
+class FrmDataParts;
+class FrmEditPassWord;
+class FrmValue;
+
+// The register's multiple-document main window. Its commands open every
+// other window as a child; it can be left only through Command7 and the
+// exit item (Del), which ask first.
+class frmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit frmMain(Session &session, QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    QMdiArea *mdiArea() const { return m_area; }
+
+    // Bring to front and show: an open window comes forward unchanged,
+    // otherwise it is made and shown.
+    FrmDataParts *showDataParts();
+    FrmValue *showValue();
+    FrmCalculator *showCalculator();
+    FrmEditPassWord *showEditPassWord();
+    FrmAbout *showAbout();
+
+    // The exit question under the given title; Yes ends the program.
+    void leave(const QString &title);
+
+signals:
+    void exitConfirmed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    enum class Placement { Movable, Fixed };
+    QMdiSubWindow *addChild(QWidget *child, Qt::WindowFlags extra = {}, Placement placement = Placement::Movable);
+    QAction *command(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &key);
+
+    Session &m_session;
+    QMdiArea *m_area;
+    QPointer<FrmDataParts> m_dataParts;
+    QPointer<FrmValue> m_value;
+    QPointer<FrmCalculator> m_calculator;
+    QPointer<FrmEditPassWord> m_editPassword;
+    QPointer<FrmAbout> m_about;
+    bool m_leaving = false;
+};
+
+} // namespace ruvelle

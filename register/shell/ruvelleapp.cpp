@@ -1,0 +1,97 @@
+#include "register/shell/ruvelleapp.h"
+
+#include "platform/forms/services.h"
+#include "register/shell/frmintro.h"
+#include "register/shell/frmmain.h"
+#include "register/shell/frmpassword.h"
+#include "register/shell/registermessages.h"
+#include "register/shell/registerstore.h"
+
+#include <QLineEdit>
+
+namespace ruvelle {
+
+RuvelleApp::RuvelleApp(platform::Services &services, std::function<void(int)> endProgram, QObject *parent)
+    : QObject(parent), m_session(services), m_endProgram(std::move(endProgram))
+{
+}
+
+RuvelleApp::~RuvelleApp()
+{
+    delete m_login;
+    delete m_intro;
+    delete m_main;
+    m_session.db.close();
+}
+
+bool RuvelleApp::start()
+{
+    bool firstRun = false;
+    const QString password = databasePassword(m_session.services.settings, &firstRun);
+    platform::DbError e;
+    if (!openRegisterDatabase(m_session.db, databasePath(m_session.services.programFolder), password, firstRun, &e)) {
+        fail(e, nullptr);
+        return false;
+    }
+    if (firstRun)
+        keepDatabasePassword(m_session.services.settings, password);
+    m_intro = new FrmIntro;
+    connect(m_intro, &FrmIntro::loginRequested, this, &RuvelleApp::showLogin);
+    m_intro->showMaximized();
+    showLogin();
+    return true;
+}
+
+void RuvelleApp::showLogin()
+{
+    if (m_ended || m_main)
+        return;
+    if (m_login) {
+        m_login->raise();
+        m_login->activateWindow();
+        return;
+    }
+    m_login = new FrmPassword(m_session, m_intro);
+    connect(m_login, &FrmPassword::loggedIn, this, &RuvelleApp::openMainWindow);
+    connect(m_login, &FrmPassword::exitConfirmed, this, [this] {
+        m_session.db.close();
+        end(0);
+    });
+    connect(m_login, &FrmPassword::databaseFailed, this, [this](const platform::DbError &e) { fail(e, m_login); });
+    m_login->show();
+    m_login->raise();
+    m_login->activateWindow();
+    m_login->password()->setFocus();
+}
+
+void RuvelleApp::openMainWindow()
+{
+    if (m_main)
+        return;
+    m_main = new frmMain(m_session);
+    connect(m_main, &frmMain::exitConfirmed, this, [this] { end(0); });
+    m_main->showMaximized();
+    if (m_intro)
+        m_intro->close();
+    if (m_login) {
+        m_login->hide();
+        m_login->deleteLater();
+    }
+}
+
+void RuvelleApp::fail(const platform::DbError &error, QWidget *parent)
+{
+    showDatabaseError(m_session.services, error, parent);
+    m_session.db.close();
+    end(1);
+}
+
+void RuvelleApp::end(int code)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_endProgram(code);
+}
+
+} // namespace ruvelle
