@@ -1,5 +1,7 @@
 #include "register/shell/registerstore.h"
 
+#include "platform/db/jet/jetconversion.h"
+
 #include "platform/db/cipher/ciphersqldriver.h"
 #include "platform/db/database.h"
 #include "platform/db/passwordhash.h"
@@ -194,6 +196,17 @@ bool saveCaptions(Database &db, const QStringList &captions, DbError *error)
                    "WHERE \"_rid\" = ?"_s,
                    params, error)
         .has_value();
+}
+
+platform::LegacyImportOptions legacyImportOptions(const QString &databasePassword)
+{
+    platform::LegacyImportOptions options;
+    options.schema = &registerSchema();
+    options.driverName = QString(platform::CipherDriverName);
+    options.connectionPassword = databasePassword;
+    options.transformValue = platform::hashingTransform(
+        {{u"TablePassWord"_s, u"Word"_s}}, [](const QString &word) { return platform::passwords::hash(folded(word)); });
+    return options;
 }
 
 } // namespace ruvelle

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/dberror.h"
+#include "platform/db/jet/legacyimport.h"
 #include "platform/db/schema.h"
 
 #include <QString>
@@ -45,6 +46,11 @@ void keepDatabasePassword(platform::SettingsStore &settings, const QString &pass
 // of another program).
 bool openRegisterDatabase(platform::Database &db, const QString &path, const QString &password, bool mayCreate,
                           platform::DbError *error = nullptr);
+
+// How an old register file is carried into ours: its tables matched to the
+// register's by name, unknown ones kept, stored passwords hashed, the new
+// file encrypted with the database password.
+platform::LegacyImportOptions legacyImportOptions(const QString &databasePassword);
 
 // True when a row of TablePassWord holds the typed text, letter case
 // ignored; nothing trimmed. nullopt when the table cannot be read.

@@ -1,5 +1,8 @@
 #include "register/shell/ruvelleapp.h"
 
+#include "platform/db/database.h"
+#include "platform/forms/conversionprogress.h"
+
 #include "platform/forms/services.h"
 #include "register/shell/frmintro.h"
 #include "register/shell/frmmain.h"
@@ -28,8 +31,18 @@ bool RuvelleApp::start()
 {
     bool firstRun = false;
     const QString password = databasePassword(m_session.services.settings, &firstRun);
+    const QString path = databasePath(m_session.services.programFolder);
+    // An old program's file is carried over once, encrypted, before anything reads it.
+    const bool wasJet = platform::Database::isJetFile(path);
+    if (!platform::convertLegacyDatabase(m_session.services, path, legacyImportOptions(password), QStringLiteral("Ruvelle"),
+                                         nullptr)) {
+        end(1);
+        return false;
+    }
+    if (wasJet && firstRun)
+        keepDatabasePassword(m_session.services.settings, password);
     platform::DbError e;
-    if (!openRegisterDatabase(m_session.db, databasePath(m_session.services.programFolder), password, firstRun, &e)) {
+    if (!openRegisterDatabase(m_session.db, path, password, firstRun, &e)) {
         fail(e, nullptr);
         return false;
     }

@@ -78,7 +78,7 @@ private slots:
         QByteArray jet(2048, '\0');
         jet.replace(4, 15, "Standard Jet DB");
         QTest::newRow("missing") << QByteArray() << u"velquard"_s << u"غير موجود"_s;
-        QTest::newRow("jet") << jet << u"velquard"_s << u"Microsoft Access"_s;
+        QTest::newRow("jet") << jet << u"velquard"_s << u"(Jet)"_s;
         QTest::newRow("garbage") << QByteArray("plain words, no database\n").repeated(50) << QString()
                                  << u"ليس قاعدة بيانات"_s;
     }

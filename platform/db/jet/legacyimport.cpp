@@ -660,6 +660,8 @@ LegacyImportResult importLegacy(LegacySource &source, const QString &targetPath,
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(options.driverName, connection);
         db.setDatabaseName(scratchPath);
+        if (!options.connectionPassword.isEmpty())
+            db.setPassword(options.connectionPassword);
         if (!db.isValid()) {
             result.error = u"The database driver %1 is not available."_s.arg(options.driverName);
         } else if (!db.open()) {

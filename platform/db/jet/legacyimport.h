@@ -35,6 +35,9 @@ struct LegacyImportOptions {
     // created (an encrypting driver sets its key here). False fails the import.
     std::function<bool(QSqlDatabase &db, QString *error)> prepareDatabase;
     QString driverName = QStringLiteral("QSQLITE");
+    // Given to the new connection before it opens (the key of an encrypting
+    // driver); never written anywhere else.
+    QString connectionPassword;
 
     // Whether a file already at the target is replaced. When not, the import
     // refuses such a file, also one that appears while it runs.
