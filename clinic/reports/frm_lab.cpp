@@ -109,6 +109,17 @@ Frm_Lab::Frm_Lab(platform::Services &services, QWidget *owner)
 
 Frm_Lab::~Frm_Lab() = default;
 
+Frm_Lab *Frm_Lab::showFor(platform::Services &services, QWidget *owner)
+{
+    Frm_Lab *window = owner ? owner->findChild<Frm_Lab *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!window)
+        window = new Frm_Lab(services, owner);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
 void Frm_Lab::setPreviewRunner(PreviewRunner runner)
 {
     m_runPreview = std::move(runner);

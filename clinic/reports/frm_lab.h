@@ -31,6 +31,9 @@ public:
     Frm_Lab(platform::Services &services, QWidget *owner);
     ~Frm_Lab() override;
 
+    // The menu command: raises the owner's open window, or opens one.
+    static Frm_Lab *showFor(platform::Services &services, QWidget *owner);
+
     // Shows the heading preview; modal unless a test replaces it.
     using PreviewRunner = std::function<void(platform::report::ReportPreview &)>;
     void setPreviewRunner(PreviewRunner runner);

@@ -207,6 +207,18 @@ private Q_SLOTS:
         QTRY_VERIFY(w.isNull());
     }
 
+    void theMenuRaisesTheOpenWindow()
+    {
+        QPointer<Frm_Lab> first = Frm_Lab::showFor(m_test->services(), &m_owner);
+        QVERIFY(first->isVisible());
+        QCOMPARE(Frm_Lab::showFor(m_test->services(), &m_owner), first.data());
+        first->close();
+        QTRY_VERIFY(first.isNull());
+        Frm_Lab *second = Frm_Lab::showFor(m_test->services(), &m_owner);
+        QVERIFY(second);
+        QCOMPARE(m_owner.findChildren<Frm_Lab *>().size(), 1);
+    }
+
     void unreadableDatabaseIsReported()
     {
         m_db.close();
