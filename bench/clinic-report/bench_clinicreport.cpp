@@ -1,0 +1,72 @@
+// The appointment listing of the clinic, from its own database file: reads
+// the rows through the report's data source, paginates DataRepDate and
+// writes the PDF. Usage: bench_clinicreport [rows] [output.pdf]
+
+#include "clinic/reports/clinicfeed.h"
+#include "clinic/reports/reportlayouts.h"
+#include "clinic/store/clinicdatabase.h"
+#include "platform/db/database.h"
+#include "platform/report/paginator.h"
+#include "platform/report/reportpainter.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimeZone>
+
+using namespace Qt::StringLiterals;
+using namespace platform::report;
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int count = args.size() > 1 ? args.at(1).toInt() : 10000;
+    QTemporaryDir dir;
+    const QString pdf = args.size() > 2 ? args.at(2) : dir.filePath(u"appointments.pdf"_s);
+    const QString path = clinic::databasePath(dir.path());
+    QTextStream out(stdout);
+
+    {
+        platform::Database db;
+        platform::DbError e;
+        if (!clinic::openClinicDatabase(db, path, &e)) {
+            QTextStream(stderr) << e.message << '\n';
+            return 1;
+        }
+        platform::Transaction work(db);
+        const QStringList days{u"السبت"_s, u"الأحد"_s, u"الاثنين"_s, u"الثلاثاء"_s, u"الأربعاء"_s, u"الخميس"_s};
+        for (int i = 0; i < count; ++i)
+            db.exec(u"INSERT INTO tab_date (bean, tim1, dy, dat, names) VALUES (?, ?, ?, ?, ?)"_s,
+                    {i % 3 ? u"مراجعة"_s : u"Paracetamol 500mg"_s, QTime(8, 0).addSecs(60 * (i % 600)),
+                     days.at(i % days.size()), QDate(2024, 1, 1).addDays(i / 600), u"مريض رقم %1"_s.arg(i + 1)});
+        work.commit();
+    }
+
+    ReportLayout layout = clinic::DataRepDate();
+    clinic::setHeadingText(layout, u"عيادة الدكتور أحمد\nطب عام"_s);
+    clinic::fillAppointmentPeriod(layout, {u"2024/01/01"_s, u"2024/12/31"_s});
+    const PrintContext context{QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9), QTimeZone::utc()), QLocale(), {}, {}};
+
+    QElapsedTimer timer;
+    timer.start();
+    const Document document = paginate(
+        layout, clinic::clinicFeed(path, u"SELECT * FROM \"tab_date\" ORDER BY \"dat\", \"tim1\""_s), context);
+    const qint64 paginated = timer.elapsed();
+    if (!document.ok()) {
+        QTextStream(stderr) << document.error << '\n';
+        return 1;
+    }
+    QString error;
+    if (!writePdf(document, pdf, &error)) {
+        QTextStream(stderr) << error << '\n';
+        return 1;
+    }
+    const qint64 total = timer.elapsed();
+    out << count << " rows, " << document.pageCount() << " pages\n"
+        << "read + paginate: " << paginated << " ms\n"
+        << "read + paginate + PDF: " << total << " ms (" << (total ? document.pageCount() * 1000.0 / total : 0)
+        << " pages/s)\n";
+    return 0;
+}

@@ -1,0 +1,56 @@
+#include "clinic/reports/clinicfeed.h"
+
+#include "platform/db/database.h"
+
+using namespace Qt::StringLiterals;
+
+namespace clinic {
+
+namespace {
+
+class ReadFeed : public platform::report::RowFeed {
+public:
+    ReadFeed(platform::report::RowSet rows, QString error)
+        : m_rows(std::move(rows))
+        , m_error(std::move(error))
+    {
+    }
+    QStringList columns() const override { return m_rows.columns(); }
+    bool next() override { return m_rows.next(); }
+    QVariant value(int column) const override { return m_rows.value(column); }
+    QString error() const override { return m_error; }
+
+private:
+    platform::report::MemoryFeed m_rows;
+    QString m_error;
+};
+
+} // namespace
+
+platform::report::FeedFactory clinicFeed(const QString &databasePath, const QString &sql, const QVariantList &params)
+{
+    return [databasePath, sql, params]() -> std::unique_ptr<platform::report::RowFeed> {
+        platform::Database db;
+        platform::DbError e;
+        platform::report::RowSet rows;
+        if (db.open(databasePath, &e)) {
+            const platform::RowSet read = db.query(sql, params, &e);
+            rows.columns = read.columns();
+            for (int i = 0; i < read.count(); ++i)
+                rows.rows.append(read.row(i));
+        }
+        db.close();
+        return std::make_unique<ReadFeed>(std::move(rows), e ? (e.message.isEmpty() ? u"database error"_s : e.message)
+                                                             : QString());
+    };
+}
+
+platform::report::FeedFactory labResultsFeed(const QString &databasePath, qint64 visitKey)
+{
+    // A missing result fails the comparison as an empty one does.
+    return clinicFeed(databasePath,
+                      u"SELECT * FROM \"tab_P_T\" WHERE \"id\" = ? AND \"Result\" <> '' ORDER BY \"_rid\""_s,
+                      {visitKey});
+}
+
+} // namespace clinic
