@@ -3,6 +3,8 @@
 #include "clinic/records/clinicmessages.h"
 #include "clinic/records/frmbas1.h"
 #include "clinic/records/listwindows.h"
+#include "clinic/reports/frm_lab.h"
+#include "clinic/reports/visitreportpreview.h"
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/visits.h"
 #include "platform/db/recordsource.h"
@@ -200,7 +202,15 @@ void FrmPerson::buildMenus()
     reports->addSeparator();
     command(reports, u"Mnu_Report"_s, u"تقرير الطبيب الجراحي"_s, Qt::Key_F9, [this] { toolbarCommand(6); });
     reports->addSeparator();
-    command(reports, u"MnuSick"_s, u"معاينة تقرير المريض الحالي"_s, Qt::Key_F11, [this] { PreviewVisitReport(); });
+    command(reports, u"MnuSick"_s, u"معاينة تقرير المريض الحالي"_s, Qt::Key_F11, [this] {
+        closePopupLists();
+        if (!checkNameBeforeVisitReportQuietly(m_services.beep, txtname->text())) {
+            txtname->setFocus();
+            return;
+        }
+        PreviewVisitReport();
+        CountRecords();
+    });
 
     QMenu *calc = menu(u"Mnu_Calc"_s, u"محاسبة العيادة"_s);
     command(calc, u"Mnu_Calc_Now"_s, u"برنامج محاسبة العيادة"_s, Qt::Key_F12, [this] {
@@ -553,8 +563,11 @@ void FrmPerson::toolbarCommand(int index)
     case 8: askDeletePatient(); return;
     case 9: openAccounts(); break;
     case 10:
-        if (!PreviewVisitReport())
+        if (!checkNameBeforeVisitReport(m_services.messages, txtname->text(), this)) {
+            txtname->setFocus();
             return;
+        }
+        PreviewVisitReport();
         break;
     case 11: openLaboratory(); break;
     case 12:
@@ -646,6 +659,31 @@ bool FrmPerson::DeletePatient()
         return false;
     }
     return true;
+}
+
+bool FrmPerson::PreviewVisitReport()
+{
+    const qint64 key = m_visitKey->text().toLongLong();
+    // The re-read of the patient and then of the visit writes every pending edit.
+    const SavePendingEdits save = [this, key] {
+        if (!refreshPatients())
+            return false;
+        DatVisit->findFirst(u"idkey"_s, key);
+        return true;
+    };
+    const CurrentVisitSource current = [this] {
+        return CurrentVisit{TxtNum->text(), txtname->text(), m_visitKey->text(), m_numVisit->text(),
+                            m_dateVisit->text()};
+    };
+    return clinic::PreviewVisitReport(m_services, current, save, this) != nullptr;
+}
+
+void FrmPerson::openPrintHeading()
+{
+    const bool wasOpen = findChild<Frm_Lab *>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
+    Frm_Lab *window = Frm_Lab::showFor(m_services, this);
+    if (!wasOpen)
+        connect(window, &Frm_Lab::closedForMainWindow, this, [this] { txtname->setFocus(); });
 }
 
 bool FrmPerson::refreshPatients()

@@ -73,10 +73,11 @@ public:
     void openBackup() {}
     void openRestore() {}
     void openEmptying() {}
-    void openPrintHeading() {}
+    void openPrintHeading();
     void openHelp() {}
-    // False when the report asked for a name and the count is not renewed.
-    bool PreviewVisitReport() { return true; }
+    // Saves pending edits, stages the current visit and shows its report;
+    // false when nothing was shown. The name checks are the callers'.
+    bool PreviewVisitReport();
     void openPhraseList(int /*index*/) {}
     void savePhraseListSettings() {}
     void loadPhraseListSettings() {}

@@ -1,4 +1,6 @@
 #include "clinic/records/frmperson.h"
+#include "clinic/reports/frm_lab.h"
+#include "platform/report/reportpreview.h"
 #include "clinic/records/listwindows.h"
 #include "clinic/store/clinicdatabase.h"
 #include "platform/db/database.h"
@@ -399,9 +401,9 @@ private slots:
     void laterCommandsChangeNothing_data()
     {
         QTest::addColumn<QString>("action");
-        for (const char *name : {"Mnu_Dates", "MnuCreate", "MnuRestore", "Mnu_Empty", "MnuFind", "Mnu_Tr",
-                                 "Mnu_Report", "MnuSick", "Mnu_Calc_Now", "Mnu_Kalvaro", "CmdTol(5)", "CmdTol(6)",
-                                 "CmdTol(9)", "CmdTol(10)", "CmdTol(11)", "CmdTol(12)"})
+        for (const char *name : {"Mnu_Dates", "MnuCreate", "MnuRestore", "Mnu_Empty", "MnuFind", "Mnu_Report",
+                                 "Mnu_Calc_Now", "Mnu_Kalvaro", "CmdTol(5)", "CmdTol(6)", "CmdTol(9)", "CmdTol(11)",
+                                 "CmdTol(12)"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void laterCommandsChangeNothing()
@@ -416,6 +418,41 @@ private slots:
         QCOMPARE(m_w->isVisible(), true);
         QCOMPARE(scalar(u"SELECT count(*) FROM tab_person"_s).toInt(), 1);
         QCOMPARE(m_w->Hlp, action == u"Mnu_Kalvaro"_s);
+    }
+
+    void visitReportAsksForANameFirst()
+    {
+        openWindow();
+        click(u"CmdTol(10)"_s);
+        QCOMPARE(m_t->messages.count(), 1);
+        QCOMPARE(m_t->messages.last().text, u"أدخل اسم المريض أولاً"_s);
+        QCOMPARE(m_t->messages.last().title, u"تنبيه"_s);
+        m_w->findChild<QAction *>(u"MnuSick"_s)->trigger();
+        QCOMPARE(m_t->beep.count, 1); // the menu only beeps
+        QCOMPARE(m_t->messages.count(), 1);
+        QVERIFY(!m_w->findChild<platform::report::ReportPreview *>());
+        QCOMPARE(scalar(u"SELECT count(*) FROM Tab_Print_Per"_s).toInt(), 0);
+    }
+
+    void visitReportStoresTypedTextAndStagesOnce()
+    {
+        openWindow();
+        typeInto(control(u"txtname"_s), u"سعاد"_s);
+        click(u"CmdTol(10)"_s);
+        m_w->findChild<QAction *>(u"MnuSick"_s)->trigger();
+        QVERIFY(m_t->messages.shown().isEmpty());
+        QCOMPARE(m_w->findChildren<platform::report::ReportPreview *>().size(), 2); // modeless, one per command
+        QCOMPARE(scalar(u"SELECT names FROM tab_person WHERE id = 1"_s).toString(), u"سعاد"_s);
+        QCOMPARE(scalar(u"SELECT count(*) FROM Tab_Print_Per WHERE id_m = 1"_s).toInt(), 1);
+    }
+
+    void printHeadingOpensOnce()
+    {
+        openWindow();
+        m_w->findChild<QAction *>(u"Mnu_Tr"_s)->trigger();
+        m_w->findChild<QAction *>(u"Mnu_Tr"_s)->trigger();
+        QCOMPARE(m_w->findChildren<clinic::Frm_Lab *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+        QVERIFY(m_w->findChild<clinic::Frm_Lab *>()->isVisible());
     }
 
     // Visits
