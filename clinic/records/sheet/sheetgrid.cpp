@@ -54,7 +54,9 @@ SheetGrid::SheetGrid(platform::RecordSource *source, QWidget *parent) : QTableVi
     setItemDelegate(new CellDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
-    setEditTriggers(QAbstractItemView::AllEditTriggers);
+    // A double-click stays free for picking a row.
+    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::SelectedClicked);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     connect(m_source, &platform::RecordSource::currentRowChanged, this, &SheetGrid::followSource);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &SheetGrid::scrolled);

@@ -6,6 +6,7 @@
 #include "clinic/records/sheet/sheetfields.h"
 #include "clinic/records/sheet/sheetgrid.h"
 #include "platform/forms/dates.h"
+#include "platform/forms/twips.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -55,6 +56,38 @@ private:
         sheet()->show();
         QVERIFY(QTest::qWaitForWindowExposed(sheet()));
     }
+
+    clinic::sheet::SheetGrid *phraseGrid() { return control<clinic::sheet::SheetGrid>(u"DBG3"_s); }
+    void addPhrases(int list, const QStringList &phrases)
+    {
+        for (const QString &p : phrases)
+            QVERIFY_EXEC(m_f->db, u"INSERT INTO tab_Public (num_m, list) VALUES (?, ?)"_s, {list, p});
+    }
+    int phraseCount(const QString &where, const QVariantList &params = {})
+    {
+        return m_f->db.scalar(u"SELECT count(*) FROM tab_Public WHERE "_s + where, params).toInt();
+    }
+    void doubleClickRow(QAbstractItemView *grid, int row, int column)
+    {
+        QCoreApplication::processEvents(); // the grid lays itself out once shown
+        const QRect r = grid->visualRect(grid->model()->index(row, column));
+        // A widget's double-click event alone, as QTest sends it, comes without its first press.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    // Types into a cell through its editor and ends with Enter.
+    void typeIntoCell(QAbstractItemView *grid, int row, int column, const QString &text)
+    {
+        const QModelIndex index = grid->model()->index(row, column);
+        grid->setCurrentIndex(index);
+        grid->edit(index);
+        auto *editor = grid->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->selectAll();
+        type(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    QToolButton *phraseButton(int list) { return control<QToolButton>(u"Com3(%1)"_s.arg(list - 1)); }
 
 private slots:
     void initTestCase() { QApplication::setLayoutDirection(Qt::RightToLeft); }
@@ -201,6 +234,234 @@ private slots:
         QCOMPARE(m_f->medicine.rowCount(), 2);
         showTab(0);
         QVERIFY(!enter->isDefault());
+    }
+    void phraseButtonTogglesAndPurgesOnBothClicks()
+    {
+        addPhrases(5, {u"صورة صدر"_s, u" "_s, u""_s});
+        addPhrases(25, {u"junk"_s});
+        m_f->makeSheet();
+        showSheet();
+        sheet()->setCurrentIndex(7);
+        click(phraseButton(5));
+        QVERIFY(phraseGrid() && phraseGrid()->isVisible());
+        QCOMPARE(phraseCount(u"1 = 1"_s), 1);
+        QCOMPARE(phraseGrid()->model()->rowCount(), 2); // the phrase and the empty row for a new one
+        QVERIFY(phraseGrid()->isColumnHidden(0) && phraseGrid()->isColumnHidden(1));
+        QCOMPARE(phraseGrid()->model()->headerData(2, Qt::Horizontal).toString(), u" "_s);
+        addPhrases(9, {u" "_s});
+        click(phraseButton(5));
+        QVERIFY(!phraseGrid()->isVisible());
+        QCOMPARE(phraseCount(u"1 = 1"_s), 1);
+        // A click on another list's button while one is open only closes it.
+        click(phraseButton(5));
+        click(phraseButton(6));
+        QVERIFY(!phraseGrid()->isVisible());
+        click(phraseButton(6));
+        QVERIFY(phraseGrid()->isVisible());
+        QCOMPARE(phraseGrid()->source()->rowCount(), 0);
+        // Changing tab closes it, nothing lost.
+        showTab(0);
+        QVERIFY(!phraseGrid()->isVisible());
+        QCOMPARE(phraseCount(u"1 = 1"_s), 1);
+    }
+
+    void gridPlacedBelowAboveOrFixed_data()
+    {
+        QTest::addColumn<int>("list");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("where");
+        QTest::newRow("5-below") << 5 << u"Txt_صور_الاشعة"_s << u"below"_s;
+        QTest::newRow("7-above") << 7 << u"Txt_الايكو"_s << u"above"_s;
+        QTest::newRow("11-fixed") << 11 << u"Txt_ملاحظات_الطبيب"_s << u"fixed"_s;
+        QTest::newRow("12-fixed") << 12 << u"Txt_الشكاية"_s << u"fixed"_s;
+    }
+    void gridPlacedBelowAboveOrFixed()
+    {
+        QFETCH(int, list);
+        QFETCH(QString, field);
+        QFETCH(QString, where);
+        m_f->makeSheet();
+        sheet()->resize(1366, 600); // room above and below the boxes
+        showSheet();
+        auto *box = control<QWidget>(field);
+        for (int i = 0; i < sheet()->count(); ++i) {
+            if (sheet()->widget(i)->isAncestorOf(box))
+                sheet()->setCurrentIndex(i);
+        }
+        click(phraseButton(list));
+        auto *grid = phraseGrid();
+        QVERIFY(grid->isVisible());
+        const QRect boxRect(box->mapTo(sheet(), QPoint(0, 0)), box->size());
+        const QRect buttonRect(phraseButton(list)->mapTo(sheet(), QPoint(0, 0)), phraseButton(list)->size());
+        const QRect area = boxRect | buttonRect;
+        using namespace platform::twips;
+        if (where == u"fixed"_s) {
+            QCOMPARE(grid->x(), toPixelsX(5935, sheet()));
+            QCOMPARE(grid->y(), toPixelsY(list == 11 ? 1780 : 2151, sheet()));
+            QCOMPARE(grid->width(), toPixelsX(5500, sheet()));
+        } else {
+            QCOMPARE(grid->x(), area.left());
+            QCOMPARE(grid->width(), area.width());
+            if (where == u"below"_s)
+                QCOMPARE(grid->y(), area.bottom() + 1);
+            else
+                QCOMPARE(grid->geometry().bottom(), area.top() - 1);
+        }
+        const int widthTwips = list <= 10 ? 5050 : 5000;
+        QCOMPARE(grid->columnWidth(2), toPixelsX(widthTwips, grid));
+    }
+
+    void appendedPhraseFollowsItsListRule_data()
+    {
+        QTest::addColumn<int>("list");
+        QTest::addColumn<bool>("lineBreak");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("1-allergy") << 1 << false << u"قديم{بنسلين}{بنسلين}"_s;
+        QTest::newRow("2-past-illness") << 2 << false << u"قديم-{بنسلين}-{بنسلين}"_s;
+        QTest::newRow("11-one-line") << 11 << false << u"قديم-{بنسلين}-{بنسلين}"_s;
+        QTest::newRow("11-lines") << 11 << true << u"قديم-{بنسلين}\n-{بنسلين}\n"_s;
+        QTest::newRow("12-one-line") << 12 << false << u"قديم-{بنسلين}-{بنسلين}"_s;
+        QTest::newRow("12-lines") << 12 << true << u"قديم-{بنسلين}\n-{بنسلين}\n"_s;
+    }
+    void appendedPhraseFollowsItsListRule()
+    {
+        QFETCH(int, list);
+        QFETCH(bool, lineBreak);
+        QFETCH(QString, expected);
+        addPhrases(list, {u"بنسلين"_s});
+        m_f->makeSheet();
+        // The patient's history boxes belong to the main window.
+        QPlainTextEdit history(sheet());
+        QToolButton historyButton(sheet());
+        if (list <= 4) {
+            history.setGeometry(10, 40, 300, 60);
+            historyButton.setGeometry(310, 40, 20, 20);
+            sheet()->addPhraseTarget(list, &historyButton, &history);
+        }
+        showSheet();
+        QPlainTextEdit *box = list <= 4 ? &history
+            : control<QPlainTextEdit>(list == 11 ? u"Txt_ملاحظات_الطبيب"_s : u"Txt_الشكاية"_s);
+        if (list == 11)
+            sheet()->setCurrentIndex(8);
+        box->setPlainText(u"قديم"_s);
+        QCheckBox *lines = list >= 11 ? control<QCheckBox>(u"Check3(%1)"_s.arg(list - 10)) : nullptr;
+        if (lines)
+            QVERIFY(!lines->isEnabled()); // until the list is first opened
+        click(list <= 4 ? &historyButton : phraseButton(list));
+        if (lines) {
+            QVERIFY(lines->isEnabled());
+            if (lineBreak)
+                click(lines);
+            QCOMPARE(lines->isChecked(), lineBreak);
+        }
+        QVERIFY(phraseGrid()->isVisible());
+        doubleClickRow(phraseGrid(), 0, 2);
+        doubleClickRow(phraseGrid(), 0, 2);
+        QVERIFY(phraseGrid()->isVisible()); // stays open for the next phrase
+        QCOMPARE(box->toPlainText(), expected);
+        if (list == 12) {
+            QVERIFY(m_f->person.requery());
+            QCOMPARE(m_f->stored(u"tab_visit"_s, u"4"_s, u"idkey = 1"_s), expected);
+        }
+    }
+
+    void phrasesGoBeyondTheTypingLimit()
+    {
+        addPhrases(12, {QString(20, u'ح')});
+        m_f->makeSheet();
+        showSheet();
+        auto *box = control<QPlainTextEdit>(u"Txt_الشكاية"_s);
+        box->setPlainText(QString(250, u'س'));
+        click(phraseButton(12));
+        doubleClickRow(phraseGrid(), 0, 2);
+        QCOMPARE(box->toPlainText().size(), 250 + 23);
+    }
+
+    void phraseTypedIntoList7JoinsIt()
+    {
+        addPhrases(7, {u"ايكو طبيعي"_s});
+        m_f->makeSheet();
+        showSheet();
+        sheet()->setCurrentIndex(7);
+        click(phraseButton(7));
+        auto *grid = phraseGrid();
+        QCOMPARE(grid->model()->rowCount(), 2);
+        const QString typed = u"قصور تاجي 'خفيف' 10%"_s;
+        typeIntoCell(grid, 1, 2, typed);
+        click(phraseButton(7));
+        QCOMPARE(phraseCount(u"num_m = 7 AND list = ?"_s, {typed}), 1);
+        click(phraseButton(7));
+        QCOMPARE(grid->source()->rowCount(), 2);
+        QCOMPARE(grid->model()->data(grid->model()->index(1, 2)).toString(), typed);
+    }
+
+    void refusedPhraseIsMovedToThePurgeRangeWithoutMessage()
+    {
+        // The store refuses this phrase in any real list.
+        QVERIFY_EXEC(m_f->db, u"CREATE TRIGGER refuse BEFORE INSERT ON tab_Public WHEN NEW.list = 'مرفوض' "
+                              "AND NEW.num_m < 21 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+        m_f->makeSheet();
+        showSheet();
+        sheet()->setCurrentIndex(7);
+        click(phraseButton(5));
+        typeIntoCell(phraseGrid(), 0, 2, u"مرفوض"_s);
+        click(phraseButton(5));
+        QCOMPARE(phraseCount(u"num_m >= 21"_s), 1);
+        QCOMPARE(phraseCount(u"num_m = 5"_s), 0);
+        QCOMPARE(m_f->t.messages.count(), 0);
+        click(phraseButton(5));
+        QCOMPARE(phraseCount(u"1 = 1"_s), 0);
+    }
+
+    void complaintTypeAheadMatchesLiterally_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("byKeys"); // else set at once, so no prefix moves the list first
+        QTest::newRow("plain") << 0 << u"بطني"_s << 2 << true;
+        QTest::newRow("quote") << 0 << u"'حاد"_s << 1 << true;
+        QTest::newRow("percent") << 2 << u"50%"_s << 0 << true;
+        QTest::newRow("underscore-no-match") << 2 << u"أ_م"_s << 2 << false;
+        QTest::newRow("percent-no-match") << 2 << u"ألم%حاد"_s << 2 << false;
+    }
+    void complaintTypeAheadMatchesLiterally()
+    {
+        QFETCH(int, start);
+        QFETCH(QString, typed);
+        QFETCH(int, row);
+        QFETCH(bool, byKeys);
+        addPhrases(12, {u"حرارة 50%"_s, u"ألم 'حاد'"_s, u"ألم بطني"_s});
+        m_f->makeSheet();
+        showSheet();
+        click(phraseButton(12));
+        QCOMPARE(sheet()->phraseLists()->LastPhraseList(), 11);
+        auto *box = control<QPlainTextEdit>(u"Txt_الشكاية"_s);
+        QCOMPARE(QApplication::focusWidget(), box);
+        QVERIFY(phraseGrid()->source()->moveTo(start));
+        if (byKeys)
+            type(box, typed);
+        else
+            box->setPlainText(typed);
+        QCOMPARE(phraseGrid()->source()->currentRow(), row);
+        QCOMPARE(m_f->t.messages.count(), 0);
+    }
+
+    void lineSwitchesAreReadAtStartAndSavedOnExit()
+    {
+        m_f->t.settings.setValue(u"VL0"_s, u"VL3"_s, u"1"_s);
+        m_f->makeSheet();
+        showSheet();
+        auto *diagnosis = control<QCheckBox>(u"Check3(1)"_s);
+        auto *complaint = control<QCheckBox>(u"Check3(2)"_s);
+        QVERIFY(diagnosis->isChecked());
+        QVERIFY(!complaint->isChecked());
+        QCOMPARE(complaint->toolTip(), u"سطر واحد أو اسطر متعددة"_s);
+        click(phraseButton(12));
+        click(complaint);
+        sheet()->saveSettings();
+        QCOMPARE(m_f->t.settings.value(u"VL0"_s, u"VL3"_s), u"1"_s);
+        QCOMPARE(m_f->t.settings.value(u"VL1"_s, u"VL4"_s), u"1"_s);
     }
 
     // Each tab at the height the sheet gets on a 1366x768 screen: every
