@@ -7,6 +7,7 @@
 #include "clinic/records/sheet/sheetgrid.h"
 #include "platform/forms/dates.h"
 #include "platform/forms/twips.h"
+#include "platform/forms/twips.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -54,7 +55,8 @@ private:
     void showSheet()
     {
         sheet()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(sheet()));
+        sheet()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(sheet()));
     }
 
     clinic::sheet::SheetGrid *phraseGrid() { return control<clinic::sheet::SheetGrid>(u"DBG3"_s); }
@@ -75,19 +77,68 @@ private:
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, r.center());
     }
+    // The open editor; closed ones linger until deleted later.
+    static QLineEdit *cellEditor(QAbstractItemView *grid)
+    {
+        const auto editors = grid->viewport()->findChildren<QLineEdit *>();
+        for (QLineEdit *e : editors) {
+            if (e->isVisible())
+                return e;
+        }
+        return nullptr;
+    }
     // Types into a cell through its editor and ends with Enter.
     void typeIntoCell(QAbstractItemView *grid, int row, int column, const QString &text)
     {
         const QModelIndex index = grid->model()->index(row, column);
         grid->setCurrentIndex(index);
         grid->edit(index);
-        auto *editor = grid->viewport()->findChild<QLineEdit *>();
+        QLineEdit *editor = cellEditor(grid);
         QVERIFY(editor);
         editor->selectAll();
         type(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
     }
     QToolButton *phraseButton(int list) { return control<QToolButton>(u"Com3(%1)"_s.arg(list - 1)); }
+
+    clinic::sheet::SheetGrid *prescriptionGrid() { return control<clinic::sheet::SheetGrid>(u"Dbg_Midicine"_s); }
+    clinic::sheet::SheetGrid *catalogueGrid() { return control<clinic::sheet::SheetGrid>(u"DBG1"_s); }
+    QToolButton *catalogueButton() { return control<QToolButton>(u"ComDbg1"_s); }
+    void addMedicines(int visitKey, const QStringList &names)
+    {
+        for (const QString &n : names)
+            QVERIFY_EXEC(m_f->db, u"INSERT INTO Tab_Medicine_Per (id_m, N_D, ch_s) VALUES (?, ?, 'tab')"_s,
+                         {visitKey, n});
+    }
+    void addCatalogue()
+    {
+        QVERIFY_EXEC(m_f->db, u"INSERT INTO tab_medicine (N_D, ch_s) VALUES ('Amoxil', 'tab'), "
+                              "('Ampicillin', 'caps'), ('A_b%', 'syrup'), ('O''Brien', 'drops'), ('Brufen', 'tab')"_s);
+    }
+    void clickCell(QAbstractItemView *grid, int row, int column)
+    {
+        QCoreApplication::processEvents();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, column)).center());
+    }
+    void toolbarClick(const QString &key)
+    {
+        auto *bar = control<QToolBar>(u"Toolbar2"_s);
+        QAction *action = bar->findChild<QAction *>(key);
+        QVERIFY(action);
+        click(bar->widgetForAction(action));
+    }
+    // The treatment tab with the catalogue opened from a cell of the new row.
+    void openCatalogueAt(int column)
+    {
+        showTab(9);
+        auto *grid = prescriptionGrid();
+        clickCell(grid, grid->model()->rowCount() - 1, column);
+        QVERIFY(catalogueButton()->isVisible());
+        click(catalogueButton());
+        QVERIFY(catalogueGrid()->isVisible());
+        QCOMPARE(QApplication::focusWidget(), grid);
+    }
+    QString catalogueName() { return catalogueGrid()->source()->value(u"N_D"_s).toString(); }
 
 private slots:
     void initTestCase() { QApplication::setLayoutDirection(Qt::RightToLeft); }
@@ -462,6 +513,276 @@ private slots:
         sheet()->saveSettings();
         QCOMPARE(m_f->t.settings.value(u"VL0"_s, u"VL3"_s), u"1"_s);
         QCOMPARE(m_f->t.settings.value(u"VL1"_s, u"VL4"_s), u"1"_s);
+    }
+    void newVisitShowsTheShapedEmptyPrescription()
+    {
+        m_f->makeSheet();
+        showSheet();
+        showTab(9);
+        auto *grid = prescriptionGrid();
+        QCOMPARE(m_f->medicine.rowCount(), 0);
+        QCOMPARE(grid->model()->rowCount(), 1); // the empty row for a new medicine
+        QVERIFY(grid->isColumnHidden(0));
+        const QList<std::pair<QString, int>> shapes{
+            {u"اسم الدواء"_s, 3000}, {u"الشكل الصيدلاني"_s, 2500}, {u"العدد"_s, 750}, {u"الملاحظات"_s, 4000}};
+        using namespace platform::twips;
+        for (int c = 1; c <= 4; ++c) {
+            QCOMPARE(grid->model()->headerData(c, Qt::Horizontal).toString(), shapes.at(c - 1).first);
+            QCOMPARE(grid->columnWidth(c), toPixelsX(shapes.at(c - 1).second, grid));
+        }
+        QCOMPARE(grid->rowHeightPixels(), toPixelsY(325, grid));
+        QCOMPARE(grid->rowHeight(0), toPixelsY(325, grid));
+    }
+
+    void typedRowBelongsToTheVisitAndFollowsIt()
+    {
+        QVERIFY(m_f->addSecondVisit());
+        addMedicines(2, {u"Brufen"_s});
+        m_f->makeSheet();
+        showSheet();
+        showTab(9);
+        typeIntoCell(prescriptionGrid(), 0, 1, u"أموكسيل"_s);
+        typeIntoCell(prescriptionGrid(), 0, 3, u"2"_s);
+        QVERIFY(m_f->visit.moveNext()); // visit 2: its own rows
+        QCOMPARE(m_f->medicine.rowCount(), 1);
+        QCOMPARE(m_f->medicine.value(u"N_D"_s).toString(), u"Brufen"_s);
+        QCOMPARE(m_f->stored(u"Tab_Medicine_Per"_s, u"id_m"_s, u"N_D = 'أموكسيل'"_s), u"1"_s);
+        QCOMPARE(m_f->stored(u"Tab_Medicine_Per"_s, u"Adad"_s, u"N_D = 'أموكسيل'"_s), u"2"_s);
+        QVERIFY(prescriptionGrid()->columnWidth(1) > 0); // shaped again for the new visit
+        QVERIFY(prescriptionGrid()->isColumnHidden(0));
+    }
+
+    void enterShowsTheCatalogueButtonOnNameAndFormOnly_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("name") << 1 << true;
+        QTest::newRow("form") << 2 << true;
+        QTest::newRow("quantity") << 3 << false;
+        QTest::newRow("notes") << 4 << false;
+    }
+    void enterShowsTheCatalogueButtonOnNameAndFormOnly()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, shown);
+        addMedicines(1, {u"Amoxil"_s});
+        m_f->makeSheet();
+        showSheet();
+        showTab(9);
+        auto *grid = prescriptionGrid();
+        clickCell(grid, 0, column); // a click acts as Enter
+        QCOMPARE(catalogueButton()->isVisible(), shown);
+        catalogueButton()->hide();
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Return);
+        QCOMPARE(catalogueButton()->isVisible(), shown);
+        if (shown) {
+            const QRect cell = grid->visualRect(grid->model()->index(0, column));
+            QVERIFY(cell.contains(catalogueButton()->geometry()));
+            QCOMPARE(catalogueButton()->geometry().left(), cell.left()); // the far end, right to left
+        }
+    }
+
+    void catalogueOpensAboveTheRowAndClosesOnFocusLoss()
+    {
+        addCatalogue();
+        addMedicines(1, {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, u"g"_s});
+        m_f->makeSheet();
+        showSheet();
+        showTab(9);
+        auto *grid = prescriptionGrid();
+        clickCell(grid, 6, 1);
+        click(catalogueButton());
+        auto *catalogue = catalogueGrid();
+        QVERIFY(catalogue->isVisible());
+        QCOMPARE(QApplication::focusWidget(), grid);
+        const QRect cell = grid->visualRect(grid->model()->index(6, 1));
+        const QPoint rowTop = grid->viewport()->mapTo(sheet(), cell.topRight());
+        QCOMPARE(catalogue->geometry().bottom(), rowTop.y() - 1);
+        QCOMPARE(catalogue->geometry().right(), rowTop.x());
+        QCOMPARE(catalogue->width(), platform::twips::toPixelsX(6420, catalogue));
+        QVERIFY(catalogue->isColumnHidden(0));
+        QCOMPARE(catalogue->model()->headerData(1, Qt::Horizontal).toString(), u"اســـم الدواء"_s);
+        QCOMPARE(catalogue->model()->headerData(2, Qt::Horizontal).toString(), u"الشـــكل الصيــدلانـي  "_s);
+        QCOMPARE(catalogue->source()->rowCount(), 5);
+        QCOMPARE(catalogueName(), u"A_b%"_s); // in name order
+        // The button closes it again; focus leaving it closes it with the button.
+        click(catalogueButton());
+        QVERIFY(!catalogue->isVisible());
+        click(catalogueButton());
+        catalogue->setFocus();
+        grid->setFocus();
+        QVERIFY(!catalogue->isVisible());
+        QVERIFY(!catalogueButton()->isVisible());
+    }
+
+    void catalogueFollowsTheTypedNameOrForm_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("byKeys"); // else put in at once, so no prefix moves the list first
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("name-leading-spaces") << 1 << u"  amp"_s << true << u"Ampicillin"_s;
+        QTest::newRow("name-quote") << 1 << u"O'"_s << true << u"O'Brien"_s;
+        QTest::newRow("name-underscore-literal") << 1 << u"Am_"_s << false << u"A_b%"_s;
+        QTest::newRow("name-percent-literal") << 1 << u"B%n"_s << false << u"A_b%"_s;
+        QTest::newRow("form") << 2 << u"cap"_s << true << u"Ampicillin"_s;
+        QTest::newRow("form-no-match") << 2 << u"zz"_s << true << u"A_b%"_s;
+        QTest::newRow("quantity-no-search") << 3 << u"B"_s << true << u"A_b%"_s;
+    }
+    void catalogueFollowsTheTypedNameOrForm()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(bool, byKeys);
+        QFETCH(QString, expected);
+        addCatalogue();
+        m_f->makeSheet();
+        showSheet();
+        openCatalogueAt(1);
+        auto *grid = prescriptionGrid();
+        const QModelIndex cell = grid->model()->index(0, column);
+        grid->setCurrentIndex(cell); // moved with the arrow keys
+        grid->edit(cell);
+        QLineEdit *editor = cellEditor(grid);
+        QVERIFY(editor);
+        if (byKeys) {
+            type(editor, typed);
+        } else {
+            editor->selectAll();
+            editor->insert(typed);
+        }
+        QVERIFY(catalogueGrid()->isVisible());
+        QCOMPARE(catalogueName(), expected);
+        QCOMPARE(m_f->t.messages.count(), 0);
+    }
+
+    void pickingCopiesIntoNameAndFormOnly_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("form");
+        QTest::newRow("name") << 1 << u"Ampicillin"_s << u"caps"_s;
+        QTest::newRow("form") << 2 << u"Amox"_s << u"caps"_s;
+        QTest::newRow("quantity") << 3 << u"Amox"_s << u"tab"_s;
+    }
+    void pickingCopiesIntoNameAndFormOnly()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, name);
+        QFETCH(QString, form);
+        addCatalogue();
+        addMedicines(1, {u"Amox"_s});
+        m_f->makeSheet();
+        showSheet();
+        showTab(9);
+        auto *grid = prescriptionGrid();
+        clickCell(grid, 0, 1);
+        click(catalogueButton());
+        grid->setCurrentIndex(grid->model()->index(0, column)); // moved with the arrow keys
+        doubleClickRow(catalogueGrid(), 2, 1); // Ampicillin, caps
+        QVERIFY(catalogueGrid()->isVisible()); // stays open
+        QCOMPARE(grid->model()->data(grid->model()->index(0, 1)).toString(), name);
+        QCOMPARE(grid->model()->data(grid->model()->index(0, 2)).toString(), form);
+        m_f->sheet->loadPrescription();
+        QCOMPARE(m_f->stored(u"Tab_Medicine_Per"_s, u"N_D"_s, u"id_m = 1"_s), name);
+        QCOMPARE(m_f->stored(u"Tab_Medicine_Per"_s, u"ch_s"_s, u"id_m = 1"_s), form);
+    }
+
+    void pickingIntoTheNewRowAddsAMedicineOfTheVisit()
+    {
+        addCatalogue();
+        m_f->makeSheet();
+        showSheet();
+        openCatalogueAt(1);
+        doubleClickRow(catalogueGrid(), 4, 1); // O'Brien, last in name order
+        m_f->sheet->loadPrescription();
+        QCOMPARE(m_f->db.scalar(u"SELECT id_m || '|' || N_D || '|' || ch_s FROM Tab_Medicine_Per"_s).toString(),
+                 u"1|O'Brien|drops"_s);
+    }
+
+    void delOnTheLastRowLeavesNoCurrentRow()
+    {
+        addMedicines(1, {u"Amoxil"_s, u"Brufen"_s});
+        m_f->makeSheet();
+        showSheet();
+        showTab(9);
+        clickCell(prescriptionGrid(), 1, 3);
+        QCOMPARE(m_f->medicine.currentRow(), 1);
+        toolbarClick(u"del"_s);
+        QVERIFY(!m_f->medicine.hasCurrentRow());
+        QCOMPARE(m_f->db.scalar(u"SELECT group_concat(N_D) FROM Tab_Medicine_Per"_s).toString(), u"Amoxil"_s);
+        toolbarClick(u"next"_s);
+        QVERIFY(!m_f->medicine.hasCurrentRow());
+        toolbarClick(u"prev"_s);
+        QVERIFY(!m_f->medicine.hasCurrentRow());
+        toolbarClick(u"del"_s); // nothing to delete
+        QCOMPARE(m_f->db.scalar(u"SELECT count(*) FROM Tab_Medicine_Per"_s).toString(), u"1"_s);
+    }
+
+    void toolbarMovesAndPurgesPlaceholders()
+    {
+        addMedicines(1, {u"Amoxil"_s, u"."_s, u" "_s, u"Brufen"_s});
+        addMedicines(5, {u" "_s});
+        m_f->makeSheet();
+        showSheet();
+        showTab(9);
+        QCOMPARE(m_f->medicine.rowCount(), 3); // the "." went on entering the tab
+        clickCell(prescriptionGrid(), 0, 3);
+        toolbarClick(u"next"_s);
+        QCOMPARE(m_f->db.scalar(u"SELECT count(*) FROM Tab_Medicine_Per"_s).toString(), u"2"_s);
+        QCOMPARE(m_f->medicine.value(u"N_D"_s).toString(), u"Brufen"_s);
+        toolbarClick(u"next"_s); // past the end: stays on the last
+        QCOMPARE(m_f->medicine.value(u"N_D"_s).toString(), u"Brufen"_s);
+        toolbarClick(u"prev"_s);
+        toolbarClick(u"prev"_s);
+        QCOMPARE(m_f->medicine.value(u"N_D"_s).toString(), u"Amoxil"_s);
+        toolbarClick(u"add"_s);
+        QVERIFY(m_f->medicine.isAdding());
+        QCOMPARE(prescriptionGrid()->currentIndex().row(), 2);
+        QSignalSpy help(sheet(), &clinic::ExamSheet::helpRequested);
+        toolbarClick(u"help"_s);
+        QCOMPARE(help.count(), 1);
+    }
+
+    void refusedPrescriptionRowIsCancelledAlone()
+    {
+        QVERIFY_EXEC(m_f->db, u"CREATE TRIGGER refuse BEFORE INSERT ON Tab_Medicine_Per WHEN NEW.N_D = 'مرفوض' "
+                              "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+        addMedicines(1, {u"Amoxil"_s});
+        m_f->makeSheet();
+        showSheet();
+        showTab(9);
+        auto *grid = prescriptionGrid();
+        typeIntoCell(grid, 1, 1, u"مرفوض"_s);
+        clickCell(grid, 0, 3); // leaving the row stores it: refused
+        QCOMPARE(m_f->medicine.currentRow(), 0);
+        QVERIFY(!m_f->medicine.isDirty());
+        typeIntoCell(grid, 1, 1, u"Brufen"_s);
+        m_f->sheet->loadPrescription();
+        QCOMPARE(m_f->db.scalar(u"SELECT group_concat(N_D, '|') FROM Tab_Medicine_Per ORDER BY rowid"_s).toString(),
+                 u"Amoxil|Brufen"_s);
+        QCOMPARE(m_f->medicine.rowCount(), 2);
+        QCOMPARE(m_f->t.messages.count(), 0);
+    }
+
+    void altEAndSignalsOfTheSheet()
+    {
+        m_f->makeSheet();
+        showSheet();
+        QSignalSpy lab(sheet(), &clinic::ExamSheet::laboratoryRequested);
+        QSignalSpy help(sheet(), &clinic::ExamSheet::helpRequested);
+        sheet()->setCurrentIndex(7);
+        click(control<QPushButton>(u"Command2"_s));
+        QCOMPARE(lab.count(), 1);
+        for (const QString &bar : {u"Toolbar3(0)"_s, u"Toolbar3(1)"_s})
+            control<QToolBar>(bar)->findChild<QAction *>(u"help"_s)->trigger();
+        QCOMPARE(help.count(), 2);
+        showTab(9);
+        control<QToolBar>(u"Toolbar2"_s)->setFocus();
+        QCOMPARE(control<QPushButton>(u"Cmd_Medisine"_s)->text(), u"&enter1"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), prescriptionGrid()); // the access key clicks after a moment
     }
 
     // Each tab at the height the sheet gets on a 1366x768 screen: every
