@@ -98,6 +98,7 @@ void PhrasePopup::showAt(const QRect &rect, int columnWidthTwips)
     m_grid->setColumnHidden(kIdColumn, true);
     m_grid->setColumnHidden(kListNumberColumn, true);
     m_grid->shapeColumn(kPhraseColumn, columnWidthTwips, u" "_s);
+    m_grid->showSourceRow();
     m_grid->setGeometry(rect);
     m_grid->show();
     m_grid->raise();

@@ -121,12 +121,12 @@ PrescriptionPane::PrescriptionPane(platform::Database &db, platform::RecordSourc
     m_enter = new QPushButton(u"enter"_s, this);
     m_enter->setObjectName(u"CMd_Enter"_s);
     m_enter->setAutoDefault(false);
-    m_enter->setGeometry(8, 40, 40, 20);
+    m_enter->resize(40, 20);
     connect(m_enter, &QPushButton::clicked, this, &PrescriptionPane::placeCatalogueButton);
     m_focusGrid = new QPushButton(u"&enter1"_s, this);
     m_focusGrid->setObjectName(u"Cmd_Medisine"_s);
     m_focusGrid->setAutoDefault(false);
-    m_focusGrid->setGeometry(8, 40, 40, 20);
+    m_focusGrid->resize(40, 20);
     connect(m_focusGrid, &QPushButton::clicked, this, [this] { m_grid->setFocus(); });
     lowerKeyboardButtons();
 }
@@ -174,6 +174,17 @@ void PrescriptionPane::shapeGrid()
     m_grid->setColumnHidden(kVisitColumn, true);
     for (const ColumnShape &c : prescriptionColumns())
         m_grid->shapeColumn(c.column, c.widthTwips, c.heading);
+    m_grid->showSourceRow();
+}
+
+void PrescriptionPane::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Behind the grid, where nothing of them shows.
+    const QPoint at = m_grid->geometry().center();
+    m_enter->move(at);
+    m_focusGrid->move(at);
+    lowerKeyboardButtons();
 }
 
 void PrescriptionPane::purgePlaceholders(bool withBlank)
@@ -283,9 +294,11 @@ void PrescriptionPane::toggleCatalogue()
     } else {
         m_catalogue->resize(width, height);
     }
+    m_catalogue->setRowHeightTwips(kRowHeightTwips);
     m_catalogue->setColumnHidden(0, true);
     m_catalogue->shapeColumn(1, 3000, u"اســـم الدواء"_s);
     m_catalogue->shapeColumn(2, 2850, u"الشـــكل الصيــدلانـي  "_s);
+    m_catalogue->showSourceRow();
     m_catalogue->show();
     m_catalogue->raise();
     m_focusGrid->click(); // as Alt+E: the doctor keeps typing in the prescription

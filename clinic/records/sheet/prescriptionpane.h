@@ -52,6 +52,9 @@ signals:
     // The "add" button also closes the phrase list, which is not ours.
     void phraseListCloseRequested();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void toolbarCommand(const QString &key);
     void placeCatalogueButton();

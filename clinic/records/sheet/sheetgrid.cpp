@@ -172,6 +172,11 @@ void SheetGrid::currentChanged(const QModelIndex &current, const QModelIndex &pr
     m_syncing = false;
 }
 
+void SheetGrid::showSourceRow()
+{
+    followSource();
+}
+
 void SheetGrid::followSource()
 {
     if (m_syncing)
@@ -181,8 +186,10 @@ void SheetGrid::followSource()
     if (!onRow) {
         selectionModel()->clearCurrentIndex();
         clearSelection();
-    } else if (currentIndex().row() != m_source->currentRow()) {
-        const int column = currentIndex().isValid() ? currentIndex().column() : firstVisibleColumn();
+    } else if (currentIndex().row() != m_source->currentRow() || isColumnHidden(currentIndex().column())) {
+        int column = currentIndex().isValid() ? currentIndex().column() : firstVisibleColumn();
+        if (isColumnHidden(column))
+            column = firstVisibleColumn();
         setCurrentIndex(model()->index(m_source->currentRow(), column));
     }
     m_syncing = false;

@@ -38,6 +38,8 @@ public:
     // Hands the text of an open cell editor to the row.
     void commitEditor();
     int firstVisibleColumn() const;
+    // Puts the grid's cursor on the source's current row, in a shown column.
+    void showSourceRow();
 
     // What to do with a row the store refused; it may fix the row (and
     // store it) or leave it, in which case the edit is cancelled.

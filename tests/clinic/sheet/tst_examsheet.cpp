@@ -8,6 +8,7 @@
 #include "platform/forms/dates.h"
 #include "platform/forms/twips.h"
 #include "platform/forms/twips.h"
+#include "platform/forms/twips.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QToolBar>
@@ -139,6 +141,7 @@ private:
         QCOMPARE(QApplication::focusWidget(), grid);
     }
     QString catalogueName() { return catalogueGrid()->source()->value(u"N_D"_s).toString(); }
+
 
 private slots:
     void initTestCase() { QApplication::setLayoutDirection(Qt::RightToLeft); }
@@ -495,6 +498,7 @@ private slots:
         else
             box->setPlainText(typed);
         QCOMPARE(phraseGrid()->source()->currentRow(), row);
+        QCOMPARE(phraseGrid()->currentIndex().row(), row); // the grid shows where it moved
         QCOMPARE(m_f->t.messages.count(), 0);
     }
 
@@ -784,11 +788,47 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
         QTRY_COMPARE(QApplication::focusWidget(), prescriptionGrid()); // the access key clicks after a moment
     }
+    void clicksOnFieldsCaptionsAndSwitchesClosePopups()
+    {
+        addCatalogue();
+        m_f->makeSheet();
+        showSheet();
+        sheet()->setCurrentIndex(7);
+        click(phraseButton(5));
+        QVERIFY(phraseGrid()->isVisible());
+        click(control<QPlainTextEdit>(u"Txt_تخطيط_القلب"_s)->viewport()); // a phrase-list field
+        QVERIFY(!phraseGrid()->isVisible());
+        click(phraseButton(5));
+        QLabel *caption = nullptr;
+        for (QLabel *l : sheet()->widget(7)->findChildren<QLabel *>()) {
+            if (l->text() == u"الايكو "_s)
+                caption = l;
+        }
+        QVERIFY(caption);
+        click(caption);
+        QVERIFY(!phraseGrid()->isVisible());
+
+        openCatalogueAt(1);
+        prescriptionGrid()->verticalScrollBar()->setRange(0, 10);
+        prescriptionGrid()->verticalScrollBar()->setValue(3); // scrolling closes the catalogue
+        QVERIFY(!catalogueGrid()->isVisible());
+        QVERIFY(!catalogueButton()->isVisible());
+        openCatalogueAt(1);
+        sheet()->setCurrentIndex(10);
+        click(phraseButton(12));
+        QVERIFY(phraseGrid()->isVisible());
+        sheet()->setCurrentIndex(9);
+        QVERIFY(!phraseGrid()->isVisible());
+        QVERIFY(!catalogueGrid()->isVisible());
+    }
 
     // Each tab at the height the sheet gets on a 1366x768 screen: every
     // caption shown whole, nothing squeezed below its smallest size.
     void everyTabFitsWithoutClippedCaptions()
     {
+        addCatalogue();
+        addMedicines(1, {u"Amoxil"_s, u"Brufen"_s});
+        addPhrases(12, {u"ألم بطني منذ يومين"_s, u"سعال جاف"_s, u"حرارة"_s});
         m_f->makeSheet();
         showSheet();
         const QString shots = qEnvironmentVariable("SHEET_SHOTS");
@@ -805,6 +845,14 @@ private slots:
             if (!shots.isEmpty())
                 QVERIFY(sheet()->grab().save(QDir(shots).filePath(u"sheet-tab%1.png"_s.arg(i))));
         }
+        if (shots.isEmpty())
+            return;
+        sheet()->setCurrentIndex(10);
+        click(phraseButton(12));
+        type(control<QPlainTextEdit>(u"Txt_الشكاية"_s), u"سعال"_s);
+        QVERIFY(sheet()->grab().save(QDir(shots).filePath(u"sheet-tab10-phrases.png"_s)));
+        openCatalogueAt(1);
+        QVERIFY(sheet()->grab().save(QDir(shots).filePath(u"sheet-tab9-catalogue.png"_s)));
     }
 };
 
