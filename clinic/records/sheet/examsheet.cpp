@@ -321,6 +321,8 @@ void ExamSheet::addPhraseTarget(int list, QAbstractButton *button, QWidget *fiel
 void ExamSheet::saveSettings()
 {
     m_phrases->popup()->storePending();
+    m_prescription->grid()->storePending();
+    m_prescription->catalogue()->storePending();
     m_phrases->saveSettings();
 }
 
