@@ -9,6 +9,7 @@
 #include "platform/forms/twips.h"
 #include "platform/forms/twips.h"
 #include "platform/forms/twips.h"
+#include "platform/forms/twips.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -141,6 +142,7 @@ private:
         QCOMPARE(QApplication::focusWidget(), grid);
     }
     QString catalogueName() { return catalogueGrid()->source()->value(u"N_D"_s).toString(); }
+
 
 
 private slots:
@@ -820,6 +822,24 @@ private slots:
         sheet()->setCurrentIndex(9);
         QVERIFY(!phraseGrid()->isVisible());
         QVERIFY(!catalogueGrid()->isVisible());
+    }
+    void purgeRulesForTheMainWindowAndTheSurgicalReports_data()
+    {
+        QTest::addColumn<int>("rule");
+        QTest::addColumn<int>("deleted");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("main-window") << int(clinic::sheet::PurgeRule::BlankOrEmpty) << 3 << u"phrase|  "_s;
+        QTest::newRow("surgical-reports") << int(clinic::sheet::PurgeRule::Blank) << 2 << u"phrase|  |"_s;
+    }
+    void purgeRulesForTheMainWindowAndTheSurgicalReports()
+    {
+        QFETCH(int, rule);
+        QFETCH(int, deleted);
+        QFETCH(QString, left);
+        addPhrases(13, {u"phrase"_s, u" "_s, u"  "_s, u""_s});
+        addPhrases(21, {u"junk"_s});
+        QCOMPARE(clinic::sheet::PhrasePopup::purge(m_f->db, clinic::sheet::PurgeRule(rule)), deleted);
+        QCOMPARE(m_f->db.scalar(u"SELECT group_concat(list, '|') FROM tab_Public ORDER BY rowid"_s).toString(), left);
     }
 
     // Each tab at the height the sheet gets on a 1366x768 screen: every
