@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QTabWidget>
+
+class QAbstractButton;
+
+namespace platform {
+class Binder;
+class Database;
+class RecordSource;
+struct Services;
+} // namespace platform
+
+namespace clinic::sheet {
+struct FieldDef;
+class PhraseLists;
+class PrescriptionPane;
+} // namespace clinic::sheet
+
+namespace clinic {
+
+// The examination sheet SSTab1 of the main window: eleven tabs of fields
+// bound to the current visit (DatVisit, Datvisit1) and, for the
+// gynaecological history, the current patient (DatPerson); the phrase
+// lists of the sheet; the prescription of tab 9 on DatMedicine.
+class ExamSheet : public QTabWidget {
+    Q_OBJECT
+public:
+    ExamSheet(platform::Services &services, platform::Database &db, platform::RecordSource *datPerson,
+              platform::RecordSource *datVisit, platform::RecordSource *datVisit1,
+              platform::RecordSource *datMedicine, QWidget *parent = nullptr);
+
+    // The current visit changed: its medicines are read and the grid shaped.
+    void loadPrescription();
+    // Shapes the prescription grid again (after the emptying window).
+    void shapePrescriptionGrid();
+    // Hides the phrase list, the catalogue and its button (toolbar, visit
+    // buttons, clicks on the window's background, captions, patient fields).
+    void closePopups();
+    // Hides only the catalogue and its button (a click on a check box, the
+    // work or address lists).
+    void closeCatalogue();
+    // A phrase list of the main window whose field is not on the sheet
+    // (lists 1 to 4: Com3(0) to Com3(3) beside the patient's history).
+    void addPhraseTarget(int list, QAbstractButton *button, QWidget *field);
+    // Leaving the program: stores phrases and catalogue rows still being
+    // typed and saves the two line-break switches.
+    void saveSettings();
+
+    sheet::PhraseLists *phraseLists() const { return m_phrases; }
+    sheet::PrescriptionPane *prescription() const { return m_prescription; }
+
+signals:
+    // Command2: the laboratory sample window of the current visit.
+    void laboratoryRequested();
+    // Toolbar3(0), Toolbar3(1) and the help button of Toolbar2.
+    void helpRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *buildPage(int index);
+    QWidget *makeControl(const sheet::FieldDef &field);
+    QWidget *longFieldBlock(const sheet::FieldDef &field, QWidget *box);
+    void tabChanged(int index);
+
+    platform::Services &m_services;
+    platform::Database &m_db;
+    platform::RecordSource *m_datPerson;
+    platform::RecordSource *m_datVisit;
+    platform::RecordSource *m_datVisit1;
+    platform::RecordSource *m_datMedicine;
+    platform::Binder *m_visitBinder;
+    platform::Binder *m_detailBinder;
+    platform::Binder *m_personBinder;
+    sheet::PhraseLists *m_phrases = nullptr;
+    sheet::PrescriptionPane *m_prescription = nullptr;
+    QList<QWidget *> m_limited;
+    QList<QWidget *> m_phraseFields;
+    QList<QWidget *> m_closers;
+    QList<QWidget *> m_catalogueClosers;
+};
+
+} // namespace clinic

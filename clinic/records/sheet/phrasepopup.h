@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QObject>
+#include "clinic/records/sheet/sheetgrid.h"
+
+#include <QPointer>
+#include <QRect>
+
+class QWidget;
+
+namespace platform {
+class Database;
+class RecordSource;
+} // namespace platform
+
+namespace clinic::sheet {
+
+// List numbers of tab_Public from this one on mark rows to be purged.
+inline constexpr int kJunkList = 21;
+
+// Which rows of tab_Public a purge removes besides the junk rows.
+enum class PurgeRule {
+    Blank,         // phrases that are a single space
+    BlankOrEmpty,  // those and phrases of empty text
+};
+
+// The pop-up phrase grid DBG3 on its source Dat_Dbg3: one list of
+// tab_Public at a time, opened and closed by the list's button, editable
+// in place. A phrase typed into it joins the open list; a row the store
+// refuses is moved to the junk range without a message and goes with the
+// next purge. What a picked phrase does is the owner's (phrasePicked).
+class PhrasePopup : public QObject {
+    Q_OBJECT
+public:
+    PhrasePopup(platform::Database &db, PurgeRule rule, QWidget *host, QObject *parent = nullptr);
+    ~PhrasePopup() override;
+
+    // Deletes the blank rows and the junk rows; the number deleted, -1 on failure.
+    static int purge(platform::Database &db, PurgeRule rule);
+
+    // A click on the button of a list: purges, loads the list and hides the
+    // grid when it was showing (false). True when the grid was hidden and
+    // the caller should place and show it now (showAt).
+    bool toggle(int list);
+    // Shows the grid over the window at a rectangle in the window's
+    // coordinates, the phrase column widthTwips wide.
+    void showAt(const QRect &rect, int columnWidthTwips);
+    // Hides the grid; nothing is stored or lost.
+    void hide();
+    bool isShowing() const;
+    int openList() const { return m_list; }
+
+    // Moves to the first phrase of the loaded list that contains the text,
+    // taken literally. False, and the row unchanged, when none does.
+    bool findContaining(const QString &text);
+    // Stores a phrase still being edited.
+    void storePending();
+
+    SheetGrid *grid() const { return m_grid; }
+    platform::RecordSource *source() const { return m_source; }
+
+signals:
+    // A double-click on a phrase of the open list.
+    void phrasePicked(int list, const QString &phrase);
+
+private:
+    void tagRow();
+    void markRefusedRow();
+
+    platform::Database &m_db;
+    PurgeRule m_rule;
+    QWidget *m_host;
+    platform::RecordSource *m_source;
+    QPointer<SheetGrid> m_grid;
+    int m_list = 0;
+};
+
+// A text for a LIKE pattern that matches the text itself: its pattern
+// characters and the escape character are escaped with '\'.
+QString likeLiteral(const QString &text);
+
+} // namespace clinic::sheet
