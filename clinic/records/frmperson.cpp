@@ -3,6 +3,7 @@
 #include "clinic/records/clinicmessages.h"
 #include "clinic/records/frmbas1.h"
 #include "clinic/records/listwindows.h"
+#include "clinic/records/sheet/examsheet.h"
 #include "clinic/reports/frm_lab.h"
 #include "clinic/reports/visitreportpreview.h"
 #include "clinic/store/clinicdatabase.h"
@@ -101,9 +102,11 @@ FrmPerson::FrmPerson(platform::Services &services, QWidget *parent) : QMainWindo
     column->addWidget(strip);
     column->addWidget(buildPatientFields());
     column->addWidget(buildVisitStrip());
-    m_sheet = new QTabWidget(central);
-    m_sheet->setObjectName(u"SSTab1"_s);
-    column->addWidget(m_sheet, 1);
+    // The examination sheet SSTab1 comes once the register is open.
+    m_sheetHost = new QWidget(central);
+    auto *sheetLayout = new QVBoxLayout(m_sheetHost);
+    sheetLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_sheetHost, 1);
     setCentralWidget(central);
     buildMenus();
 
@@ -317,7 +320,6 @@ QWidget *FrmPerson::buildPatientFields()
         e->setObjectName(QString::fromUtf16(notes[i].first));
         e->setFixedHeight(52);
         auto *phrases = dots(u"Com3(%1)"_s.arg(i));
-        connect(phrases, &QPushButton::clicked, this, [this, i] { openPhraseList(i); });
         put(r + i / 2, (i % 2) * 4, QString::fromUtf16(notes[i].second), e, phrases, 3);
     }
     for (int c = 1; c < 8; c += 2)
@@ -325,10 +327,15 @@ QWidget *FrmPerson::buildPatientFields()
 
     connect(comAddr, &QPushButton::clicked, this, &FrmPerson::openAddressList);
     connect(cmdWork, &QPushButton::clicked, this, &FrmPerson::openWorkList);
-    connect(check1, &QCheckBox::clicked, this, &FrmPerson::closePopupLists);
-    connect(check2, &QCheckBox::clicked, this, &FrmPerson::closePopupLists);
-    connect(m_addr, &QComboBox::activated, this, &FrmPerson::closePopupLists);
-    connect(m_work, &QComboBox::activated, this, &FrmPerson::closePopupLists);
+    // These close only the medicine catalogue.
+    const auto closeCatalogue = [this] {
+        if (m_examSheet)
+            m_examSheet->closeCatalogue();
+    };
+    connect(check1, &QCheckBox::clicked, this, closeCatalogue);
+    connect(check2, &QCheckBox::clicked, this, closeCatalogue);
+    connect(m_addr, &QComboBox::activated, this, closeCatalogue);
+    connect(m_work, &QComboBox::activated, this, closeCatalogue);
     return box;
 }
 
@@ -418,9 +425,23 @@ bool FrmPerson::openRegister()
     connect(DatVisit, &platform::RecordSource::currentRowChanged, this, &FrmPerson::loadVisit);
     m_open = true;
     loadVisits();
+    buildExamSheet();
     CountRecords();
-    loadPhraseListSettings();
     return true;
+}
+
+void FrmPerson::buildExamSheet()
+{
+    m_examSheet = new ExamSheet(m_services, m_db, DatPerson, DatVisit, Datvisit1, DatMedicine, m_sheetHost);
+    m_sheetHost->layout()->addWidget(m_examSheet);
+    // The patient's four history boxes take their phrases from lists 1 to 4.
+    static const char16_t *const history[4] = {u"TxtThsos", u"TxtS_M", u"TxtS_J", u"TxtS_D"};
+    for (int i = 0; i < 4; ++i)
+        m_examSheet->addPhraseTarget(i + 1, findChild<QAbstractButton *>(u"Com3(%1)"_s.arg(i)),
+                                     findChild<QWidget *>(QString::fromUtf16(history[i])));
+    connect(m_examSheet, &ExamSheet::laboratoryRequested, this, &FrmPerson::openLaboratory);
+    connect(m_examSheet, &ExamSheet::helpRequested, this, &FrmPerson::openHelp);
+    m_examSheet->loadPrescription();
 }
 
 void FrmPerson::BindPatientFields()
@@ -488,9 +509,13 @@ void FrmPerson::loadVisit()
     const QVariant key = DatVisit->hasCurrentRow() ? DatVisit->value(u"idkey"_s) : QVariant();
     DbError e;
     Datvisit1->setTable(u"tab_visit1"_s, u"\"id_m\" = ?"_s, {key});
-    DatMedicine->setTable(u"Tab_Medicine_Per"_s, u"\"id_m\" = ?"_s, {key});
-    if (!Datvisit1->requery(&e) || !DatMedicine->requery(&e))
+    if (!Datvisit1->requery(&e)) {
         failed(e);
+        return;
+    }
+    // The sheet reads the visit's medicines itself and shapes its grid.
+    if (m_examSheet)
+        m_examSheet->loadPrescription();
 }
 
 void FrmPerson::CountRecords()
@@ -532,14 +557,17 @@ bool FrmPerson::storePending()
         failed(e, m_dateFirst);
         return false;
     }
+    if (Datvisit1->isDirty() && !Datvisit1->update(&e)) {
+        failed(e);
+        return false;
+    }
     return true;
 }
 
 void FrmPerson::closePopupLists()
 {
-    for (const QString &name : {u"DBG3"_s, u"DBG1"_s, u"ComDbg1"_s})
-        if (auto *w = findChild<QWidget *>(name))
-            w->hide();
+    if (m_examSheet)
+        m_examSheet->closePopups();
 }
 
 void FrmPerson::toolbarCommand(int index)
@@ -804,7 +832,8 @@ void FrmPerson::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    savePhraseListSettings();
+    if (m_examSheet)
+        m_examSheet->saveSettings();
     event->accept();
 }
 

@@ -23,6 +23,8 @@ class Binder;
 
 namespace clinic {
 
+class ExamSheet;
+
 class FrmWork;
 class Frm_Addr;
 
@@ -78,9 +80,7 @@ public:
     // Saves pending edits, stages the current visit and shows its report;
     // false when nothing was shown. The name checks are the callers'.
     bool PreviewVisitReport();
-    void openPhraseList(int /*index*/) {}
-    void savePhraseListSettings() {}
-    void loadPhraseListSettings() {}
+    ExamSheet *examSheet() const { return m_examSheet; }
 
 signals:
     void fatalError();
@@ -94,6 +94,7 @@ private:
     void buildMenus();
     QWidget *buildPatientFields();
     QWidget *buildVisitStrip();
+    void buildExamSheet();
     void BindPatientFields();
     void BindVisitFields();
     void toolbarCommand(int index);
@@ -126,7 +127,8 @@ private:
     QLineEdit *m_numVisit = nullptr;
     QLineEdit *m_visitPerson = nullptr;
     QLineEdit *m_visitKey = nullptr;
-    QTabWidget *m_sheet = nullptr;
+    QWidget *m_sheetHost = nullptr;
+    ExamSheet *m_examSheet = nullptr;
     QAction *m_deleteAction = nullptr;
     QPointer<FrmWork> m_workWindow;
     QPointer<Frm_Addr> m_addrWindow;

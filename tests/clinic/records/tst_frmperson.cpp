@@ -1,4 +1,5 @@
 #include "clinic/records/frmperson.h"
+#include "clinic/records/sheet/examsheet.h"
 #include "clinic/reports/frm_lab.h"
 #include "platform/report/reportpreview.h"
 #include "clinic/records/listwindows.h"
@@ -444,6 +445,32 @@ private slots:
         QCOMPARE(m_w->findChildren<platform::report::ReportPreview *>().size(), 2); // modeless, one per command
         QCOMPARE(scalar(u"SELECT names FROM tab_person WHERE id = 1"_s).toString(), u"سعاد"_s);
         QCOMPARE(scalar(u"SELECT count(*) FROM Tab_Print_Per WHERE id_m = 1"_s).toInt(), 1);
+    }
+
+    void sheetFindingsAreKeptWhenThePatientChanges()
+    {
+        addPatientsBehind(2);
+        openWindow();
+        auto *sheet = m_w->examSheet();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->objectName(), u"SSTab1"_s);
+        QCOMPARE(sheet->currentIndex(), 10);
+        typeInto(control(u"Txt_الشكاية"_s), u"صداع 'O%"_s);
+        typeInto(control(u"Txt_ملاحظات_الطبيب"_s), u"زكام"_s);
+        click(u"CmdTol(2)"_s); // next patient, no focus change
+        QCOMPARE(scalar(u"SELECT \"4\" FROM tab_visit WHERE idkey = 1"_s).toString(), u"صداع 'O%"_s);
+        QCOMPARE(scalar(u"SELECT \"87\" FROM tab_visit1 WHERE id_m = 1"_s).toString(), u"زكام"_s);
+        QVERIFY(control<QPlainTextEdit>(u"Txt_الشكاية"_s)->toPlainText().isEmpty());
+        click(u"CmdTol(3)"_s);
+        QCOMPARE(control<QPlainTextEdit>(u"Txt_ملاحظات_الطبيب"_s)->toPlainText(), u"زكام"_s);
+        // The report of the visit prints what was just typed, unsaved.
+        typeInto(control(u"txtname"_s), u"سعاد"_s);
+        typeInto(control(u"Txt_الشكاية"_s), u"سعال"_s);
+        click(u"CmdTol(10)"_s);
+        QCOMPARE(scalar(u"SELECT shk FROM Tab_Print_Per WHERE id_m = 1"_s).toString(),
+                 control<QPlainTextEdit>(u"Txt_الشكاية"_s)->toPlainText());
+        QVERIFY(scalar(u"SELECT shk FROM Tab_Print_Per WHERE id_m = 1"_s).toString().contains(u"سعال"_s));
+        QCOMPARE(scalar(u"SELECT tsh FROM Tab_Print_Per WHERE id_m = 1"_s).toString(), u"زكام"_s);
     }
 
     void printHeadingOpensOnce()
