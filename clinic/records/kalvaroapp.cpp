@@ -11,7 +11,9 @@
 #include "platform/forms/dates.h"
 #include "platform/forms/services.h"
 
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -123,6 +125,9 @@ void KalvaroApp::openMainWindow()
     connect(m_main, &FrmPerson::fatalError, this, [this] { end(1); });
     if (!m_main->openRegister())
         return;
+    // The whole screen also where no window manager maximises windows.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        m_main->setGeometry(screen->availableGeometry());
     m_main->showMaximized();
     if (m_splash) {
         m_splash->timer()->stop();
