@@ -3,6 +3,7 @@
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/visitreport.h"
 #include "platform/db/database.h"
+#include "platform/forms/dates.h"
 #include "platform/forms/services.h"
 #include "platform/report/reportpreview.h"
 
@@ -221,7 +222,7 @@ void Frm_Lab::preview()
         return std::make_unique<platform::report::MemoryFeed>(platform::report::RowSet{});
     };
     platform::report::ReportPreview preview(std::move(layout), noRows,
-                                            platform::report::PrintContext{m_services.clock.now(), QLocale(), {}, {}},
+                                            platform::report::PrintContext{m_services.clock.now(), QLocale(), platform::dates::shortDateFormat(), {}},
                                             m_services.files, m_services.messages, this);
     preview.setObjectName(u"DataR_M"_s);
     preview.setModal(true);

@@ -5,6 +5,7 @@
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/visitreport.h"
 #include "platform/db/database.h"
+#include "platform/forms/dates.h"
 #include "platform/forms/services.h"
 #include "platform/report/reportpreview.h"
 
@@ -71,7 +72,7 @@ platform::report::ReportPreview *PreviewVisitReport(platform::Services &services
     auto *preview = new platform::report::ReportPreview(
         DataRepPublic(),
         clinicFeed(path, u"SELECT * FROM \"Tab_Print_Per\" WHERE \"id_m\" = ? ORDER BY \"_rid\""_s, {key}),
-        platform::report::PrintContext{services.clock.now(), QLocale(), {}, {}}, services.files, services.messages,
+        platform::report::PrintContext{services.clock.now(), QLocale(), platform::dates::shortDateFormat(), {}}, services.files, services.messages,
         owner);
     preview->setObjectName(u"DataRepPublic"_s);
     preview->setAttribute(Qt::WA_DeleteOnClose);
