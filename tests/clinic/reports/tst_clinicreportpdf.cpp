@@ -7,6 +7,8 @@
 #include "platform/testing/sqltest.h"
 #include "platform/testing/testservices.h"
 
+#include "platform/testing/pdftext.h"
+
 #include <QApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -17,18 +19,9 @@
 using namespace Qt::StringLiterals;
 using namespace platform::report;
 
-namespace {
+using platform::testing::pdfText;
 
-QString pdfText(const QString &path)
-{
-    QProcess tool;
-    tool.start(u"pdftotext"_s, {u"-enc"_s, u"UTF-8"_s, path, u"-"_s});
-    if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
-        return {};
-    QString text = QString::fromUtf8(tool.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-    static const QRegularExpression marks(u"[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]"_s);
-    return text.remove(marks);
-}
+namespace {
 
 PrintContext context()
 {

@@ -2,6 +2,8 @@
 
 #include "platform/report/reportpainter.h"
 
+#include "platform/testing/pdftext.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -13,19 +15,9 @@
 using namespace Qt::StringLiterals;
 using namespace platform::report;
 
-namespace {
+using platform::testing::pdfText;
 
-QString pdfText(const QString &path)
-{
-    QProcess tool;
-    tool.start(u"pdftotext"_s, {u"-enc"_s, u"UTF-8"_s, path, u"-"_s});
-    if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
-        return {};
-    QString text = QString::fromUtf8(tool.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-    // pdftotext wraps runs in invisible embedding marks of its own.
-    static const QRegularExpression marks(u"[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]"_s);
-    return text.remove(marks);
-}
+namespace {
 
 // The horizontal extent of dark pixels inside a rectangle given in twips.
 std::pair<int, int> inkSpan(const QImage &image, const QRect &twips, double scale)
