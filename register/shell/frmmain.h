@@ -14,6 +14,8 @@ class FrmAbout;
 class FrmCalculator;
 class FrmDataParts;
 class FrmEditPassWord;
+class FrmFindAgent;
+class FrmFindNumber;
 class FrmValue;
 
 // The register's multiple-document main window. Its commands open every
@@ -34,6 +36,14 @@ public:
     FrmCalculator *showCalculator();
     FrmEditPassWord *showEditPassWord();
     FrmAbout *showAbout();
+    FrmFindAgent *showFindAgent();
+    FrmFindNumber *showFindNumber();
+
+    // The totals command (F5): serial numbers in name order, then the list.
+    void AllReport();
+    // The file picked in the name search goes into the file window in Edit
+    // mode; the search closes. False, after a message, when it is gone.
+    bool editFoundFile(qint64 id);
 
     // The exit question under the given title; Yes ends the program.
     void leave(const QString &title);
@@ -57,6 +67,8 @@ private:
     QPointer<FrmCalculator> m_calculator;
     QPointer<FrmEditPassWord> m_editPassword;
     QPointer<FrmAbout> m_about;
+    QPointer<FrmFindAgent> m_findAgent;
+    QPointer<FrmFindNumber> m_findNumber;
     bool m_leaving = false;
 };
 
