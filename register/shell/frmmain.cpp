@@ -1,5 +1,7 @@
 #include "register/shell/frmmain.h"
 
+#include "platform/forms/conversionprogress.h"
+#include "register/backups/backupwindows.h"
 #include "register/calculator/frmcalculator.h"
 #include "register/files/frmdataparts.h"
 #include "register/files/frmfindagent.h"
@@ -10,6 +12,7 @@
 #include "register/shell/frmabout.h"
 #include "register/shell/frmeditpassword.h"
 #include "register/shell/registermessages.h"
+#include "register/shell/registerstore.h"
 #include "register/shell/session.h"
 
 #include <QAction>
@@ -73,10 +76,6 @@ frmMain::frmMain(Session &session, QWidget *parent)
     QAction *about = menuBar()->addAction(u"حول البرنامج"_s);
     about->setObjectName(u"About"_s);
 
-    // Backups and restore come with their own windows.
-    for (QAction *later : {mak, back})
-        later->setEnabled(false);
-
     connect(dataIll, &QAction::triggered, this, &frmMain::showDataParts);
     connect(vereant, &QAction::triggered, this, &frmMain::showValue);
     connect(calc, &QAction::triggered, this, &frmMain::showCalculator);
@@ -85,6 +84,8 @@ frmMain::frmMain(Session &session, QWidget *parent)
     connect(byNumber, &QAction::triggered, this, &frmMain::showFindNumber);
     connect(byName, &QAction::triggered, this, &frmMain::showFindAgent);
     connect(allReport, &QAction::triggered, this, &frmMain::AllReport);
+    connect(mak, &QAction::triggered, this, &frmMain::showExprotCopy);
+    connect(back, &QAction::triggered, this, &frmMain::showImportCopy);
     connect(exitItem, &QAction::triggered, this, [this] { leave(kTitleExitItem); });
 
     auto *strip = new QToolBar(this);
@@ -345,6 +346,63 @@ bool frmMain::editFoundFile(qint64 id)
 void frmMain::AllReport()
 {
     ShowAllReport(m_session, this);
+}
+
+BackupWindow *frmMain::showExprotCopy()
+{
+    if (m_backupWindow)
+        return m_backupWindow;
+    m_session.db.close();
+    return openBackupWindow(new FrmExprotCopy(m_session.services));
+}
+
+BackupWindow *frmMain::showImportCopy()
+{
+    if (m_backupWindow)
+        return m_backupWindow;
+    m_session.db.close();
+    return openBackupWindow(new FrmImportCopy(m_session.services));
+}
+
+BackupWindow *frmMain::backupWindow() const
+{
+    return m_backupWindow;
+}
+
+BackupWindow *frmMain::openBackupWindow(BackupWindow *window)
+{
+    m_backupWindow = window;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &BackupWindow::closed, this, [this] {
+        m_backupWindow = nullptr;
+        reopenDatabase();
+    });
+    setEnabled(false);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+void frmMain::reopenDatabase()
+{
+    const QString path = databasePath(m_session.services.programFolder);
+    const QString password = databasePassword(m_session.services.settings);
+    // A restored copy of the old program is converted before it is read.
+    const bool converted =
+        platform::convertLegacyDatabase(m_session.services, path, legacyImportOptions(password), u"Ruvelle"_s, this);
+    platform::DbError e;
+    if (!converted || !openRegisterDatabase(m_session.db, path, password, false, &e)) {
+        if (converted)
+            showDatabaseError(m_session.services, e, this);
+        // The program cannot go on without its database.
+        m_leaving = true;
+        emit exitConfirmed();
+        return;
+    }
+    m_session.captions = readCaptions(m_session.db);
+    setEnabled(true);
+    activateWindow();
 }
 
 } // namespace ruvelle

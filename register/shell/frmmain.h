@@ -10,6 +10,7 @@ class QMdiSubWindow;
 namespace ruvelle {
 
 struct Session;
+class BackupWindow;
 class FrmAbout;
 class FrmCalculator;
 class FrmDataParts;
@@ -45,6 +46,13 @@ public:
     // mode; the search closes. False, after a message, when it is gone.
     bool editFoundFile(qint64 id);
 
+    // Mak and back: the shared connection closed and this window disabled
+    // while the backup or the restore window is open; opened again, on the
+    // file then in place, when it closes.
+    BackupWindow *showExprotCopy();
+    BackupWindow *showImportCopy();
+    BackupWindow *backupWindow() const;
+
     // The exit question under the given title; Yes ends the program.
     void leave(const QString &title);
 
@@ -58,6 +66,8 @@ protected:
 private:
     enum class Placement { Movable, Fixed };
     QMdiSubWindow *addChild(QWidget *child, Qt::WindowFlags extra = {}, Placement placement = Placement::Movable);
+    BackupWindow *openBackupWindow(BackupWindow *window);
+    void reopenDatabase();
     QAction *command(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &key);
 
     Session &m_session;
@@ -69,6 +79,7 @@ private:
     QPointer<FrmAbout> m_about;
     QPointer<FrmFindAgent> m_findAgent;
     QPointer<FrmFindNumber> m_findNumber;
+    QPointer<BackupWindow> m_backupWindow;
     bool m_leaving = false;
 };
 
