@@ -2,6 +2,7 @@
 
 #include "platform/forms/services.h"
 #include "platform/forms/twips.h"
+#include "register/files/resultgrid.h"
 #include "register/shell/registerstore.h"
 
 #include <QApplication>
@@ -124,6 +125,7 @@ void setupFileGrid(QTableWidget *grid, const QStringList &headings)
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionMode(QAbstractItemView::NoSelection);
     grid->setFocusPolicy(Qt::NoFocus);
+    keepLatinLeftToRight(grid);
 }
 
 void setFileRow(QTableWidget *grid, int row, const backups::FileRow &file)

@@ -3,9 +3,36 @@
 #include "platform/forms/twips.h"
 
 #include <QHeaderView>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 
 namespace ruvelle {
+
+namespace {
+
+class LatinLeftToRight : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!option->text.isRightToLeft()) {
+            // The text stays on the side of the cell where it stood.
+            option->displayAlignment = QStyle::visualAlignment(option->direction, option->displayAlignment);
+            option->direction = Qt::LeftToRight;
+        }
+    }
+};
+
+} // namespace
+
+void keepLatinLeftToRight(QAbstractItemView *view)
+{
+    view->setItemDelegate(new LatinLeftToRight(view));
+}
 
 void PreparationMsFlexGrid(QTableWidget *grid, const QList<GridColumn> &columns)
 {
@@ -27,6 +54,7 @@ void PreparationMsFlexGrid(QTableWidget *grid, const QList<GridColumn> &columns)
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    keepLatinLeftToRight(grid);
     grid->setEnabled(false);
 }
 

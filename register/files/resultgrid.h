@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class QAbstractItemView;
 class QTableWidget;
 
 namespace ruvelle {
@@ -15,6 +16,11 @@ struct GridColumn {
     QString heading;
     int widthTwips;
 };
+
+// Cells without Arabic letters (numbers, dates, Latin names) read from left
+// to right, so that "9216 bytes" or a date-time keeps its order in a right to
+// left grid.
+void keepLatinLeftToRight(QAbstractItemView *view);
 
 // Empties the grid down to its heading row, writes the headings and widths,
 // centres every column and disables the grid. The last column holds the
