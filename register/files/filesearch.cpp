@@ -53,22 +53,27 @@ std::optional<QList<Found>> byNumber(Database &db, const QString &text, DbError 
 std::optional<int> renumberByName(Database &db, DbError *error)
 {
     platform::Transaction tx(db);
-    DbError e;
-    const platform::RowSet rows =
-        db.query(u"SELECT \"ID\" FROM \"TableDataParet\" ORDER BY \"NameAgent\", \"ID\""_s, {}, &e);
-    if (e || !tx.isActive()) {
+    if (!tx.isActive()) {
         if (error)
-            *error = e ? e : db.lastError();
+            *error = db.lastError();
         return std::nullopt;
     }
-    for (int i = 0; i < rows.count(); ++i) {
-        if (!db.exec(u"UPDATE \"TableDataParet\" SET \"No\" = ? WHERE \"ID\" = ?"_s, {QVariant(i + 1), rows.row(i).value(0)},
-                     error))
-            return std::nullopt;
-    }
-    if (!tx.commit(error))
+    // The name order is numbered once in a temporary table, whose row ids
+    // count up in the order the rows are inserted; one update then copies
+    // them (the engine has no window functions).
+    if (!db.exec(u"DROP TABLE IF EXISTS temp.\"NameOrder\""_s, {}, error)
+        || !db.exec(u"CREATE TEMP TABLE \"NameOrder\" (\"Serial\" INTEGER PRIMARY KEY, \"FileId\" INTEGER UNIQUE)"_s,
+                    {}, error)
+        || !db.exec(u"INSERT INTO temp.\"NameOrder\" (\"FileId\") SELECT \"ID\" FROM \"TableDataParet\" "
+                    "ORDER BY \"NameAgent\", \"ID\""_s,
+                    {}, error))
         return std::nullopt;
-    return rows.count();
+    const auto count = db.exec(u"UPDATE \"TableDataParet\" SET \"No\" = (SELECT \"Serial\" FROM temp.\"NameOrder\" "
+                               "WHERE \"FileId\" = \"TableDataParet\".\"ID\")"_s,
+                               {}, error);
+    if (!count || !db.exec(u"DROP TABLE temp.\"NameOrder\""_s, {}, error) || !tx.commit(error))
+        return std::nullopt;
+    return *count;
 }
 
 } // namespace ruvelle::filesearch

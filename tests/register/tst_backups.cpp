@@ -494,6 +494,28 @@ private slots:
         QCOMPARE(session.db.scalar(u"SELECT count(*) FROM \"TableDataParet\""_s).toInt(), 2);
         QCOMPARE(session.captions.first(), u"أ"_s);
     }
+
+    // Data.mdb spoiled from outside while the window was open: the program
+    // says so and ends instead of running without its database.
+    void unusableDatabaseAfterwardsEndsTheProgram()
+    {
+        Session session(m_t->services());
+        QVERIFY(openRegisterDatabase(session.db, data(), kPassword, false));
+        frmMain main(session);
+        int exits = 0;
+        connect(&main, &frmMain::exitConfirmed, this, [&exits] { ++exits; });
+        main.show();
+        main.findChild<QAction *>(u"back"_s)->trigger();
+        QFile spoiled(data());
+        QVERIFY(spoiled.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        spoiled.write(QByteArray(8192, 'z'));
+        spoiled.close();
+        main.backupWindow()->close();
+        QCOMPARE(exits, 1);
+        QVERIFY(!session.db.isOpen());
+        QCOMPARE(m_t->messages.count(), 1);
+        QCOMPARE(m_t->messages.last().icon, Message::Icon::Stop);
+    }
 };
 
 QTEST_MAIN(TestBackups)
