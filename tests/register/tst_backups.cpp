@@ -14,9 +14,13 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using platform::Message;
@@ -329,6 +333,32 @@ private slots:
                                     [&](int p) { seen << p; }));
         QCOMPARE(seen.last(), 100);
         QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+    }
+
+    // A long step shows how far it has come and keeps the window painted.
+    void longStepShowsProgress()
+    {
+        QWidget owner;
+        owner.show();
+        int shownAt = -1;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            auto *dialog = owner.findChild<QProgressDialog *>(u"Progress"_s);
+            if (dialog && dialog->isVisible() && shownAt < 0)
+                shownAt = dialog->value();
+        });
+        probe.start(20);
+        const bool ok = runWithProgress(&owner, u"نسخ"_s, [](const backups::Progress &progress) {
+            for (int p = 0; p <= 100; p += 10) {
+                progress(p);
+                std::this_thread::sleep_for(std::chrono::milliseconds(90));
+            }
+            return true;
+        });
+        QVERIFY(ok);
+        QVERIFY2(shownAt >= 0, "no progress dialog");
+        QVERIFY(shownAt > 0);
+        QVERIFY(!owner.findChild<QProgressDialog *>(u"Progress"_s));
     }
 
     void restoreWindowStartsWithTheCurrentFile()
