@@ -388,6 +388,8 @@ void frmMain::reopenDatabase()
 {
     const QString path = databasePath(m_session.services.programFolder);
     const QString password = databasePassword(m_session.services.settings);
+    // Enabled first: a conversion or an error message is owned by this window.
+    setEnabled(true);
     // A restored copy of the old program is converted before it is read.
     const bool converted =
         platform::convertLegacyDatabase(m_session.services, path, legacyImportOptions(password), u"Ruvelle"_s, this);
@@ -401,7 +403,6 @@ void frmMain::reopenDatabase()
         return;
     }
     m_session.captions = readCaptions(m_session.db);
-    setEnabled(true);
     activateWindow();
 }
 
