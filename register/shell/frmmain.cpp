@@ -1,12 +1,18 @@
 #include "register/shell/frmmain.h"
 
+#include "platform/forms/conversionprogress.h"
+#include "register/backups/backupwindows.h"
 #include "register/calculator/frmcalculator.h"
 #include "register/files/frmdataparts.h"
+#include "register/files/frmfindagent.h"
+#include "register/files/frmfindnumber.h"
+#include "register/files/registerreports.h"
 #include "register/files/frmvalue.h"
 #include "register/shell/formhelpers.h"
 #include "register/shell/frmabout.h"
 #include "register/shell/frmeditpassword.h"
 #include "register/shell/registermessages.h"
+#include "register/shell/registerstore.h"
 #include "register/shell/session.h"
 
 #include <QAction>
@@ -70,15 +76,16 @@ frmMain::frmMain(Session &session, QWidget *parent)
     QAction *about = menuBar()->addAction(u"حول البرنامج"_s);
     about->setObjectName(u"About"_s);
 
-    // Searches, totals, backups and restore come with their own windows.
-    for (QAction *later : {byNumber, byName, allReport, mak, back})
-        later->setEnabled(false);
-
     connect(dataIll, &QAction::triggered, this, &frmMain::showDataParts);
     connect(vereant, &QAction::triggered, this, &frmMain::showValue);
     connect(calc, &QAction::triggered, this, &frmMain::showCalculator);
     connect(pass, &QAction::triggered, this, &frmMain::showEditPassWord);
     connect(about, &QAction::triggered, this, &frmMain::showAbout);
+    connect(byNumber, &QAction::triggered, this, &frmMain::showFindNumber);
+    connect(byName, &QAction::triggered, this, &frmMain::showFindAgent);
+    connect(allReport, &QAction::triggered, this, &frmMain::AllReport);
+    connect(mak, &QAction::triggered, this, &frmMain::showExprotCopy);
+    connect(back, &QAction::triggered, this, &frmMain::showImportCopy);
     connect(exitItem, &QAction::triggered, this, [this] { leave(kTitleExitItem); });
 
     auto *strip = new QToolBar(this);
@@ -251,6 +258,9 @@ FrmDataParts *frmMain::showDataParts()
     if (!bringToFront(m_area, m_dataParts.data())) {
         m_dataParts = new FrmDataParts(m_session);
         closeWith(m_dataParts.data());
+        connect(m_dataParts, &FrmDataParts::findRequested, this, &frmMain::showFindAgent);
+        connect(m_dataParts, &FrmDataParts::printRequested, m_dataParts,
+                [this](qint64 id) { PrintPatientFile(m_session, id, m_dataParts); });
         addChild(m_dataParts, {}, Placement::Fixed);
     }
     return m_dataParts;
@@ -293,6 +303,107 @@ FrmAbout *frmMain::showAbout()
         addChild(m_about, Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     }
     return m_about;
+}
+
+FrmFindAgent *frmMain::showFindAgent()
+{
+    if (!bringToFront(m_area, m_findAgent.data())) {
+        m_findAgent = new FrmFindAgent(m_session);
+        closeWith(m_findAgent.data());
+        connect(m_findAgent, &FrmFindAgent::editRequested, this, &frmMain::editFoundFile);
+        addChild(m_findAgent, Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    }
+    return m_findAgent;
+}
+
+FrmFindNumber *frmMain::showFindNumber()
+{
+    if (!bringToFront(m_area, m_findNumber.data())) {
+        m_findNumber = new FrmFindNumber(m_session);
+        closeWith(m_findNumber.data());
+        addChild(m_findNumber, Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    }
+    return m_findNumber;
+}
+
+bool frmMain::editFoundFile(qint64 id)
+{
+    FrmDataParts *files = showDataParts();
+    if (!files->EditFile(id)) {
+        platform::Message m;
+        m.text = u"لم يعد ملف هذا المريض موجوداً فى سجل المرضى"_s;
+        m.title = u"تعديل البيانات"_s;
+        m.icon = platform::Message::Icon::Exclamation;
+        m_session.services.messages.show(m, m_findAgent ? static_cast<QWidget *>(m_findAgent) : this);
+        return false;
+    }
+    if (m_findAgent)
+        emit m_findAgent->closeRequested();
+    bringToFront(m_area, files);
+    return true;
+}
+
+void frmMain::AllReport()
+{
+    ShowAllReport(m_session, this);
+}
+
+BackupWindow *frmMain::showExprotCopy()
+{
+    if (m_backupWindow)
+        return m_backupWindow;
+    m_session.db.close();
+    return openBackupWindow(new FrmExprotCopy(m_session.services));
+}
+
+BackupWindow *frmMain::showImportCopy()
+{
+    if (m_backupWindow)
+        return m_backupWindow;
+    m_session.db.close();
+    return openBackupWindow(new FrmImportCopy(m_session.services));
+}
+
+BackupWindow *frmMain::backupWindow() const
+{
+    return m_backupWindow;
+}
+
+BackupWindow *frmMain::openBackupWindow(BackupWindow *window)
+{
+    m_backupWindow = window;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &BackupWindow::closed, this, [this] {
+        m_backupWindow = nullptr;
+        reopenDatabase();
+    });
+    setEnabled(false);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+void frmMain::reopenDatabase()
+{
+    const QString path = databasePath(m_session.services.programFolder);
+    const QString password = databasePassword(m_session.services.settings);
+    // Enabled first: a conversion or an error message is owned by this window.
+    setEnabled(true);
+    // A restored copy of the old program is converted before it is read.
+    const bool converted =
+        platform::convertLegacyDatabase(m_session.services, path, legacyImportOptions(password), u"Ruvelle"_s, this);
+    platform::DbError e;
+    if (!converted || !openRegisterDatabase(m_session.db, path, password, false, &e)) {
+        if (converted)
+            showDatabaseError(m_session.services, e, this);
+        // The program cannot go on without its database.
+        m_leaving = true;
+        emit exitConfirmed();
+        return;
+    }
+    m_session.captions = readCaptions(m_session.db);
+    activateWindow();
 }
 
 } // namespace ruvelle

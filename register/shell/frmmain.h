@@ -10,10 +10,13 @@ class QMdiSubWindow;
 namespace ruvelle {
 
 struct Session;
+class BackupWindow;
 class FrmAbout;
 class FrmCalculator;
 class FrmDataParts;
 class FrmEditPassWord;
+class FrmFindAgent;
+class FrmFindNumber;
 class FrmValue;
 
 // The register's multiple-document main window. Its commands open every
@@ -34,6 +37,21 @@ public:
     FrmCalculator *showCalculator();
     FrmEditPassWord *showEditPassWord();
     FrmAbout *showAbout();
+    FrmFindAgent *showFindAgent();
+    FrmFindNumber *showFindNumber();
+
+    // The totals command (F5): serial numbers in name order, then the list.
+    void AllReport();
+    // The file picked in the name search goes into the file window in Edit
+    // mode; the search closes. False, after a message, when it is gone.
+    bool editFoundFile(qint64 id);
+
+    // Mak and back: the shared connection closed and this window disabled
+    // while the backup or the restore window is open; opened again, on the
+    // file then in place, when it closes.
+    BackupWindow *showExprotCopy();
+    BackupWindow *showImportCopy();
+    BackupWindow *backupWindow() const;
 
     // The exit question under the given title; Yes ends the program.
     void leave(const QString &title);
@@ -48,6 +66,8 @@ protected:
 private:
     enum class Placement { Movable, Fixed };
     QMdiSubWindow *addChild(QWidget *child, Qt::WindowFlags extra = {}, Placement placement = Placement::Movable);
+    BackupWindow *openBackupWindow(BackupWindow *window);
+    void reopenDatabase();
     QAction *command(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &key);
 
     Session &m_session;
@@ -57,6 +77,9 @@ private:
     QPointer<FrmCalculator> m_calculator;
     QPointer<FrmEditPassWord> m_editPassword;
     QPointer<FrmAbout> m_about;
+    QPointer<FrmFindAgent> m_findAgent;
+    QPointer<FrmFindNumber> m_findNumber;
+    QPointer<BackupWindow> m_backupWindow;
     bool m_leaving = false;
 };
 

@@ -1,0 +1,281 @@
+#include "register/backups/registerbackups.h"
+
+#include "platform/db/cipher/ciphersqldriver.h"
+#include "platform/db/database.h"
+#include "platform/db/jet/jetconversion.h"
+#include "platform/forms/services.h"
+#include "register/shell/registerstore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace Qt::StringLiterals;
+
+namespace ruvelle::backups {
+
+namespace {
+
+bool failWith(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Replaces `target` by `source` in one step: at every moment `target` is
+// either the old file or the new one.
+bool replaceFile(const QString &source, const QString &target, QString *error)
+{
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(source.toStdU16String()),
+                            std::filesystem::path(target.toStdU16String()), ec);
+    if (ec)
+        return failWith(error, u"The file %1 cannot take the place of %2: %3"_s.arg(
+                                   native(source), native(target), QString::fromLocal8Bit(ec.message())));
+    return true;
+}
+
+// Removes a temporary file and what SQLite may have left beside it.
+void removeTemporary(const QString &path)
+{
+    QFile::remove(path);
+    QFile::remove(path + u"-journal"_s);
+}
+
+// True when the file opens with the password, passes the integrity check
+// and holds the register's tables.
+bool verifyRegister(const QString &path, const QString &password, QString *error)
+{
+    QString why;
+    if (!platform::cipherVerify(path, password, &why))
+        return failWith(error, why);
+    platform::Database db;
+    platform::DbError e;
+    if (!openRegisterDatabase(db, path, password, false, &e))
+        return failWith(error, e.message);
+    db.close();
+    return true;
+}
+
+// A byte copy written under a temporary name beside the target, flushed to
+// disk; it keeps the source's modification time, as a file copy does.
+bool copyToTemporary(const QString &source, const QString &temporary, QString *error, const Progress &progress)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return failWith(error, u"The file %1 cannot be read: %2"_s.arg(native(source), in.errorString()));
+    removeTemporary(temporary);
+    QFile out(temporary);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return failWith(error, u"The file %1 cannot be written: %2"_s.arg(native(temporary), out.errorString()));
+    const qint64 total = in.size();
+    qint64 done = 0;
+    QByteArray buffer;
+    constexpr qint64 chunk = 1 << 20;
+    while (!in.atEnd()) {
+        buffer = in.read(chunk);
+        if (buffer.isEmpty() && in.error() != QFile::NoError)
+            break;
+        if (out.write(buffer) != buffer.size()) {
+            const QString why = out.errorString();
+            out.close();
+            removeTemporary(temporary);
+            return failWith(error, u"The file %1 cannot be written: %2"_s.arg(native(temporary), why));
+        }
+        done += buffer.size();
+        if (progress && total > 0)
+            progress(int(done * 100 / total));
+    }
+    if (in.error() != QFile::NoError || done != total || !out.flush()) {
+        const QString why = in.error() != QFile::NoError ? in.errorString() : out.errorString();
+        out.close();
+        removeTemporary(temporary);
+        return failWith(error, u"The file %1 was not copied whole: %2"_s.arg(native(source), why));
+    }
+    out.close();
+    QFile stamped(temporary);
+    if (stamped.open(QIODevice::ReadWrite))
+        stamped.setFileTime(QFileInfo(source).lastModified(), QFileDevice::FileModificationTime);
+    return true;
+}
+
+} // namespace
+
+QString backupFolder(const platform::Services &services)
+{
+    const QString stored = services.settings.value(kFolderSection, kFolderKey);
+    if (!stored.isEmpty())
+        return stored;
+#ifdef Q_OS_WIN
+    if (QFileInfo(u"D:/"_s).isDir())
+        return u"D:/"_s + kFolderName;
+#endif
+    return QDir(services.documentsFolder).filePath(kFolderName);
+}
+
+bool ensureFolder(const QString &folder, QString *error)
+{
+    if (QFileInfo(folder).isDir() || QDir().mkpath(folder))
+        return true;
+    return failWith(error, u"The folder %1 cannot be created."_s.arg(native(folder)));
+}
+
+QString tempPath(const QString &programFolder)
+{
+    return QDir(programFolder).filePath(u"Temp.Mdb"_s);
+}
+
+QString dateTimeText(const QDateTime &when, const QLocale &locale)
+{
+    static const QRegularExpression zone(u"\\s*t+\\s*"_s);
+    const QString time = locale.timeFormat(QLocale::LongFormat).replace(zone, u" "_s).trimmed();
+    return locale.toString(when.date(), QLocale::ShortFormat) + u' ' + locale.toString(when.time(), time);
+}
+
+QString sizeText(qint64 size)
+{
+    return QString::number(size) + u" bytes"_s;
+}
+
+FileRow describe(const QString &path, const QLocale &locale)
+{
+    const QFileInfo info(path);
+    return {info.fileName(), info.size(), dateTimeText(info.lastModified(), locale)};
+}
+
+QList<FileRow> listBackups(const QString &folder, const QLocale &locale)
+{
+    const QDir dir(folder);
+    QList<FileRow> rows;
+    for (const QString &name : dir.entryList({u"*.mdb"_s}, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase))
+        rows << describe(dir.filePath(name), locale);
+    std::stable_sort(rows.begin(), rows.end(), [](const FileRow &a, const FileRow &b) {
+        return a.dateText.compare(b.dateText, Qt::CaseInsensitive) < 0;
+    });
+    return rows;
+}
+
+QString nextBackupName(const QList<FileRow> &sortedRows)
+{
+    static const QRegularExpression numbered(u"^Data(\\d{1,9})\\.mdb$"_s, QRegularExpression::CaseInsensitiveOption);
+    if (sortedRows.isEmpty())
+        return u"Data1.mdb"_s;
+    const auto last = numbered.match(sortedRows.last().name);
+    qint64 number = 0;
+    if (last.hasMatch()) {
+        number = last.captured(1).toLongLong();
+    } else {
+        for (const FileRow &row : sortedRows) {
+            const auto m = numbered.match(row.name);
+            if (m.hasMatch())
+                number = std::max(number, m.captured(1).toLongLong());
+        }
+    }
+    return u"Data%1.mdb"_s.arg(number + 1);
+}
+
+bool compactDatabase(const QString &programFolder, const QString &password, QString *error, const Progress &progress)
+{
+    const QString data = databasePath(programFolder);
+    const QString temp = tempPath(programFolder);
+    if (QFileInfo::exists(temp) && !QFile::remove(temp))
+        return failWith(error, u"The old file %1 cannot be deleted."_s.arg(native(temp)));
+    QFile::remove(temp + u"-journal"_s);
+    if (progress)
+        progress(0);
+    {
+        platform::Database db;
+        platform::DbError e;
+        if (!openRegisterDatabase(db, data, password, false, &e))
+            return failWith(error, e.message);
+        QSqlDatabase connection = db.connection();
+        QString why;
+        if (!platform::cipherCompactInto(connection, temp, &why))
+            return failWith(error, why);
+    }
+    if (progress)
+        progress(90);
+    QString why;
+    if (!verifyRegister(temp, password, &why)) {
+        removeTemporary(temp);
+        return failWith(error, u"The compacted copy is not sound: "_s + why);
+    }
+    if (!replaceFile(temp, data, error)) {
+        removeTemporary(temp);
+        return false;
+    }
+    if (progress)
+        progress(100);
+    return true;
+}
+
+bool copyBackup(const QString &programFolder, const QString &password, const QString &targetPath, QString *error,
+                const Progress &progress)
+{
+    const QFileInfo target(targetPath);
+    const QString partial = target.absoluteDir().filePath(u'.' + target.fileName() + u".partial"_s);
+    if (!copyToTemporary(databasePath(programFolder), partial, error, progress))
+        return false;
+    QString why;
+    if (!verifyRegister(partial, password, &why)) {
+        removeTemporary(partial);
+        return failWith(error, u"The copy is not sound: "_s + why);
+    }
+    if (!replaceFile(partial, targetPath, error)) {
+        removeTemporary(partial);
+        return false;
+    }
+    return true;
+}
+
+bool restoreBackup(const QString &sourcePath, const QString &programFolder, const QString &password, QString *error,
+                   const Progress &progress)
+{
+    const QString data = databasePath(programFolder);
+    const QString temp = tempPath(programFolder);
+    if (QFileInfo::exists(temp))
+        QFile::remove(temp);
+    if (!QFileInfo(sourcePath).isFile())
+        return failWith(error, u"The file %1 does not exist."_s.arg(native(sourcePath)));
+    const QString staged = QDir(programFolder).filePath(u".Data.mdb.restore"_s);
+    if (!copyToTemporary(sourcePath, staged, error, progress))
+        return false;
+    if (platform::Database::isJetFile(staged)) {
+        // A copy made by the old program: converted here, so that a file that
+        // is not a register is refused before anything is replaced.
+        const platform::JetConversionResult converted = platform::convertJetDatabase(staged, legacyImportOptions(password));
+        if (!converted.keptOriginal.isEmpty())
+            QFile::remove(converted.keptOriginal);
+        bool register_ = false;
+        for (const platform::ImportedTable &t : converted.import.tables)
+            register_ = register_ || t.source.compare(u"TableDataParet"_s, Qt::CaseInsensitive) == 0;
+        if (!converted.ok || !register_) {
+            removeTemporary(staged);
+            return failWith(error, converted.ok ? u"The old file holds no patient files of this program."_s
+                                                : converted.error);
+        }
+    }
+    QString why;
+    if (!verifyRegister(staged, password, &why)) {
+        removeTemporary(staged);
+        return failWith(error, why);
+    }
+    if (!replaceFile(staged, data, error)) {
+        removeTemporary(staged);
+        return false;
+    }
+    return true;
+}
+
+} // namespace ruvelle::backups

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QLocale>
+#include <QString>
+
+#include <functional>
+
+namespace platform {
+struct Services;
+}
+
+// Numbered copies of Data.mdb, compaction in place and restore; no widgets.
+// Whatever fails, Data.mdb stays the complete, working database: new files
+// are written under temporary names, verified (they open with the database
+// password and pass an integrity check) and only then renamed into place.
+namespace ruvelle::backups {
+
+inline const QString kFolderSection = QStringLiteral("Backups");
+inline const QString kFolderKey = QStringLiteral("Folder");
+inline const QString kFolderName = QStringLiteral("نسخ أحتياطى لبرنامج Ostravin");
+
+// The backup folder: the setting when one is stored, otherwise the folder on
+// drive D where there is one, otherwise that folder name inside the user's
+// documents folder.
+QString backupFolder(const platform::Services &services);
+// Creates the folder when missing; false when it cannot be made.
+bool ensureFolder(const QString &folder, QString *error = nullptr);
+
+QString tempPath(const QString &programFolder);
+
+// One line of a file grid.
+struct FileRow {
+    QString name;
+    qint64 size = 0;
+    QString dateText; // last modified, in the locale's short date and long time
+};
+QString dateTimeText(const QDateTime &when, const QLocale &locale);
+FileRow describe(const QString &path, const QLocale &locale);
+QString sizeText(qint64 size);
+
+// The folder's *.mdb files in name order, then sorted on the date-time text
+// as text, letter case ignored (the order the backup grid shows).
+QList<FileRow> listBackups(const QString &folder, const QLocale &locale);
+
+// The name of the next backup: Data1.mdb when there is none; otherwise the
+// number in the name of the last row plus one. When that name is not
+// "Data" + number + ".mdb" (a file put there by hand), the highest number of
+// the files that have that form plus one.
+QString nextBackupName(const QList<FileRow> &sortedRows);
+
+// Told how far a long step has come, 0 to 100.
+using Progress = std::function<void(int percent)>;
+
+// Compacts Data.mdb of the program folder into Temp.Mdb with the same
+// password, verifies it and gives it the name Data.mdb.
+bool compactDatabase(const QString &programFolder, const QString &password, QString *error = nullptr,
+                     const Progress &progress = {});
+
+// Copies Data.mdb into the backup folder under the name, replacing a file of
+// that name only once the copy is complete and verified.
+bool copyBackup(const QString &programFolder, const QString &password, const QString &targetPath,
+                QString *error = nullptr, const Progress &progress = {});
+
+// Puts the copy in place of Data.mdb. A file that is not a database of this
+// program, or is protected by another password, is refused and nothing is
+// replaced. An old Jet register is converted before it takes the place.
+bool restoreBackup(const QString &sourcePath, const QString &programFolder, const QString &password,
+                   QString *error = nullptr, const Progress &progress = {});
+
+} // namespace ruvelle::backups
