@@ -10,10 +10,9 @@
 #include "platform/db/database.h"
 #include "platform/forms/dates.h"
 #include "platform/forms/services.h"
+#include "platform/forms/windowplacement.h"
 
-#include <QGuiApplication>
 #include <QLineEdit>
-#include <QScreen>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -125,10 +124,7 @@ void KalvaroApp::openMainWindow()
     connect(m_main, &FrmPerson::fatalError, this, [this] { end(1); });
     if (!m_main->openRegister())
         return;
-    // The whole screen also where no window manager maximises windows.
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        m_main->setGeometry(screen->availableGeometry());
-    m_main->showMaximized();
+    platform::showMaximizedOnScreen(m_main);
     if (m_splash) {
         m_splash->timer()->stop();
         m_splash->close();

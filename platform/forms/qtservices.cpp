@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QTranslator>
 
 using namespace Qt::StringLiterals;
 
@@ -141,6 +144,21 @@ void QtBeep::beep()
 bool QtProgramLauncher::start(const QString &program, const QStringList &arguments)
 {
     return QProcess::startDetached(program, arguments);
+}
+
+void setUpArabicApplication(const QString &name)
+{
+    QApplication::setApplicationName(name);
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    auto *arabic = new QTranslator(qApp);
+    if (arabic->load(u"qtbase_ar"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(arabic);
+}
+
+ProductionServices::ProductionServices(const QString &application)
+    : ProductionServices(application, QCoreApplication::applicationDirPath(),
+                         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+{
 }
 
 ProductionServices::ProductionServices(const QString &application, const QString &programFolder,

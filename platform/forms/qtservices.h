@@ -61,10 +61,17 @@ public:
     bool start(const QString &program, const QStringList &arguments = {}) override;
 };
 
+// Names the application, lays it out right to left and loads Qt's own
+// Arabic texts for its standard buttons and dialogs. Call once, after the
+// QApplication exists.
+void setUpArabicApplication(const QString &name);
+
 // The production services of one program, owning their implementations.
 class ProductionServices {
 public:
     ProductionServices(const QString &application, const QString &programFolder, const QString &documentsFolder);
+    // The folder of the executable and the user's documents folder.
+    explicit ProductionServices(const QString &application);
     Services &services() { return m_services; }
 
 private:

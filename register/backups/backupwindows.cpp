@@ -2,6 +2,7 @@
 
 #include "platform/forms/services.h"
 #include "platform/forms/twips.h"
+#include "platform/forms/windowplacement.h"
 #include "register/files/resultgrid.h"
 #include "register/shell/registerstore.h"
 
@@ -62,13 +63,6 @@ std::function<int()> compactionEstimate(const QString &programFolder)
             return 0;
         return int(std::min<qint64>(89, partial.first().size() * 90 / total));
     };
-}
-
-void centreOnScreen(QWidget *window)
-{
-    window->adjustSize();
-    if (QScreen *screen = window->screen())
-        window->move(screen->availableGeometry().center() - window->rect().center());
 }
 
 } // namespace
@@ -229,7 +223,7 @@ FrmExprotCopy::FrmExprotCopy(platform::Services &services, QWidget *parent) : Ba
 
     refresh();
     setFixedSize(sizeHint());
-    centreOnScreen(this);
+    platform::centreOnScreen(this);
 }
 
 void FrmExprotCopy::refresh()
@@ -351,7 +345,7 @@ FrmImportCopy::FrmImportCopy(platform::Services &services, QWidget *parent) : Ba
     load();
     m_restore->setEnabled(false);
     setFixedSize(sizeHint());
-    centreOnScreen(this);
+    platform::centreOnScreen(this);
 }
 
 void FrmImportCopy::load()

@@ -2,8 +2,8 @@
 
 #include "platform/db/database.h"
 #include "platform/forms/conversionprogress.h"
-
 #include "platform/forms/services.h"
+#include "platform/forms/windowplacement.h"
 #include "register/shell/frmintro.h"
 #include "register/shell/frmmain.h"
 #include "register/shell/frmpassword.h"
@@ -50,7 +50,7 @@ bool RuvelleApp::start()
         keepDatabasePassword(m_session.services.settings, password);
     m_intro = new FrmIntro;
     connect(m_intro, &FrmIntro::loginRequested, this, &RuvelleApp::showLogin);
-    m_intro->showMaximized();
+    platform::showMaximizedOnScreen(m_intro);
     showLogin();
     return true;
 }
@@ -71,6 +71,7 @@ void RuvelleApp::showLogin()
         end(0);
     });
     connect(m_login, &FrmPassword::databaseFailed, this, [this](const platform::DbError &e) { fail(e, m_login); });
+    platform::centreOnScreen(m_login);
     m_login->show();
     m_login->raise();
     m_login->activateWindow();
@@ -83,7 +84,7 @@ void RuvelleApp::openMainWindow()
         return;
     m_main = new frmMain(m_session);
     connect(m_main, &frmMain::exitConfirmed, this, [this] { end(0); });
-    m_main->showMaximized();
+    platform::showMaximizedOnScreen(m_main);
     if (m_intro)
         m_intro->close();
     if (m_login) {
