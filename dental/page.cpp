@@ -7,6 +7,7 @@
 #include "platform/db/schemabuilder.h"
 #include "platform/forms/recordnavigator.h"
 #include "platform/forms/services.h"
+#include "platform/forms/windowplacement.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -14,7 +15,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTextDocument>
 #include <QTextOption>
 
@@ -39,11 +39,7 @@ void Page::showPage()
         m_loaded = true;
         load();
     }
-    // Filling the screen first keeps the page full size where no window
-    // manager carries out the maximising.
-    if (QScreen *s = screen())
-        setGeometry(s->availableGeometry());
-    showMaximized();
+    platform::showMaximizedOnScreen(this);
     activateWindow();
 }
 

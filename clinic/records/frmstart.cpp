@@ -1,8 +1,8 @@
 #include "clinic/records/frmstart.h"
 
+#include "platform/forms/windowplacement.h"
+
 #include <QEvent>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -57,8 +57,7 @@ FrmStart::FrmStart(const QString &dateText, QWidget *parent)
     f.setBold(true);
     lab3->setFont(f);
 
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    platform::centreOnScreen(this);
 
     m_timer->setObjectName(u"Timer1"_s);
     m_timer->setInterval(3500);
