@@ -9,18 +9,9 @@ using platform::DbError;
 
 namespace clinic::loginpassword {
 
-namespace {
-
-QString folded(const QString &text)
-{
-    return text.toCaseFolded();
-}
-
-} // namespace
-
 QString storedForm(const QString &password)
 {
-    return platform::passwords::hash(folded(password));
+    return platform::passwords::hashIgnoringCase(password);
 }
 
 std::optional<bool> isSet(Database &db, DbError *error)
@@ -47,7 +38,7 @@ std::optional<bool> matches(Database &db, const QString &typed, DbError *error)
     for (rows.moveFirst(); !rows.isAfterLast(); rows.moveNext()) {
         const QString stored = rows.value(1).toString();
         if (platform::passwords::isHash(stored)) {
-            if (platform::passwords::verify(stored, folded(typed)))
+            if (platform::passwords::verifyIgnoringCase(stored, typed))
                 return true;
         } else if (!rows.value(1).isNull() && stored.compare(typed, Qt::CaseInsensitive) == 0) {
             // A password still in clear text (an old file) is replaced by its hash on first use.

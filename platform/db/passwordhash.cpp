@@ -40,6 +40,16 @@ bool verify(const QString &stored, const QString &typed)
     return crypto_pwhash_str_verify(s.constData(), utf8.constData(), quint64(utf8.size())) == 0;
 }
 
+QString hashIgnoringCase(const QString &password)
+{
+    return hash(password.toCaseFolded());
+}
+
+bool verifyIgnoringCase(const QString &stored, const QString &typed)
+{
+    return verify(stored, typed.toCaseFolded());
+}
+
 bool isHash(const QString &stored)
 {
     return stored.startsWith(u"$argon2id$"_s) || stored.startsWith(u"$argon2i$"_s);

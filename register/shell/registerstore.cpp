@@ -27,12 +27,6 @@ ColumnDef text(const QString &name)
     return {name, ColumnType::Text};
 }
 
-// Letter case is ignored at login, so the hash is made of the folded text.
-QString folded(const QString &text)
-{
-    return text.toCaseFolded();
-}
-
 void setError(DbError *out, const DbError &e)
 {
     if (out)
@@ -116,7 +110,7 @@ bool openRegisterDatabase(Database &db, const QString &path, const QString &pass
         platform::Transaction tx(db);
         made = platform::createSchema(db, registerSchema(), &e)
             && db.exec(u"INSERT INTO \"TablePassWord\" (\"Word\") VALUES (?)"_s,
-                       {platform::passwords::hash(folded(kInitialLoginPassword))}, &e)
+                       {platform::passwords::hashIgnoringCase(kInitialLoginPassword)}, &e)
             && db.exec(u"INSERT INTO \"NameFelds\" (\"NameF1\", \"NameF2\", \"NameF3\", \"NameF4\") VALUES (?, ?, ?, ?)"_s,
                        {initialCaptions()[0], initialCaptions()[1], initialCaptions()[2], initialCaptions()[3]}, &e)
             && tx.commit(&e);
@@ -140,7 +134,7 @@ std::optional<bool> CheckPassword(Database &db, const QString &typed, DbError *e
         return std::nullopt;
     }
     for (int i = 0; i < rows.count(); ++i) {
-        if (platform::passwords::verify(rows.row(i).value(0).toString(), folded(typed)))
+        if (platform::passwords::verifyIgnoringCase(rows.row(i).value(0).toString(), typed))
             return true;
     }
     return false;
@@ -156,9 +150,9 @@ bool ReplacePassword(Database &db, const QString &oldText, const QString &newTex
         return false;
     }
     for (int i = 0; i < rows.count(); ++i) {
-        if (!platform::passwords::verify(rows.row(i).value(1).toString(), folded(oldText)))
+        if (!platform::passwords::verifyIgnoringCase(rows.row(i).value(1).toString(), oldText))
             continue;
-        const QString hashed = platform::passwords::hash(folded(newText));
+        const QString hashed = platform::passwords::hashIgnoringCase(newText);
         if (hashed.isEmpty()) {
             setError(error, DbError::make(DbError::Kind::Other, u"The password could not be protected."_s));
             return false;
@@ -205,7 +199,7 @@ platform::LegacyImportOptions legacyImportOptions(const QString &databasePasswor
     options.driverName = QString(platform::CipherDriverName);
     options.connectionPassword = databasePassword;
     options.transformValue = platform::hashingTransform(
-        {{u"TablePassWord"_s, u"Word"_s}}, [](const QString &word) { return platform::passwords::hash(folded(word)); });
+        {{u"TablePassWord"_s, u"Word"_s}}, &platform::passwords::hashIgnoringCase);
     return options;
 }
 
