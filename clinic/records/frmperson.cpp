@@ -404,7 +404,7 @@ bool FrmPerson::openRegister()
     DbError e;
     const QDate today = m_services.clock.today();
     if (!openClinicDatabase(m_db, databasePath(m_services.programFolder), &e)
-        || !ensureRegisterSeeded(m_db, today, &e) || !visits::ensureLookupIndexes(m_db, &e)) {
+        || !ensureRegisterSeeded(m_db, today, &e)) {
         showDatabaseError(m_services, e, this);
         emit fatalError();
         return false;

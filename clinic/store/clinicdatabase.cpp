@@ -38,6 +38,12 @@ bool openClinicDatabase(Database &db, const QString &path, DbError *error)
         db.close();
         return false;
     }
+    for (const QString &statement : lookupIndexStatements()) {
+        if (!db.exec(statement, {}, error)) {
+            db.close();
+            return false;
+        }
+    }
     return true;
 }
 

@@ -278,6 +278,7 @@ SchemaDef build()
                   "FROM \"tab_visit\" INNER JOIN \"tab_person\" ON \"tab_person\".\"id\" = \"tab_visit\".\"id_person\""_s,
     };
 
+    s.extraStatements << lookupIndexStatements();
     s.extraStatements << cascadeTrigger(u"tab_person"_s, u"id"_s,
                                         {{u"tab_visit"_s, u"id_person"_s}, {u"Tab_Report"_s, u"id_Person"_s}});
     s.extraStatements << cascadeTrigger(u"tab_visit"_s, u"idkey"_s,
@@ -293,6 +294,16 @@ SchemaDef build()
 }
 
 } // namespace
+
+const QStringList &lookupIndexStatements()
+{
+    static const QStringList statements{
+        u"CREATE INDEX IF NOT EXISTS \"tab_visit_by_person\" ON \"tab_visit\" (\"id_person\", \"idkey\")"_s,
+        u"CREATE INDEX IF NOT EXISTS \"tab_visit1_by_visit\" ON \"tab_visit1\" (\"id_m\")"_s,
+        u"CREATE INDEX IF NOT EXISTS \"Tab_Medicine_Per_by_visit\" ON \"Tab_Medicine_Per\" (\"id_m\")"_s,
+    };
+    return statements;
+}
 
 const SchemaDef &clinicSchema()
 {

@@ -48,16 +48,4 @@ std::optional<qint64> replaceVisits(Database &db, qint64 personId, QDate today, 
     return key;
 }
 
-bool ensureLookupIndexes(Database &db, DbError *error)
-{
-    return db.exec(u"CREATE INDEX IF NOT EXISTS \"tab_visit_by_person\" ON \"tab_visit\" (\"id_person\", \"idkey\")"_s,
-                   {}, error)
-               .has_value()
-        && db.exec(u"CREATE INDEX IF NOT EXISTS \"tab_visit1_by_visit\" ON \"tab_visit1\" (\"id_m\")"_s, {}, error)
-               .has_value()
-        && db.exec(u"CREATE INDEX IF NOT EXISTS \"Tab_Medicine_Per_by_visit\" ON \"Tab_Medicine_Per\" (\"id_m\")"_s,
-                   {}, error)
-               .has_value();
-}
-
 } // namespace clinic::visits

@@ -25,8 +25,4 @@ std::optional<qint64> addVisit(platform::Database &db, qint64 personId, QDate to
 std::optional<qint64> replaceVisits(platform::Database &db, qint64 personId, QDate today,
                                     platform::DbError *error = nullptr);
 
-// Indexes that keep a patient's visits and a visit's rows quick to find in
-// a large register. Harmless when they exist.
-bool ensureLookupIndexes(platform::Database &db, platform::DbError *error = nullptr);
-
 } // namespace clinic::visits
