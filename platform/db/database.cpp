@@ -110,7 +110,6 @@ bool Database::open(const QString &path, const Options &options, DbError *error)
         close();
         return fail(probe, error);
     }
-    exec(u"PRAGMA foreign_keys = ON"_s);
     return true;
 }
 

@@ -86,8 +86,7 @@ void Binder::bind(QLineEdit *edit, const QString &column)
 void Binder::bind(QComboBox *combo, const QString &column)
 {
     m_bindings.append({combo, column});
-    if (combo->isEditable())
-        connect(combo, &QComboBox::editTextChanged, this, [this, combo](const QString &t) { write(combo, t); });
+    // Also raised for every edit of an editable combo's text.
     connect(combo, &QComboBox::currentTextChanged, this, [this, combo](const QString &t) { write(combo, t); });
     loadOne(m_bindings.last());
 }
