@@ -417,7 +417,8 @@ private slots:
         QCOMPARE(box->toPlainText(), expected);
         if (list == 12) {
             QVERIFY(m_f->person.requery());
-            QCOMPARE(m_f->stored(u"tab_visit"_s, u"4"_s, u"idkey = 1"_s), expected);
+            // Stored with carriage return and line feed, shown as one break.
+            QCOMPARE(m_f->stored(u"tab_visit"_s, u"4"_s, u"idkey = 1"_s), QString(expected).replace(u"\n"_s, u"\r\n"_s));
         }
     }
 
