@@ -13,6 +13,7 @@
 #include "platform/db/recordsource.h"
 #include "platform/forms/binder.h"
 #include "platform/forms/services.h"
+#include "platform/forms/textdirection.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -322,6 +323,7 @@ QWidget *FrmPerson::buildPatientFields()
         auto *e = new QPlainTextEdit(box);
         e->setObjectName(QString::fromUtf16(notes[i].first));
         e->setFixedHeight(52);
+        platform::setRightToLeftText(e);
         auto *phrases = dots(u"Com3(%1)"_s.arg(i));
         put(r + i / 2, (i % 2) * 4, QString::fromUtf16(notes[i].second), e, phrases, 3);
     }
@@ -487,8 +489,11 @@ void FrmPerson::fillList(QComboBox *combo, platform::RecordSource *source)
     combo->clear();
     const QString column = source->columns().value(0) == platform::kRowIdColumn ? source->columns().value(1)
                                                                                  : source->columns().value(0);
-    for (int row = 0; row < source->rowCount(); ++row)
-        combo->addItem(source->storedValue(row, column).toString());
+    for (int row = 0; row < source->rowCount(); ++row) {
+        const QString value = source->storedValue(row, column).toString();
+        if (!value.isEmpty()) // an erased entry is no choice
+            combo->addItem(value);
+    }
     combo->setEditText(text);
 }
 
