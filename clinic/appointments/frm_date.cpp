@@ -3,6 +3,7 @@
 #include "button/orinloader.h"
 #include "clinic/records/clinicmessages.h"
 #include "clinic/records/orinbuttonhost.h"
+#include "clinic/reports/frm_help.h"
 #include "clinic/reports/reportlayouts.h"
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/visitreport.h"
@@ -572,8 +573,9 @@ void Frm_Date::deleteAppointment()
 void Frm_Date::openHelp()
 {
     Hlp = true;
-    if (m_openHelp)
-        m_openHelp(*this);
+    help::HelpRequest request;
+    request.appointments = Hlp;
+    FRm_Help::showOwned(m_services, request, this);
 }
 
 void Frm_Date::hideHelpers(bool keepDateEditor)

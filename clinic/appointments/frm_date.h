@@ -57,9 +57,6 @@ public:
     // Shows the period's preview; modal unless a test replaces it.
     using PreviewRunner = std::function<void(platform::report::ReportPreview &)>;
     void setPreviewRunner(PreviewRunner runner) { m_runPreview = std::move(runner); }
-    // Opens the help window owned by the book; set by whoever provides it.
-    using HelpOpener = std::function<void(Frm_Date &book)>;
-    void setHelpOpener(HelpOpener opener) { m_openHelp = std::move(opener); }
 
     platform::RecordSource *Dat_Date = nullptr;
     platform::RecordSource *Dat2 = nullptr;
@@ -102,7 +99,6 @@ private:
     platform::Services &m_services;
     platform::Database m_db;
     PreviewRunner m_runPreview;
-    HelpOpener m_openHelp;
 
     QLabel *m_gridCaption = nullptr;
     platform::BoundGrid *m_grid = nullptr;

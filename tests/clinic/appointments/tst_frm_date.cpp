@@ -1,6 +1,7 @@
 #include "button/orinloader.h"
 #include "clinic/appointments/frm_date.h"
 #include "clinic/records/frmperson.h"
+#include "clinic/reports/frm_help.h"
 #include "clinic/store/appointments.h"
 #include "clinic/store/clinicdatabase.h"
 #include "platform/db/database.h"
@@ -14,6 +15,8 @@
 #include "platform/testing/sqltest.h"
 #include "platform/testing/testservices.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDateEdit>
 #include <QFile>
@@ -648,17 +651,15 @@ private slots:
     void helpSetsTheFlagUntilTheBookCloses()
     {
         QVERIFY(open());
-        Frm_Date *asked = nullptr;
-        bool flagWhenAsked = false;
-        m_book->setHelpOpener([&](Frm_Date &book) {
-            asked = &book;
-            flagWhenAsked = book.Hlp;
-        });
         QVERIFY(!m_book->Hlp);
         press(u"orinButton1"_s);
-        QCOMPARE(asked, m_book.data());
-        QVERIFY(flagWhenAsked);
         QVERIFY(m_book->Hlp);
+        auto *help = m_book->findChild<clinic::FRm_Help *>(u"FRm_Help"_s);
+        QVERIFY(help);
+        QVERIFY(help->isVisible());
+        QVERIFY(!help->isModal());
+        QCOMPARE(help->topic(), clinic::help::HelpTopic::Appointments);
+        QVERIFY(help->text().contains(u"لا يمكن تسجيل موعد واحد لمريضين معاً"_s));
         // Kept after closing, to read the flag.
         m_book->setAttribute(Qt::WA_DeleteOnClose, false);
         press(u"Command3"_s);
@@ -682,15 +683,16 @@ private slots:
         QVERIFY_EXEC(m_db, u"INSERT INTO tab_person (id, names) VALUES (1, 'Ali'), (2, 'ALI'), (3, 'سامر')"_s);
         clinic::FrmPerson main(m_test->services());
         QVERIFY(main.openRegister());
-        main.openAppointments();
+        main.findChild<QAction *>(u"Mnu_Dates"_s)->trigger();
         QPointer<Frm_Date> first = main.appointmentBook();
         QVERIFY(first);
         QVERIFY(first->isVisible());
         QVERIFY(first->windowState() & Qt::WindowMaximized);
         QVERIFY(!first->parentWidget());
         QCOMPARE(first->Dat2->rowCount(), 2);
-        main.openAppointments();
+        main.findChild<QAbstractButton *>(u"CmdTol(12)"_s)->click();
         QCOMPARE(main.appointmentBook(), first.data());
+        QVERIFY(m_test->messages.shown().isEmpty());
         QCOMPARE(m_db.scalar(u"SELECT count(*) FROM tab_Names_date"_s).toInt(), 2);
         first->close();
         QTRY_VERIFY(!first);
