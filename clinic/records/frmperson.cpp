@@ -1,5 +1,7 @@
 #include "clinic/records/frmperson.h"
 
+#include "platform/forms/boundgrid.h"
+
 #include "clinic/records/clinicmessages.h"
 #include "clinic/records/frmbas1.h"
 #include "clinic/records/listwindows.h"
@@ -843,7 +845,9 @@ bool FrmPerson::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
         auto *w = qobject_cast<QWidget *>(watched);
-        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && w && w->window() == this) {
+        // Except in a list grid that deletes its own rows (catalogue, phrases).
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && w && w->window() == this
+            && !platform::BoundGrid::claimsDeleteKey(w)) {
             event->ignore();
             return true;
         }
