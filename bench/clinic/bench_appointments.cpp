@@ -88,9 +88,12 @@ int readAll(platform::Database &db, const QString &sql, const QVariantList &para
     return db.query(sql, params).count();
 }
 
-void row(const char *what, double book, double bare)
+// The book's time includes laying out and painting the first screen; the
+// part before painting is shown beside it.
+void row(const char *what, double book, double unpainted, double bare)
 {
-    std::printf("| %-30s | %9.2f | %9.2f | %6.2f |\n", what, book, bare, bare > 0 ? book / bare : 0.0);
+    std::printf("| %-30s | %9.2f | %11.2f | %9.2f | %6.2f | %6.2f |\n", what, book, unpainted, bare,
+                bare > 0 ? book / bare : 0.0, bare > 0 ? unpainted / bare : 0.0);
 }
 
 void run(qint64 count)
@@ -105,8 +108,10 @@ void run(qint64 count)
     t.clock.time = QDateTime(busiest, QTime(9, 0));
     std::printf("\n%lld appointments (generated in %lld ms)\n\n", static_cast<long long>(count),
                 static_cast<long long>(timer.elapsed()));
-    std::printf("| %-30s | %9s | %9s | %6s |\n", "operation", "book ms", "SQL ms", "ratio");
-    std::printf("|%s|%s|%s|%s|\n", "--------------------------------", "-----------", "-----------", "--------");
+    std::printf("| %-30s | %9s | %11s | %9s | %6s | %6s |\n", "operation", "book ms", "unpainted", "SQL ms",
+                "ratio", "unp.");
+    std::printf("|%s|%s|%s|%s|%s|%s|\n", "--------------------------------", "-----------", "-------------",
+                "-----------", "--------", "--------");
 
     platform::Database bare;
     if (!bare.open(path))
@@ -114,13 +119,25 @@ void run(qint64 count)
     const QString columns = u"SELECT id, bean, tim1, dy, dat, names FROM tab_date"_s;
 
     clinic::Frm_Date *book = nullptr;
-    const double open = median([&] {
+    // A command of the book: timed alone, and with its first screen painted.
+    auto timeBook = [](const std::function<void()> &command) {
+        const double unpainted = median([&] {
+            command();
+        });
+        QApplication::processEvents();
+        const double painted = median([&] {
+            command();
+            QApplication::processEvents();
+        });
+        return std::pair{painted, unpainted};
+    };
+
+    const auto open = timeBook([&] {
         delete book;
         book = new clinic::Frm_Date(t.services());
         book->open();
         book->resize(1280, 800);
         book->show();
-        QApplication::processEvents();
     });
     const double openSql = median([&] {
         bare.scalar(u"SELECT count(*) FROM tab_date"_s);
@@ -128,58 +145,46 @@ void run(qint64 count)
         readAll(bare, u"SELECT names FROM tab_Names_date ORDER BY names"_s);
         readAll(bare, u"SELECT Bean FROM tab_Bean"_s);
     });
-    row("opening the book", open, openSql);
+    row("opening the book", open.first, open.second, openSql);
 
     const QString day = dates::storageText(busiest);
-    const double today = median([&] {
-        book->showToday();
-        QApplication::processEvents();
-    });
+    const auto today = timeBook([&] { book->showToday(); });
     const double todaySql =
         median([&] { readAll(bare, columns + u" WHERE dat >= ? AND dat <= ?"_s, {day, day}); });
-    row("today's listing", today, todaySql);
+    row("today's listing", today.first, today.second, todaySql);
 
     const QDate monthStart(busiest.year(), busiest.month(), 1);
     const QDate monthEnd = monthStart.addMonths(1).addDays(-1);
     book->findChild<QLineEdit *>(u"TDateS"_s)->setText(dates::shortDateText(monthStart));
     book->findChild<QLineEdit *>(u"TdateE"_s)->setText(dates::shortDateText(monthEnd));
-    const double month = median([&] {
-        book->ShowAppointmentsBetween();
-        QApplication::processEvents();
-    });
+    const auto month = timeBook([&] { book->ShowAppointmentsBetween(); });
     const double monthSql = median([&] {
         readAll(bare, columns + u" WHERE dat >= ? AND dat <= ?"_s,
                 {dates::storageText(monthStart), dates::storageText(monthEnd)});
     });
-    row("one month", month, monthSql);
+    row("one month", month.first, month.second, monthSql);
 
-    const double all = median([&] {
-        book->showAll();
-        QApplication::processEvents();
-    });
+    const auto all = timeBook([&] { book->showAll(); });
     const double allSql = median(
         [&] { readAll(bare, columns + u" ORDER BY dat, tim1 LIMIT "_s + QString::number(kFirstScreen)); });
-    row("all (first screen)", all, allSql);
+    row("all (first screen)", all.first, all.second, allSql);
 
     auto *find = book->findChild<QLineEdit *>(u"TxtFind"_s);
     for (const auto &[label, text] : {std::pair{"name search, common fragment", u"الحمد"_s},
                                       std::pair{"name search, rare fragment", u"الطرابلسي"_s}}) {
         find->setText(text);
-        const double byName = median([&] {
-            book->ShowAppointmentsByName();
-            QApplication::processEvents();
-        });
+        const auto byName = timeBook([&] { book->ShowAppointmentsByName(); });
         const double byNameSql = median([&] {
             readAll(bare, columns + u" WHERE names LIKE ? ESCAPE '\\' ORDER BY dat, tim1"_s,
                     {QString(u'%' + text + u'%')});
         });
-        row(label, byName, byNameSql);
+        row(label, byName.first, byName.second, byNameSql);
     }
 
     // One new appointment after the last day, as the grid stores it.
     QDate next = kFirstDay.addDays(count / kSlotsPerDay + 10);
     int slot = 0;
-    const double store = median([&] {
+    const auto store = timeBook([&] {
         platform::RecordSource *source = book->Dat_Date;
         source->addNew();
         source->setValue(u"dat"_s, dates::shortDateText(next));
@@ -191,7 +196,7 @@ void run(qint64 count)
         bare.exec(u"INSERT INTO tab_date (dat, tim1, names) VALUES (?, ?, ?)"_s,
                   {dates::storageText(next), slotHour(slot++), u"مريض جديد"_s});
     });
-    row("storing a new appointment", store, storeSql);
+    row("storing a new appointment", store.first, store.second, storeSql);
     delete book;
 }
 
