@@ -49,7 +49,7 @@ bool generate(const QString &path, qint64 count, QDate *busiest)
 {
     platform::Database db;
     platform::DbError e;
-    if (!clinic::openClinicDatabase(db, path, &e) || !clinic::appointments::upgradeAppointmentBook(db, &e)) {
+    if (!clinic::openClinicDatabase(db, path, &e)) {
         std::fprintf(stderr, "open: %s\n", qPrintable(e.message));
         return false;
     }
