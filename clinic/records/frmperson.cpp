@@ -1,6 +1,7 @@
 #include "clinic/records/frmperson.h"
 
 #include "clinic/appointments/frm_date.h"
+#include "clinic/lab/frm_tah.h"
 #include "clinic/records/clinicmessages.h"
 #include "clinic/records/frmbas1.h"
 #include "clinic/records/listwindows.h"
@@ -727,7 +728,11 @@ void FrmPerson::openSurgicalReports()
     runModal(reports);
 }
 
-void FrmPerson::openLaboratory() {}
+void FrmPerson::openLaboratory()
+{
+    Frm_Tah tests(m_services, m_db, [this] { return currentVisit(); }, this);
+    runModal(tests);
+}
 
 void FrmPerson::openHelp()
 {
