@@ -1,4 +1,5 @@
 #include "clinic/store/clinicdatabase.h"
+#include "clinic/store/clinicschema.h"
 #include "clinic/store/labrequests.h"
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
@@ -166,7 +167,7 @@ private Q_SLOTS:
         DbError e;
         QVERIFY2(clinic::openClinicDatabase(m_db, path, &e), qPrintable(e.message));
         QCOMPARE(count(u"SELECT count(*) FROM tab_P_T_List"_s), int(names.size()));
-        QCOMPARE(m_db.scalar(u"PRAGMA user_version"_s).toInt(), 2);
+        QCOMPARE(m_db.scalar(u"PRAGMA user_version"_s).toInt(), clinic::clinicSchema().version());
         QCOMPARE(m_db.exec(u"INSERT INTO tab_P_T_List (Test) VALUES ('ESR')"_s).has_value(), !unique);
     }
 
