@@ -1,5 +1,6 @@
 #include "clinic/records/frmperson.h"
 
+#include "clinic/accounts/frm_calc.h"
 #include "clinic/records/clinicmessages.h"
 #include "clinic/records/frmbas1.h"
 #include "clinic/records/listwindows.h"
@@ -704,6 +705,13 @@ bool FrmPerson::PreviewVisitReport()
                             m_dateVisit->text()};
     };
     return clinic::PreviewVisitReport(m_services, current, save, this) != nullptr;
+}
+
+void FrmPerson::openAccounts()
+{
+    Frm_Calc ledger(m_services, *m_accountSearch, this);
+    if (ledger.openLedger())
+        ledger.exec();
 }
 
 void FrmPerson::openPrintHeading()

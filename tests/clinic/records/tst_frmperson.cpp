@@ -403,7 +403,7 @@ private slots:
     {
         QTest::addColumn<QString>("action");
         for (const char *name : {"Mnu_Dates", "MnuCreate", "MnuRestore", "Mnu_Empty", "MnuFind", "Mnu_Report",
-                                 "Mnu_Calc_Now", "Mnu_Kalvaro", "CmdTol(5)", "CmdTol(6)", "CmdTol(9)", "CmdTol(11)",
+                                 "Mnu_Kalvaro", "CmdTol(5)", "CmdTol(6)", "CmdTol(11)",
                                  "CmdTol(12)"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
