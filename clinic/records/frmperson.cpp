@@ -1,17 +1,23 @@
 #include "clinic/records/frmperson.h"
 
 #include "clinic/accounts/frm_calc.h"
+#include "clinic/appointments/frm_date.h"
 #include "clinic/records/clinicmessages.h"
 #include "clinic/records/frmbas1.h"
 #include "clinic/records/listwindows.h"
 #include "clinic/records/sheet/examsheet.h"
+#include "clinic/reports/frm_help.h"
 #include "clinic/reports/frm_lab.h"
 #include "clinic/reports/visitreportpreview.h"
+#include "clinic/store/appointments.h"
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/visits.h"
+#include "clinic/surgery/frm_rep_j.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/binder.h"
 #include "platform/forms/services.h"
+#include "platform/forms/textdirection.h"
+#include "platform/forms/windowplacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -75,7 +81,8 @@ QLabel *caption(const QString &text, QWidget *parent)
 
 } // namespace
 
-FrmPerson::FrmPerson(platform::Services &services, QWidget *parent) : QMainWindow(parent), m_services(services)
+FrmPerson::FrmPerson(platform::Services &services, QWidget *parent)
+    : QMainWindow(parent), runModal([](QDialog &dialog) { dialog.exec(); }), m_services(services)
 {
     setObjectName(u"FrmPerson"_s);
     setWindowTitle(u"Kalvaro"_s);
@@ -117,6 +124,7 @@ FrmPerson::FrmPerson(platform::Services &services, QWidget *parent) : QMainWindo
 FrmPerson::~FrmPerson()
 {
     qApp->removeEventFilter(this);
+    delete m_book.data();
 }
 
 void FrmPerson::buildToolbar(QWidget *strip)
@@ -320,6 +328,7 @@ QWidget *FrmPerson::buildPatientFields()
         auto *e = new QPlainTextEdit(box);
         e->setObjectName(QString::fromUtf16(notes[i].first));
         e->setFixedHeight(52);
+        platform::setRightToLeftText(e);
         auto *phrases = dots(u"Com3(%1)"_s.arg(i));
         put(r + i / 2, (i % 2) * 4, QString::fromUtf16(notes[i].second), e, phrases, 3);
     }
@@ -485,8 +494,11 @@ void FrmPerson::fillList(QComboBox *combo, platform::RecordSource *source)
     combo->clear();
     const QString column = source->columns().value(0) == platform::kRowIdColumn ? source->columns().value(1)
                                                                                  : source->columns().value(0);
-    for (int row = 0; row < source->rowCount(); ++row)
-        combo->addItem(source->storedValue(row, column).toString());
+    for (int row = 0; row < source->rowCount(); ++row) {
+        const QString value = source->storedValue(row, column).toString();
+        if (!value.isEmpty()) // an erased entry is no choice
+            combo->addItem(value);
+    }
     combo->setEditText(text);
 }
 
@@ -700,18 +712,40 @@ bool FrmPerson::PreviewVisitReport()
         DatVisit->findFirst(u"idkey"_s, key);
         return true;
     };
-    const CurrentVisitSource current = [this] {
-        return CurrentVisit{TxtNum->text(), txtname->text(), m_visitKey->text(), m_numVisit->text(),
-                            m_dateVisit->text()};
-    };
+    const CurrentVisitSource current = [this] { return currentVisit(); };
     return clinic::PreviewVisitReport(m_services, current, save, this) != nullptr;
 }
+
+CurrentVisit FrmPerson::currentVisit() const
+{
+    return CurrentVisit{TxtNum->text(), txtname->text(), m_visitKey->text(), m_numVisit->text(), m_dateVisit->text()};
+}
+
+void FrmPerson::openSurgicalReports()
+{
+    Frm_Rep_J reports(m_services, m_db, [this] { return currentVisit(); }, this);
+    runModal(reports);
+}
+
+void FrmPerson::openLaboratory() {}
 
 void FrmPerson::openAccounts()
 {
     Frm_Calc ledger(m_services, *m_accountSearch, this);
     if (ledger.openLedger())
-        ledger.exec();
+        runModal(ledger);
+}
+
+void FrmPerson::openHelp()
+{
+    closePopupLists();
+    // The laboratory window and the appointment book ask for their own help
+    // while they are open; here only the general flag and the tab count.
+    help::HelpRequest request;
+    request.general = Hlp;
+    request.sheetTab = m_examSheet ? m_examSheet->currentIndex() : -1;
+    Hlp = false;
+    FRm_Help::showOwned(m_services, request, this);
 }
 
 void FrmPerson::openPrintHeading()
@@ -834,9 +868,42 @@ void FrmPerson::rereadAddressList()
         failed(e);
 }
 
+Frm_Date *FrmPerson::appointmentBook() const
+{
+    return m_book.data();
+}
+
+void FrmPerson::openAppointments()
+{
+    DbError e;
+    if (!appointments::appendPatientNames(m_db, &e)) {
+        failed(e);
+        return;
+    }
+    if (m_book) {
+        m_book->showMaximized();
+        m_book->raise();
+        m_book->activateWindow();
+        return;
+    }
+    auto *book = new Frm_Date(m_services);
+    if (!book->open()) {
+        delete book;
+        return;
+    }
+    m_book = book;
+    platform::showMaximizedOnScreen(book);
+    book->activateWindow();
+}
+
 void FrmPerson::closeEvent(QCloseEvent *event)
 {
     if (m_open && !storePending()) {
+        event->ignore();
+        return;
+    }
+    // The book has no owner; the program ends with this window all the same.
+    if (m_book && !m_book->close()) {
         event->ignore();
         return;
     }

@@ -7,6 +7,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QComboBox;
@@ -15,6 +17,7 @@ class QPlainTextEdit;
 class QTabWidget;
 class QToolButton;
 class QAction;
+class QDialog;
 
 namespace platform {
 struct Services;
@@ -25,6 +28,8 @@ class Binder;
 namespace clinic {
 
 class ExamSheet;
+class Frm_Date;
+struct CurrentVisit;
 
 class FrmWork;
 class Frm_Addr;
@@ -69,18 +74,26 @@ public:
 
     // Commands whose windows come later; each is the one place to fill in.
     void openSearch() {}
-    void openSurgicalReports() {}
+    void openSurgicalReports();
     // The accounts window, modal; its search mode lives as long as the
     // object handed in here (the program's run), else as this window.
     void openAccounts();
     void setAccountSearch(accounts::AccountSearch *search) { m_accountSearch = search; }
-    void openLaboratory() {}
-    void openAppointments() {}
+    void openLaboratory();
+    // Appends the patients' names to the book's list, then opens the book
+    // (or raises the open one).
+    void openAppointments();
+    Frm_Date *appointmentBook() const;
     void openBackup() {}
     void openRestore() {}
     void openEmptying() {}
     void openPrintHeading();
-    void openHelp() {}
+    // The help window for the flag Hlp, else for the sheet's tab; clears Hlp.
+    void openHelp();
+    // The current patient and visit as this window shows them.
+    CurrentVisit currentVisit() const;
+    // Runs the modal windows opened from here; exec() unless a test replaces it.
+    std::function<void(QDialog &)> runModal;
     // Saves pending edits, stages the current visit and shows its report;
     // false when nothing was shown. The name checks are the callers'.
     bool PreviewVisitReport();
@@ -136,6 +149,7 @@ private:
     QAction *m_deleteAction = nullptr;
     QPointer<FrmWork> m_workWindow;
     QPointer<Frm_Addr> m_addrWindow;
+    QPointer<Frm_Date> m_book;
     bool m_open = false;
     accounts::AccountSearch m_ownAccountSearch;
     accounts::AccountSearch *m_accountSearch = &m_ownAccountSearch;

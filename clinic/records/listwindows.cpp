@@ -17,7 +17,7 @@ namespace clinic {
 ListWindow::ListWindow(platform::Services &services, platform::Database &db, const QString &table,
                        const QString &column, const QString &caption, const QString &buttonName,
                        const QString &buttonText, QWidget *parent)
-    : QDialog(parent), m_services(services)
+    : QDialog(parent), m_services(services), m_db(db), m_table(table), m_columnName(column)
 {
     setLayoutDirection(Qt::RightToLeft);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -70,8 +70,15 @@ void ListWindow::done(int result)
 {
     // A change still in its cell is written before the list is read again.
     m_grid->setCurrentIndex({});
-    if (Data1->isDirty() || Data1->isAdding())
-        Data1->update();
+    platform::DbError e;
+    if ((Data1->isDirty() || Data1->isAdding()) && !Data1->update(&e))
+        showDatabaseError(m_services, e, this);
+    // An entry erased in the grid is stored as missing or empty text: it
+    // offers nothing, so it goes rather than showing as a blank choice.
+    if (!m_db.exec(u"DELETE FROM "_s + platform::quoted(m_table) + u" WHERE "_s + platform::quoted(m_columnName)
+                       + u" IS NULL OR "_s + platform::quoted(m_columnName) + u" = ''"_s,
+                   {}, &e))
+        showDatabaseError(m_services, e, this);
     QDialog::done(result);
     emit closed();
 }

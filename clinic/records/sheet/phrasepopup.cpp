@@ -67,7 +67,7 @@ int PhrasePopup::purge(platform::Database &db, PurgeRule rule)
 {
     QString sql = u"DELETE FROM \"tab_Public\" WHERE \"list\" = ' ' OR \"num_m\" >= ?"_s;
     if (rule == PurgeRule::BlankOrEmpty)
-        sql += u" OR \"list\" = ''"_s;
+        sql += u" OR \"list\" = '' OR \"list\" IS NULL"_s; // an erased phrase is stored as missing
     const auto n = db.exec(sql, {kJunkList});
     return n ? *n : -1;
 }

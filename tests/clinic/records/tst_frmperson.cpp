@@ -1,6 +1,8 @@
 #include "clinic/records/frmperson.h"
 #include "clinic/records/sheet/examsheet.h"
+#include "clinic/reports/frm_help.h"
 #include "clinic/reports/frm_lab.h"
+#include "clinic/surgery/frm_rep_j.h"
 #include "platform/report/reportpreview.h"
 #include "clinic/records/listwindows.h"
 #include "clinic/store/clinicdatabase.h"
@@ -402,9 +404,7 @@ private slots:
     void laterCommandsChangeNothing_data()
     {
         QTest::addColumn<QString>("action");
-        for (const char *name : {"Mnu_Dates", "MnuCreate", "MnuRestore", "Mnu_Empty", "MnuFind", "Mnu_Report",
-                                 "Mnu_Kalvaro", "CmdTol(5)", "CmdTol(6)", "CmdTol(11)",
-                                 "CmdTol(12)"})
+        for (const char *name : {"MnuCreate", "MnuRestore", "Mnu_Empty", "MnuFind", "CmdTol(5)", "CmdTol(11)"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void laterCommandsChangeNothing()
@@ -418,7 +418,61 @@ private slots:
         QCOMPARE(m_t->messages.count(), 0);
         QCOMPARE(m_w->isVisible(), true);
         QCOMPARE(scalar(u"SELECT count(*) FROM tab_person"_s).toInt(), 1);
-        QCOMPARE(m_w->Hlp, action == u"Mnu_Kalvaro"_s);
+        QCOMPARE(m_w->Hlp, false);
+    }
+
+    void surgicalReportsOpenOnTheCurrentPatient_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("toolbar") << u"CmdTol(6)"_s;
+        QTest::newRow("menu") << u"Mnu_Report"_s;
+    }
+    void surgicalReportsOpenOnTheCurrentPatient()
+    {
+        QFETCH(QString, command);
+        addPatientsBehind(2);
+        openWindow();
+        m_w->DatPerson->moveLast();
+        typeInto(control<QLineEdit>(u"txtname"_s), u"ريم"_s);
+        QStringList opened;
+        m_w->runModal = [&](QDialog &dialog) {
+            auto *reports = qobject_cast<clinic::Frm_Rep_J *>(&dialog);
+            QVERIFY(reports);
+            opened << dialog.objectName();
+            QCOMPARE(reports->patient(), 2);
+            QCOMPARE(dialog.windowTitle(), u"تقرير الطبيب الجراحي / ريم"_s);
+            QVERIFY(dialog.isModal());
+        };
+        if (command.startsWith(u"CmdTol"_s))
+            click(command);
+        else
+            m_w->findChild<QAction *>(command)->trigger();
+        QCOMPARE(opened, QStringList{u"Frm_Rep_J"_s});
+        QCOMPARE(scalar(u"SELECT count(*) FROM Tab_Report WHERE id_Person = 2"_s).toInt(), 1);
+    }
+
+    void generalHelpClearsItsFlagThenTheTabDecides()
+    {
+        openWindow();
+        m_w->findChild<QAction *>(u"Mnu_Kalvaro"_s)->trigger();
+        auto helps = m_w->findChildren<clinic::FRm_Help *>();
+        QCOMPARE(helps.size(), 1);
+        QCOMPARE(helps.first()->topic(), clinic::help::HelpTopic::General);
+        QVERIFY(!helps.first()->isModal());
+        QVERIFY(helps.first()->isVisible());
+        QCOMPARE(m_w->Hlp, false);
+        delete helps.first();
+        auto *sheet = control<QTabWidget>(u"SSTab1"_s);
+        for (const auto &[tab, topic] : {std::pair{10, clinic::help::HelpTopic::Complaint},
+                                         std::pair{9, clinic::help::HelpTopic::Medicine},
+                                         std::pair{8, clinic::help::HelpTopic::FinalDiagnosis}}) {
+            sheet->setCurrentIndex(tab);
+            emit m_w->examSheet()->helpRequested();
+            helps = m_w->findChildren<clinic::FRm_Help *>();
+            QCOMPARE(helps.size(), 1);
+            QCOMPARE(helps.first()->topic(), topic);
+            delete helps.first();
+        }
     }
 
     void visitReportAsksForANameFirst()
@@ -665,6 +719,81 @@ private slots:
         QCOMPARE(scalar(u"SELECT work FROM tab_person"_s).toString(), u"نجار"_s);
         QCOMPARE(scalar(u"SELECT count(*) FROM tab_work"_s).toInt(), 1);
         QCOMPARE(work->count(), 1);
+    }
+
+    // The complaint and diagnosis lists open over the box they fill, inside
+    // the sheet, never over the patient's fields above it.
+    void complaintAndDiagnosisListsOpenOverTheirBox_data()
+    {
+        QTest::addColumn<int>("list");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("11-diagnosis") << 11 << u"Txt_ملاحظات_الطبيب"_s;
+        QTest::newRow("12-complaint") << 12 << u"Txt_الشكاية"_s;
+    }
+    void complaintAndDiagnosisListsOpenOverTheirBox()
+    {
+        QFETCH(int, list);
+        QFETCH(QString, field);
+        openWindow();
+        auto *sheet = m_w->examSheet();
+        auto *box = control(field);
+        QVERIFY(sheet && box);
+        for (int i = 0; i < sheet->count(); ++i) {
+            if (sheet->widget(i)->isAncestorOf(box))
+                sheet->setCurrentIndex(i);
+        }
+        click(u"Com3(%1)"_s.arg(list - 1));
+        auto *grid = m_w->findChild<QWidget *>(u"DBG3"_s);
+        QVERIFY(grid && grid->isVisible());
+        const QRect gridRect(grid->mapTo(m_w.get(), QPoint(0, 0)), grid->size());
+        const QRect sheetRect(sheet->mapTo(m_w.get(), QPoint(0, 0)), sheet->size());
+        const QRect boxRect(box->mapTo(m_w.get(), QPoint(0, 0)), box->size());
+        QVERIFY(sheetRect.contains(gridRect));
+        QVERIFY(boxRect.intersects(gridRect));
+    }
+
+    // Arabic typed into a multi-line box of the window or the sheet starts at
+    // the box's right edge.
+    void multiLineBoxesStartArabicAtTheRight()
+    {
+        openWindow();
+        auto *sheet = m_w->examSheet();
+        const auto boxes = m_w->findChildren<QPlainTextEdit *>();
+        QVERIFY(boxes.size() > 10);
+        for (QPlainTextEdit *box : boxes) {
+            for (int i = 0; i < sheet->count(); ++i) {
+                if (sheet->widget(i)->isAncestorOf(box))
+                    sheet->setCurrentIndex(i);
+            }
+            box->clear();
+            typeInto(box, u"سعال"_s);
+            QTextCursor start = box->textCursor();
+            start.movePosition(QTextCursor::Start);
+            QVERIFY2(box->cursorRect(start).x() > box->viewport()->width() / 2, qPrintable(box->objectName()));
+        }
+    }
+
+    // Erasing an entry of a list window removes it from the list and from
+    // the choices, however it was stored.
+    void erasedListEntryIsNoChoice()
+    {
+        QVERIFY_EXEC(m_db, u"INSERT INTO tab_work (work) VALUES ('طبيب')"_s);
+        QVERIFY_EXEC(m_db, u"INSERT INTO tab_work (work) VALUES ('نجار')"_s);
+        QVERIFY_EXEC(m_db, u"INSERT INTO tab_work (work) VALUES (NULL)"_s);
+        openWindow();
+        QCOMPARE(control<QComboBox>(u"DBCmbWork"_s)->count(), 2);
+        click(u"CmdWork"_s);
+        auto *list = m_w->findChild<clinic::FrmWork *>();
+        QVERIFY(list);
+        const int col = int(list->Data1->columns().indexOf(u"work"_s));
+        int row = 0;
+        while (row < list->Data1->rowCount() && list->Data1->storedValue(row, u"work"_s).toString() != u"نجار"_s)
+            ++row;
+        QVERIFY(list->grid()->model()->setData(list->grid()->model()->index(row, col), QString()));
+        list->close();
+        QCOMPARE(scalar(u"SELECT group_concat(work, '|') FROM tab_work"_s).toString(), u"طبيب"_s);
+        QCOMPARE(control<QComboBox>(u"DBCmbWork"_s)->count(), 1);
+        QCOMPARE(control<QComboBox>(u"DBCmbWork"_s)->itemText(0), u"طبيب"_s);
     }
 };
 

@@ -417,7 +417,8 @@ private slots:
         QCOMPARE(box->toPlainText(), expected);
         if (list == 12) {
             QVERIFY(m_f->person.requery());
-            QCOMPARE(m_f->stored(u"tab_visit"_s, u"4"_s, u"idkey = 1"_s), expected);
+            // Stored with carriage return and line feed, shown as one break.
+            QCOMPARE(m_f->stored(u"tab_visit"_s, u"4"_s, u"idkey = 1"_s), QString(expected).replace(u"\n"_s, u"\r\n"_s));
         }
     }
 
@@ -840,6 +841,25 @@ private slots:
         addPhrases(21, {u"junk"_s});
         QCOMPARE(clinic::sheet::PhrasePopup::purge(m_f->db, clinic::sheet::PurgeRule(rule)), deleted);
         QCOMPARE(m_f->db.scalar(u"SELECT group_concat(list, '|') FROM tab_Public ORDER BY rowid"_s).toString(), left);
+    }
+
+    // A phrase erased in the grid is stored as missing text; the main
+    // window's purge takes it like empty text, the surgical reports' keeps it.
+    void erasedPhraseIsPurgedLikeEmptyText_data()
+    {
+        QTest::addColumn<int>("rule");
+        QTest::addColumn<int>("left");
+        QTest::newRow("main-window") << int(clinic::sheet::PurgeRule::BlankOrEmpty) << 1;
+        QTest::newRow("surgical-reports") << int(clinic::sheet::PurgeRule::Blank) << 2;
+    }
+    void erasedPhraseIsPurgedLikeEmptyText()
+    {
+        QFETCH(int, rule);
+        QFETCH(int, left);
+        addPhrases(12, {u"سعال"_s});
+        QVERIFY_EXEC(m_f->db, u"INSERT INTO tab_Public (num_m, list) VALUES (12, NULL)"_s);
+        QCOMPARE(clinic::sheet::PhrasePopup::purge(m_f->db, clinic::sheet::PurgeRule(rule)), 2 - left);
+        QCOMPARE(m_f->db.scalar(u"SELECT count(*) FROM tab_Public"_s).toInt(), left);
     }
 
     // Each tab at the height the sheet gets on a 1366x768 screen: every

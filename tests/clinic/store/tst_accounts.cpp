@@ -65,6 +65,45 @@ private slots:
         QVERIFY(clinic::openClinicDatabase(m_db, path));
     }
 
+    // Periods and names are ranges of the ledger's indexes, with the amounts
+    // read from the index itself.
+    void searchesAndTotalsReadTheIndexes_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("params");
+        QTest::addColumn<QString>("index");
+        const EntryFilter period = EntryFilter::between({2004, 1, 1}, {2004, 12, 31});
+        const EntryFilter name = EntryFilter::namePrefix(u"أحمد"_s);
+        const EntryFilter equal = EntryFilter::nameEquals(u"أحمد"_s);
+        const PaymentFilter paid = PaymentFilter::between({2004, 1, 1}, {2004, 12, 31});
+        QTest::newRow("period totals") << u"SELECT SUM(Mk), SUM(bake) FROM Tab_Calc WHERE "_s + period.condition()
+                                       << period.params() << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_date"_s;
+        QTest::newRow("period rows") << u"SELECT rowid FROM Tab_Calc WHERE "_s + period.condition()
+                                     << period.params() << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_date"_s;
+        QTest::newRow("name rows") << u"SELECT rowid FROM Tab_Calc WHERE "_s + name.condition() + u" ORDER BY "_s
+                                          + name.orderBy()
+                                   << name.params() << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_name"_s;
+        QTest::newRow("name totals") << u"SELECT SUM(Mk), SUM(bake) FROM Tab_Calc WHERE "_s + name.condition()
+                                     << name.params() << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_name"_s;
+        QTest::newRow("one patient's totals") << u"SELECT SUM(Mk), SUM(bake) FROM Tab_Calc WHERE "_s + equal.condition()
+                                              << equal.params() << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_name (names=?)"_s;
+        QTest::newRow("period payments") << u"SELECT SUM(almd) FROM tab_calc_visit WHERE "_s + paid.condition()
+                                         << paid.params() << u"SEARCH tab_calc_visit USING COVERING INDEX tab_calc_visit_by_date"_s;
+        QTest::newRow("names list") << u"SELECT rowid FROM tab_person ORDER BY names"_s << QVariantList{}
+                                    << u"INDEX tab_person_by_name"_s;
+    }
+    void searchesAndTotalsReadTheIndexes()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, params);
+        QFETCH(QString, index);
+        const platform::RowSet plan = m_db.query(u"EXPLAIN QUERY PLAN "_s + sql, params);
+        QStringList steps;
+        for (int i = 0; i < plan.count(); ++i)
+            steps << plan.row(i).last().toString();
+        QVERIFY2(steps.join(u'\n').contains(index), qPrintable(steps.join(u" / "_s)));
+    }
+
     void emptyLedgerSumsAreEmpty()
     {
         const auto t = entryTotals(m_db, EntryFilter::all());
