@@ -164,6 +164,11 @@ void Frm_Date::buildGrid()
     m_grid->setItemDelegateForColumn(
         ColDate, new DateDelegate([this](const QModelIndex &index) { fillWeekday(index.row()); }, m_grid));
     m_grid->installEventFilter(this);
+    // Each change is written at once; a refused one stays typed for the
+    // answer below. Del deletes the booking.
+    m_grid->setStoresEachChange(true);
+    m_grid->setDeletesRows(true);
+    m_grid->setRefusalHandler([](const DbError &) { return platform::BoundGrid::KeepEdit; });
     connect(m_grid, &QAbstractItemView::clicked, this, [this] { enterAction(); });
     // Answered once the click or key that closed the cell is done with, so
     // that the column it made current decides (as the old grid did).
