@@ -12,6 +12,7 @@
 #include "platform/db/money.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
+#include "platform/forms/cellpicker.h"
 #include "platform/forms/dates.h"
 #include "platform/forms/services.h"
 #include "platform/forms/twips.h"
@@ -29,6 +30,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -99,14 +101,7 @@ Frm_Calc::Frm_Calc(platform::Services &services, accounts::AccountSearch &search
     TxtidMd->setObjectName(u"TxtidMd"_s);
     TxtidMd->hide();
 
-    connect(DatMk, &RecordSource::errorOccurred, this, [this](const DbError &e) {
-        if (e.kind == DbError::Kind::InvalidValue)
-            refused(DatMk);
-    });
-    connect(DatMd, &RecordSource::errorOccurred, this, [this](const DbError &e) {
-        if (e.kind == DbError::Kind::InvalidValue)
-            refused(DatMd);
-    });
+    buildPickers();
     // After a row is stored the totals follow, once the grid is done with it.
     connect(DatMk, &RecordSource::rowStored, this, [this] {
         QTimer::singleShot(0, this, [this] { recomputeEntries(); });
@@ -283,8 +278,15 @@ bool Frm_Calc::openLedger()
             return false;
         }
     }
+    // The payments' columns are known before their tab first shows.
+    DatMd->setTable(u"tab_calc_visit"_s, u"0 = 1"_s);
+    if (!DatMd->requery(&e)) {
+        failed(e);
+        return false;
+    }
     محاسبة_المرضى();
     DBGrid_محاسبة_المرضى();
+    FormatPaymentsGrid();
     connect(SSTab1, &QTabWidget::currentChanged, this, &Frm_Calc::tabShown, Qt::UniqueConnection);
     SSTab1->setCurrentIndex(2);
     return !m_failed;
@@ -320,50 +322,23 @@ void Frm_Calc::محاسبة_المرضى(const EntryFilter &filter)
 
 void Frm_Calc::DBGrid_محاسبة_المرضى()
 {
-    struct Shape {
-        const char16_t *column;
-        const char16_t *heading;
-        int width;
-    };
-    static const Shape shapes[] = {{u"bean", u"البيان", 1800}, {u"dat", u"التاريخ", 950},
-                                   {u"bake", u"الباقي", 750},  {u"Mk", u"المقبوض", 750},
-                                   {u"names", u"الاسم", 2120}};
-    auto *model = DatMk->model();
-    const QStringList columns = DatMk->columns();
-    for (int c = 0; c < columns.size(); ++c) {
-        const bool key = columns.at(c).compare(u"id"_s, Qt::CaseInsensitive) == 0;
-        DBGrid1->setColumnHidden(c, key);
-        for (const Shape &s : shapes) {
-            if (columns.at(c).compare(QString::fromUtf16(s.column), Qt::CaseInsensitive) == 0) {
-                model->setHeading(c, QString::fromUtf16(s.heading));
-                DBGrid1->setColumnWidth(c, platform::twips::toPixelsX(s.width));
-            }
-        }
-    }
-    DBGrid1->verticalHeader()->setDefaultSectionSize(platform::twips::toPixelsY(325));
+    DBGrid1->hideColumns({DBGrid1->columnOf(u"id"_s)});
+    DBGrid1->shapeColumn(u"bean"_s, 1800, u"البيان"_s);
+    DBGrid1->shapeColumn(u"dat"_s, 950, u"التاريخ"_s);
+    DBGrid1->shapeColumn(u"bake"_s, 750, u"الباقي"_s);
+    DBGrid1->shapeColumn(u"Mk"_s, 750, u"المقبوض"_s);
+    DBGrid1->shapeColumn(u"names"_s, 2120, u"الاسم"_s);
+    DBGrid1->setRowHeightTwips(325);
 }
 
 void Frm_Calc::FormatPaymentsGrid()
 {
-    struct Shape {
-        const char16_t *column;
-        const char16_t *heading;
-        int width;
-    };
-    static const Shape shapes[] = {{u"almd", u"المدفوع", 1500}, {u"dat", u"التاريخ", 1500}, {u"bean", u"البيان", 3000}};
-    auto *model = DatMd->model();
-    const QStringList columns = DatMd->columns();
-    for (int c = 0; c < columns.size(); ++c) {
-        const bool key = columns.at(c).compare(u"id"_s, Qt::CaseInsensitive) == 0;
-        DBGrid2->setColumnHidden(c, key);
-        for (const Shape &s : shapes) {
-            if (columns.at(c).compare(QString::fromUtf16(s.column), Qt::CaseInsensitive) == 0) {
-                model->setHeading(c, QString::fromUtf16(s.heading));
-                DBGrid2->setColumnWidth(c, platform::twips::toPixelsX(s.width));
-            }
-        }
-    }
-    DBGrid2->verticalHeader()->setDefaultSectionSize(platform::twips::toPixelsY(325));
+    DBGrid2->hideColumns({DBGrid2->columnOf(u"id"_s)});
+    DBGrid2->shapeColumn(u"almd"_s, 1500, u"المدفوع"_s);
+    DBGrid2->shapeColumn(u"dat"_s, 1500, u"التاريخ"_s);
+    DBGrid2->shapeColumn(u"bean"_s, 3000, u"البيان"_s);
+    DBGrid2->setRowHeightTwips(325);
+    servePickerColumns();
 }
 
 void Frm_Calc::requeryEntries(const EntryFilter &filter)
@@ -540,6 +515,8 @@ void Frm_Calc::ComputeClinicIncome()
 
 void Frm_Calc::toolbarCommand(const QString &key)
 {
+    m_namesPicker->hide();
+    m_beanPicker->hide();
     if (key == u"Close"_s) {
         close();
     } else if (key == u"Calc"_s) {
@@ -566,10 +543,108 @@ void Frm_Calc::updatePaymentKey()
     TxtidMd->setText(DatMd->hasCurrentRow() ? DatMd->value(u"id"_s).toString() : QString());
 }
 
-void Frm_Calc::refused(RecordSource *source)
+void Frm_Calc::guardCells(platform::BoundGrid *grid)
 {
-    // As Esc would: the cell's edit is dropped, the other rows stay.
-    source->cancelUpdate();
+    // A refused row is dropped silently, as Esc would; the other rows stay.
+    grid->setRefusalHandler([](const DbError &) { return platform::BoundGrid::CancelEdit; });
+    // An amount or a date the store would refuse is undone in its cell at
+    // once, so that the rest of the row is kept.
+    connect(grid->source()->model(), &QAbstractItemModel::dataChanged, grid,
+            [grid](const QModelIndex &from, const QModelIndex &to) {
+                if (from != to)
+                    return;
+                RecordSource *source = grid->source();
+                const QString column = source->columns().value(from.column());
+                const QString type = source->columnType(column);
+                const QVariant value = source->value(column);
+                if (value.typeId() != QMetaType::QString || value.toString().trimmed().isEmpty())
+                    return;
+                const bool valid = type == u"currency"_s ? platform::money::parse(value.toString()).has_value()
+                    : type == u"date"_s                 ? platform::dates::parseDate(value.toString()).has_value()
+                                                        : true;
+                if (valid)
+                    return;
+                source->setValue(column, source->isAdding() ? QVariant()
+                                                            : source->storedValue(source->currentRow(), column));
+                grid->viewport()->update();
+            });
+}
+
+void Frm_Calc::fillDateIfEmpty(platform::BoundGrid *grid, int row)
+{
+    auto *model = grid->model();
+    const QModelIndex date = model->index(row, grid->columnOf(u"dat"_s));
+    const QVariant v = model->data(date, Qt::EditRole);
+    if (platform::dates::fromStored(v) || platform::dates::parseDate(v.toString()))
+        return;
+    model->setData(date, platform::dates::shortDateText(m_services.clock.today()));
+}
+
+void Frm_Calc::buildPickers()
+{
+    guardCells(DBGrid1);
+    guardCells(DBGrid2);
+
+    m_namesPicker = new platform::CellPicker(DBGrid1, DatPerson, this);
+    m_namesPicker->list()->setObjectName(u"DBG1"_s);
+    m_namesPicker->button()->setObjectName(u"Com1"_s);
+    m_namesPicker->setListSizeTwips(1880, 2400);
+    m_namesPicker->setListShaper([](platform::BoundGrid *list) {
+        for (int c = 0; c < list->model()->columnCount(); ++c)
+            list->setColumnHidden(c, c != list->columnOf(u"names"_s));
+        list->shapeColumn(u"names"_s, 1400, u"الاســم"_s);
+    });
+    // A picked name dates a row that has no date yet.
+    m_namesPicker->setPickHandler([this](int listRow, const QModelIndex &cell) {
+        m_namesPicker->copyIntoCell(listRow, cell);
+        if (m_namesPicker->serves(cell.column()))
+            fillDateIfEmpty(DBGrid1, cell.row());
+    });
+
+    m_beanPicker = new platform::CellPicker(DBGrid1, Dat_Dbg2, this);
+    m_beanPicker->list()->setObjectName(u"DBG2"_s);
+    m_beanPicker->button()->setObjectName(u"Com2"_s);
+    m_beanPicker->setListSizeTwips(1680, 2400);
+    m_beanPicker->setListEditable(true);
+    m_beanPicker->setListShaper([](platform::BoundGrid *list) {
+        list->shapeColumn(u"Bean"_s, 1400, u"البيـــان"_s);
+    });
+
+    m_paymentBeanPicker = new platform::CellPicker(DBGrid2, Dat_Dbg3, this);
+    m_paymentBeanPicker->list()->setObjectName(u"DBG3"_s);
+    m_paymentBeanPicker->button()->setObjectName(u"Com3"_s);
+    m_paymentBeanPicker->setListSizeTwips(2740, 2400);
+    m_paymentBeanPicker->setListEditable(true);
+    m_paymentBeanPicker->setListShaper([](platform::BoundGrid *list) {
+        list->shapeColumn(u"Bean"_s, 2400, u"البيــان"_s);
+    });
+    m_paymentBeanPicker->setPickHandler([this](int listRow, const QModelIndex &cell) {
+        m_paymentBeanPicker->copyIntoCell(listRow, cell);
+        if (m_paymentBeanPicker->serves(cell.column()))
+            fillDateIfEmpty(DBGrid2, cell.row());
+    });
+
+    // Enter closes the lists of its grid; scrolling the payments closes
+    // the accounts' too.
+    connect(DBGrid1, &platform::BoundGrid::enterPressed, this, [this] {
+        m_namesPicker->hideList();
+        m_beanPicker->hideList();
+    });
+    connect(DBGrid2, &platform::BoundGrid::enterPressed, this, [this] { m_paymentBeanPicker->hideList(); });
+    connect(DBGrid2, &platform::BoundGrid::scrolled, this, [this] {
+        m_namesPicker->hide();
+        m_beanPicker->hide();
+    });
+}
+
+void Frm_Calc::servePickerColumns()
+{
+    if (m_pickersServe)
+        return;
+    m_pickersServe = true;
+    m_namesPicker->addColumn(DBGrid1->columnOf(u"names"_s), u"names"_s);
+    m_beanPicker->addColumn(DBGrid1->columnOf(u"bean"_s), u"Bean"_s);
+    m_paymentBeanPicker->addColumn(DBGrid2->columnOf(u"bean"_s), u"Bean"_s);
 }
 
 void Frm_Calc::failed(const DbError &error)

@@ -16,6 +16,7 @@ namespace platform {
 struct Services;
 class RecordSource;
 class BoundGrid;
+class CellPicker;
 } // namespace platform
 
 namespace clinic {
@@ -78,6 +79,9 @@ public:
     void toolbarCommand(const QString &key);
 
     IncomeChart *chart() const { return m_chart; }
+    platform::CellPicker *namesPicker() const { return m_namesPicker; }
+    platform::CellPicker *entryStatementsPicker() const { return m_beanPicker; }
+    platform::CellPicker *paymentStatementsPicker() const { return m_paymentBeanPicker; }
 
 private:
     QWidget *buildEntriesTab();
@@ -96,8 +100,10 @@ private:
     // An error the user did not cause: the engine's message, and the window
     // closes.
     void failed(const platform::DbError &error);
-    // A refused cell: its edit is cancelled, nothing is shown.
-    void refused(platform::RecordSource *source);
+    void buildPickers();
+    void servePickerColumns();
+    void guardCells(platform::BoundGrid *grid);
+    void fillDateIfEmpty(platform::BoundGrid *grid, int row);
 
     platform::Services &m_services;
     accounts::AccountSearch &m_search;
@@ -107,6 +113,10 @@ private:
     QDateEdit *m_dtpS = nullptr;
     QDateEdit *m_dtpE = nullptr;
     IncomeChart *m_chart = nullptr;
+    platform::CellPicker *m_namesPicker = nullptr;
+    platform::CellPicker *m_beanPicker = nullptr;
+    platform::CellPicker *m_paymentBeanPicker = nullptr;
+    bool m_pickersServe = false;
     bool m_buttonLibraryFailed = false;
     bool m_failed = false;
 };

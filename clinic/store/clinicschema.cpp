@@ -329,7 +329,6 @@ QList<Migration> migrations()
              u"CREATE INDEX IF NOT EXISTS \"Tab_Calc_by_date\" ON \"Tab_Calc\" (\"dat\", \"Mk\", \"bake\")"_s,
              u"CREATE INDEX IF NOT EXISTS \"Tab_Calc_by_name\" ON \"Tab_Calc\" (\"names\", \"Mk\", \"bake\")"_s,
              u"CREATE INDEX IF NOT EXISTS \"tab_calc_visit_by_date\" ON \"tab_calc_visit\" (\"dat\", \"almd\")"_s,
-             u"CREATE INDEX IF NOT EXISTS \"tab_person_by_name\" ON \"tab_person\" (\"names\")"_s,
          }},
     };
 }

@@ -9,6 +9,7 @@
 #include "platform/db/money.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
+#include "platform/forms/cellpicker.h"
 #include "platform/forms/dates.h"
 #include "platform/testing/sqltest.h"
 #include "platform/testing/testservices.h"
@@ -26,6 +27,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 using clinic::Frm_Calc;
@@ -119,6 +121,34 @@ private:
     {
         s->setText(from);
         e->setText(to);
+    }
+
+    // Double-clicks the list row holding `text` in the list's column.
+    void pickFromList(platform::CellPicker *picker, const QString &column, const QString &text)
+    {
+        platform::BoundGrid *list = picker->list();
+        QVERIFY(list->isVisible());
+        const int c = list->columnOf(column);
+        int row = -1;
+        for (int r = 0; r < list->model()->rowCount(); ++r) {
+            if (list->model()->index(r, c).data().toString() == text)
+                row = r;
+        }
+        QVERIFY2(row >= 0, qPrintable(text));
+        const QRect cell = list->visualRect(list->model()->index(row, c));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        QCoreApplication::processEvents();
+    }
+    void goToCell(platform::BoundGrid *grid, int row, const QString &column)
+    {
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(row, grid->columnOf(column)));
+        QCoreApplication::processEvents();
+    }
+    QString cellText(platform::BoundGrid *grid, int row, const QString &column)
+    {
+        return grid->model()->index(row, grid->columnOf(column)).data().toString();
     }
 
 private slots:
@@ -619,6 +649,131 @@ private slots:
             QCOMPARE(w->search().DateS, QDate(2004, 1, 1));
         });
         QVERIFY(seen);
+    }
+
+    void pickingANameDatesOnlyAnUndatedRow()
+    {
+        withButtonLibrary();
+        person(1, u"سامي"_s);
+        person(2, u"أحمد علي"_s);
+        entry(u"x"_s, u"2004-03-01"_s, u"1"_s, u"0"_s);
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"Tab_Calc\" (names) VALUES ('y')"_s);
+        openWindow();
+        auto *picker = m_w->namesPicker();
+        // The button shows on the name cell only.
+        goToCell(m_w->DBGrid1, 1, u"names"_s);
+        QVERIFY(picker->button()->isVisible());
+        QCOMPARE(picker->button()->objectName(), u"Com1"_s);
+        goToCell(m_w->DBGrid1, 1, u"Mk"_s);
+        QVERIFY(!picker->button()->isVisible());
+
+        goToCell(m_w->DBGrid1, 1, u"names"_s);
+        QTest::mouseClick(picker->button(), Qt::LeftButton);
+        QVERIFY(picker->isOpen());
+        QCOMPARE(picker->list()->objectName(), u"DBG1"_s);
+        // By name, only the names shown under their caption.
+        QCOMPARE(picker->list()->model()->headerData(picker->list()->columnOf(u"names"_s), Qt::Horizontal).toString(),
+                 u"الاســم"_s);
+        QCOMPARE(cellText(picker->list(), 0, u"names"_s), u"أحمد علي"_s);
+        pickFromList(picker, u"names"_s, u"سامي"_s);
+        QVERIFY(picker->isOpen()); // the list stays open
+        QCOMPARE(cellText(m_w->DBGrid1, 1, u"names"_s), u"سامي"_s);
+        QCOMPARE(cellText(m_w->DBGrid1, 1, u"dat"_s), u"14/03/2026"_s);
+
+        // A dated row keeps its date.
+        goToCell(m_w->DBGrid1, 0, u"names"_s);
+        QVERIFY(m_w->DBGrid1->storePending());
+        picker->open();
+        pickFromList(picker, u"names"_s, u"أحمد علي"_s);
+        QVERIFY(m_w->DBGrid1->storePending());
+        QCOMPARE(m_db.scalar(u"SELECT names || ' ' || dat FROM Tab_Calc WHERE Mk = 10000"_s).toString(),
+                 u"أحمد علي 2004-03-01"_s);
+        QCOMPARE(m_db.scalar(u"SELECT names || ' ' || dat FROM Tab_Calc WHERE names = 'سامي'"_s).toString(),
+                 u"سامي 2026-03-14"_s);
+        QVERIFY(m_t->messages.shown().isEmpty());
+    }
+
+    void typingANameMovesTheOpenList()
+    {
+        withButtonLibrary();
+        for (const auto &[id, name] : {std::pair{1, u"سامي"_s}, std::pair{2, u"محمد أحمد"_s},
+                                      std::pair{3, u"مريم"_s}, std::pair{4, u"أحمد"_s}})
+            person(id, name);
+        openWindow();
+        auto *picker = m_w->namesPicker();
+        const int newRow = m_w->DBGrid1->model()->rowCount() - 1;
+        goToCell(m_w->DBGrid1, newRow, u"names"_s);
+        picker->open();
+        m_w->DBGrid1->edit(m_w->DBGrid1->currentIndex());
+        QWidget *editor = m_w->DBGrid1->openEditor();
+        QVERIFY(editor);
+        const auto type = [&](const QString &text) {
+            for (QChar ch : text)
+                QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        };
+        type(u"م"_s);
+        QCOMPARE(m_w->DatPerson->value(u"names"_s).toString(), u"محمد أحمد"_s);
+        type(u"ر"_s);
+        QCOMPARE(m_w->DatPerson->value(u"names"_s).toString(), u"مريم"_s);
+    }
+
+    void pickingAStatementNeverTouchesTheDate()
+    {
+        withButtonLibrary();
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"Tab_Bean_Calc\" (Bean) VALUES ('معاينة'), ('تخطيط')"_s);
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"Tab_Calc\" (names) VALUES ('y')"_s);
+        openWindow();
+        auto *picker = m_w->entryStatementsPicker();
+        goToCell(m_w->DBGrid1, 0, u"bean"_s);
+        QVERIFY(picker->button()->isVisible());
+        QVERIFY(!m_w->namesPicker()->button()->isVisible());
+        QTest::mouseClick(picker->button(), Qt::LeftButton);
+        QVERIFY(picker->isOpen());
+        QCOMPARE(picker->list()->objectName(), u"DBG2"_s);
+        pickFromList(picker, u"Bean"_s, u"تخطيط"_s);
+        QCOMPARE(cellText(m_w->DBGrid1, 0, u"bean"_s), u"تخطيط"_s);
+        QCOMPARE(cellText(m_w->DBGrid1, 0, u"dat"_s), QString());
+
+        // The list takes new texts in place.
+        auto *list = picker->list();
+        const int newRow = list->model()->rowCount() - 1;
+        QVERIFY(list->model()->setData(list->model()->index(newRow, list->columnOf(u"Bean"_s)), u"ضماد"_s));
+        QVERIFY(list->storePending());
+        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM Tab_Bean_Calc WHERE Bean = 'ضماد'"_s).toInt(), 1);
+        // Every toolbar button closes the accounts' lists.
+        m_w->findChild<QAction *>(u"find"_s);
+        whileModal<clinic::FrmFindCalc>([this] { find(); }, [](clinic::FrmFindCalc *) {});
+        QVERIFY(!picker->isOpen());
+        QVERIFY(!picker->button()->isVisible());
+    }
+
+    void pickingAPaymentStatementDatesAnUndatedRow()
+    {
+        withButtonLibrary();
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"Tab_Bean_Calc1\" (Bean) VALUES ('إيجار')"_s);
+        openWindow();
+        m_w->SSTab1->setCurrentIndex(1);
+        auto *picker = m_w->paymentStatementsPicker();
+        goToCell(m_w->DBGrid2, 0, u"bean"_s);
+        QTest::mouseClick(picker->button(), Qt::LeftButton);
+        QCOMPARE(picker->list()->objectName(), u"DBG3"_s);
+        pickFromList(picker, u"Bean"_s, u"إيجار"_s);
+        QCOMPARE(cellText(m_w->DBGrid2, 0, u"dat"_s), u"14/03/2026"_s);
+        typeRow(m_w->DBGrid2, 0, {{u"almd"_s, u"250.5"_s}});
+        QCOMPARE(m_db.scalar(u"SELECT bean || ' ' || dat || ' ' || almd FROM tab_calc_visit"_s).toString(),
+                 u"إيجار 2026-03-14 2505000"_s);
+        QTRY_COMPARE(shown(12), u"250.5"_s);
+    }
+
+    void aRefusedCellKeepsTheRestOfItsRow()
+    {
+        withButtonLibrary();
+        openWindow();
+        const int newRow = m_w->DBGrid1->model()->rowCount() - 1;
+        typeRow(m_w->DBGrid1, newRow, {{u"names"_s, u"سامي"_s}, {u"Mk"_s, u"12,5"_s}, {u"bake"_s, u"3"_s}});
+        QVERIFY(m_t->messages.shown().isEmpty());
+        QCOMPARE(m_db.scalar(u"SELECT names || ':' || IFNULL(Mk, 'none') || ':' || bake FROM Tab_Calc"_s).toString(),
+                 u"سامي:none:30000"_s);
     }
 
     void closeEndsTheWindow()

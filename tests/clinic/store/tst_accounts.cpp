@@ -89,8 +89,6 @@ private slots:
                                               << equal.params() << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_name (names=?)"_s;
         QTest::newRow("period payments") << u"SELECT SUM(almd) FROM tab_calc_visit WHERE "_s + paid.condition()
                                          << paid.params() << u"SEARCH tab_calc_visit USING COVERING INDEX tab_calc_visit_by_date"_s;
-        QTest::newRow("names list") << u"SELECT rowid FROM tab_person ORDER BY names"_s << QVariantList{}
-                                    << u"INDEX tab_person_by_name"_s;
     }
     void searchesAndTotalsReadTheIndexes()
     {
