@@ -1,13 +1,16 @@
 #include "platform/forms/cellpicker.h"
 
 #include "platform/db/database.h"
+#include "platform/db/likeliteral.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/twips.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -69,18 +72,6 @@ QRect besideRow(const QRect &row, int anchorX, bool rightToLeft, QSize size, con
 }
 
 } // namespace
-
-QString likeLiteral(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            out += u'\\';
-        out += c;
-    }
-    return out;
-}
 
 CellPicker::CellPicker(BoundGrid *grid, RecordSource *listSource, QObject *parent)
     : QObject(parent ? parent : grid), m_grid(grid), m_listSource(listSource)
@@ -232,6 +223,13 @@ void CellPicker::place()
     m_list->setGeometry(besideRow(row, rtl ? row.right() : row.left(), rtl, size, area, m_side, minimum));
 }
 
+void CellPicker::hideOnActionsOf(QWidget *widget)
+{
+    const auto actions = widget->actions();
+    for (QAction *action : actions)
+        connect(action, &QAction::triggered, this, &CellPicker::hide);
+}
+
 void CellPicker::hideList()
 {
     if (m_list)
@@ -294,8 +292,25 @@ void CellPicker::focusChanged(QWidget *old, QWidget *now)
 
 bool CellPicker::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_grid && event->type() == QEvent::Hide)
+    if (watched != m_grid)
+        return QObject::eventFilter(watched, event);
+    // A list left behind by a moved or hidden grid would point at nothing.
+    if (event->type() == QEvent::Hide || event->type() == QEvent::Resize)
         hide();
+    if (event->type() == QEvent::KeyPress && !m_grid->openEditor()) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool opener = (key->key() == Qt::Key_F4 && key->modifiers() == Qt::NoModifier)
+            || (key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier);
+        if (opener && m_grid->currentIndex().isValid() && serves(m_grid->currentIndex().column())) {
+            showButton();
+            toggle();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape && isOpen()) {
+            hideList();
+            return true;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 

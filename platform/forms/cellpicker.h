@@ -35,9 +35,12 @@ class RecordSource;
 // - A double-click on a list row copies into the current cell: by default
 //   the served list column into a served cell; setPickHandler decides
 //   otherwise (several columns, other cells).
-// - The list and the button hide when the grid scrolls or hides, when the
-//   focus leaves the list or leaves the grid for another control, and on
-//   hide() (call it from the window's commands).
+// - From the keyboard: F4 or Alt+Down on a served cell opens and closes
+//   the list, Esc closes it.
+// - The list and the button hide when the grid scrolls, resizes or hides,
+//   when the focus leaves the list or leaves the grid for another control,
+//   and on hide() or the actions given to hideOnActionsOf (the window's
+//   commands).
 // - The list is read again each time it opens; setListEditable(true) lets
 //   it be edited in place, with Del deleting its selected row.
 //
@@ -52,6 +55,7 @@ class RecordSource;
 //         list->hideColumns({0});
 //         list->shapeColumn(u"name"_s, 3600, u"التحليل"_s);
 //     });
+//     m_picker->hideOnActionsOf(m_toolbar);
 class CellPicker : public QObject {
     Q_OBJECT
 public:
@@ -99,6 +103,9 @@ public:
     void toggle();
     // Hides the list and the button; nothing is stored or lost.
     void hide();
+    // Hides them whenever one of the widget's actions (a toolbar's, a
+    // menu's) is triggered; actions added later are not followed.
+    void hideOnActionsOf(QWidget *widget);
     void hideList();
     bool isOpen() const;
     // Moves the list to the first row whose column for gridColumn starts
@@ -140,8 +147,5 @@ private:
     int m_heightTwips = 2400;
     bool m_follows = true;
 };
-
-// A text for a LIKE pattern (ESCAPE '\') that matches the text itself.
-QString likeLiteral(const QString &text);
 
 } // namespace platform
