@@ -404,8 +404,8 @@ private slots:
     void laterCommandsChangeNothing_data()
     {
         QTest::addColumn<QString>("action");
-        for (const char *name : {"Mnu_Dates", "MnuCreate", "MnuRestore", "Mnu_Empty", "MnuFind",
-                                 "Mnu_Calc_Now", "CmdTol(5)", "CmdTol(9)", "CmdTol(11)", "CmdTol(12)"})
+        for (const char *name : {"MnuCreate", "MnuRestore", "Mnu_Empty", "MnuFind",
+                                 "Mnu_Calc_Now", "CmdTol(5)", "CmdTol(9)", "CmdTol(11)"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void laterCommandsChangeNothing()

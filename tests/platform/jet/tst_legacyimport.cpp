@@ -106,6 +106,7 @@ class TestLegacyImport : public QObject {
 
 private slots:
     void init();
+    void noTableIsNoSuccess();
 
     void copiesTablesAsTheyAre();
     void textComparesIgnoringCase();
@@ -411,6 +412,18 @@ void TestLegacyImport::recognisesJetFiles()
     QVERIFY(platform::importLegacy(source, m_target).ok);
     QVERIFY(!platform::isJetFile(m_target));
     QVERIFY(!platform::isJetFile(m_dir->filePath(u"missing.mdb"_s)));
+}
+
+void TestLegacyImport::noTableIsNoSuccess()
+{
+    // A file whose reading yields no table at all is a file that could not be
+    // read, never an empty register.
+    platform::FakeLegacySource source;
+    const platform::LegacyImportResult result = platform::importLegacy(source, m_target);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.contains(u"No table"_s), qPrintable(result.error));
+    QVERIFY(!QFile::exists(m_target));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestLegacyImport)
