@@ -91,6 +91,15 @@ bool checkClinicFile(const QString &path, DbError *error)
             *error = e;
         return false;
     }
+    const std::optional<int> version = platform::storedVersion(db, error);
+    if (!version)
+        return false;
+    if (*version > clinicSchema().version())
+        return fail(error, DbError::Kind::NewerVersion,
+                    u"The file was made by a newer version of the program (file version %1, this program %2): %3"_s
+                        .arg(*version)
+                        .arg(clinicSchema().version())
+                        .arg(path));
     return true;
 }
 

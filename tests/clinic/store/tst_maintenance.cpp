@@ -173,6 +173,7 @@ private slots:
         QTest::newRow("encrypted") << u"encrypted"_s;
         QTest::newRow("another program's database") << u"foreign"_s;
         QTest::newRow("another program's Jet file") << u"jet"_s;
+        QTest::newRow("newer program's backup") << u"newer"_s;
     }
     void restoreRefusesWhatIsNoClinicFile()
     {
@@ -197,6 +198,11 @@ private slots:
             Database other;
             QVERIFY(other.open(source, Database::Options::creating()));
             QVERIFY_EXEC(other, u"CREATE TABLE invoices (n INTEGER)"_s);
+        } else if (kind == u"newer"_s) {
+            QVERIFY(BackupDatabase(dbPath(), source));
+            Database newer;
+            QVERIFY(newer.open(source));
+            QVERIFY_EXEC(newer, u"PRAGMA user_version = 999"_s);
         } else {
             const QString nwind = qEnvironmentVariable("SUITE_FIXTURES") + u"/jet/nwind.mdb"_s;
             if (!QFile::exists(nwind))
