@@ -17,6 +17,7 @@
 #include "clinic/surgery/frm_rep_j.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/binder.h"
+#include "platform/forms/boundgrid.h"
 #include "platform/forms/services.h"
 #include "platform/forms/textdirection.h"
 #include "platform/forms/windowplacement.h"
@@ -957,7 +958,9 @@ bool FrmPerson::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
         auto *w = qobject_cast<QWidget *>(watched);
-        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && w && w->window() == this) {
+        // Except in a list grid that deletes its own rows (catalogue, phrases).
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && w && w->window() == this
+            && !platform::BoundGrid::claimsDeleteKey(w)) {
             event->ignore();
             return true;
         }
