@@ -306,6 +306,13 @@ private slots:
         QCOMPARE(shown(row, hourLast ? Frm_Date::ColTime : Frm_Date::ColDate), QString());
         QCOMPARE(storedRows(), (QStringList{u"2004-03-05 10:00:00 الجمعة أحمد"_s,
                                             hourLast ? u"2004-03-05 - الجمعة -"_s : u"- 10:00:00 - -"_s}));
+        // The editor waits for another value, and takes it.
+        QLineEdit *editor = hourLast ? td : tdd;
+        QVERIFY(editor->isVisible());
+        QCOMPARE(QApplication::focusWidget(), editor);
+        QTest::keyClicks(editor, hourLast ? u"1030"_s : u"06032004"_s);
+        settle();
+        QCOMPARE(storedRows().at(1), hourLast ? u"2004-03-05 10:30:00 الجمعة -"_s : u"2004-03-06 10:00:00 السبت -"_s);
     }
 
     void withAnotherColumnCurrentTheRefusalWaitsSilently()
