@@ -816,6 +816,24 @@ private slots:
         QCOMPARE(box(u"TDD"_s)->text(), u"05/03/2004"_s);
     }
 
+    void closingWithARefusedRowSaysSoOnce()
+    {
+        book(u"05/03/2004"_s, u"10:00"_s, u"أحمد"_s);
+        book(u"05/03/2004"_s, u"11:00"_s, u"سامر"_s);
+        QVERIFY(open());
+        typeStraightIntoCell(1, Frm_Date::ColTime, u"10:00"_s, Frm_Date::ColNames);
+        QVERIFY(m_test->messages.shown().isEmpty());
+        QPointer<Frm_Date> book = m_book;
+        press(u"Command3"_s);
+        QCOMPARE(m_test->messages.texts(), QStringList{kBooked});
+        QVERIFY(book && book->isVisible());
+        // Closing again leaves the refused change behind; nothing else is lost.
+        press(u"Command3"_s);
+        QTRY_VERIFY(!book);
+        QCOMPARE(m_test->messages.count(), 1);
+        QCOMPARE(storedRows(), (QStringList{u"2004-03-05 10:00:00 الجمعة أحمد"_s, u"2004-03-05 11:00:00 الجمعة سامر"_s}));
+    }
+
     void theMainWindowAppendsNamesAndOpensTheBookOnce()
     {
         QVERIFY_EXEC(m_db, u"INSERT INTO tab_person (id, names) VALUES (1, 'Ali'), (2, 'ALI'), (3, 'سامر')"_s);
