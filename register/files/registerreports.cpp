@@ -87,7 +87,10 @@ ReportLayout DataPrint()
         const PrintRow &r = printRows().at(i);
         const double top = 5 + i;
         rh.addLabel(r.captionName, r.caption, rectCm(14, top, 5, 0.9)).withFont(printFont()).arabic();
-        rh.addLabel(r.valueName, QString(), rectCm(6, top, 8, 0.9)).withFont(printFont()).arabic();
+        rh.addLabel(r.valueName, QString(), rectCm(6, top, 8, 0.9))
+            .withFont(printFont())
+            .arabic()
+            .withReadingOrder(platform::report::ReadingOrder::RightToLeftKeepingLatin);
     }
     return layout;
 }
@@ -129,7 +132,7 @@ ReportLayout ReportAllPrice()
         layout.detail.addField(c.field, c.field, rectCm(c.left, 0.05, c.right - c.left, 0.6))
             .withFont(printFont(11))
             .withAlignment(Qt::AlignHCenter)
-            .withReadingOrder(platform::report::ReadingOrder::RightToLeft);
+            .withReadingOrder(platform::report::ReadingOrder::RightToLeftKeepingLatin);
     }
     layout.pageHeader.addRule(rectCm(0, 0.9, 19, 0.03));
 
