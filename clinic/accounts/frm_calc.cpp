@@ -272,11 +272,9 @@ bool Frm_Calc::openLedger()
     Dat_Dbg2->setTable(accounts::kEntryStatements);
     Dat_Dbg3->setTable(accounts::kPaymentStatements);
     DatMk->setTable(u"Tab_Calc"_s);
-    for (RecordSource *s : {DatMk, Dat_Dbg2, Dat_Dbg3}) {
-        if (!s->requery(&e)) {
-            failed(e);
-            return false;
-        }
+    if (!DatMk->requery(&e)) {
+        failed(e);
+        return false;
     }
     // The payments' columns are known before their tab first shows.
     DatMd->setTable(u"tab_calc_visit"_s, u"0 = 1"_s);
@@ -294,10 +292,8 @@ bool Frm_Calc::openLedger()
 
 void Frm_Calc::reloadNames(bool sorted)
 {
+    // The names list reads its rows each time it opens.
     DatPerson->setTable(u"tab_person"_s, {}, {}, sorted ? u"\"names\""_s : QString());
-    DbError e;
-    if (m_db.isOpen() && !DatPerson->requery(&e))
-        failed(e);
 }
 
 void Frm_Calc::showStored(QLabel *label, const accounts::Sum &sum)
