@@ -6,6 +6,7 @@
 #include "clinic/records/sheet/examsheet.h"
 #include "clinic/reports/frm_lab.h"
 #include "clinic/reports/visitreportpreview.h"
+#include "clinic/search/frmfindall.h"
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/visits.h"
 #include "platform/db/recordsource.h"
@@ -704,6 +705,15 @@ bool FrmPerson::PreviewVisitReport()
                             m_dateVisit->text()};
     };
     return clinic::PreviewVisitReport(m_services, current, save, this) != nullptr;
+}
+
+void FrmPerson::openSearch()
+{
+    if (!storePending())
+        return;
+    FrmFindAll dialog(m_services, m_db, {DatPerson, DatVisit, TxtNum, txtname}, this);
+    connect(&dialog, &FrmFindAll::fatalError, this, &FrmPerson::fatalError);
+    dialog.exec();
 }
 
 void FrmPerson::openPrintHeading()

@@ -66,8 +66,9 @@ public:
     void rereadWorkList();
     void rereadAddressList();
 
+    // Stores pending edits, then shows the search, which moves this window.
+    void openSearch();
     // Commands whose windows come later; each is the one place to fill in.
-    void openSearch() {}
     void openSurgicalReports() {}
     void openAccounts() {}
     void openLaboratory() {}

@@ -117,6 +117,31 @@ QString cascadeTrigger(const QString &table, const QString &key, const QList<Dep
     return sql + u" END"_s;
 }
 
+// The patient search: names by prefix (letter case ignored, as the column
+// compares), names by any part through a trigram index kept in step with
+// tab_person, and visits by date.
+QStringList searchIndexStatements()
+{
+    return {
+        u"CREATE INDEX IF NOT EXISTS \"tab_person_by_name\" ON \"tab_person\" (\"names\")"_s,
+        u"CREATE INDEX IF NOT EXISTS \"tab_visit_by_date\" ON \"tab_visit\" (\"date_visit\", \"idkey\")"_s,
+        u"CREATE VIRTUAL TABLE IF NOT EXISTS \"tab_person_names\" USING fts5(\"names\", content='tab_person', "
+        "content_rowid='_rid', tokenize='trigram')"_s,
+        u"CREATE TRIGGER IF NOT EXISTS \"tab_person_names_insert\" AFTER INSERT ON \"tab_person\" BEGIN "
+        "INSERT INTO \"tab_person_names\" (rowid, \"names\") VALUES (NEW.\"_rid\", NEW.\"names\"); END"_s,
+        u"CREATE TRIGGER IF NOT EXISTS \"tab_person_names_delete\" AFTER DELETE ON \"tab_person\" BEGIN "
+        "INSERT INTO \"tab_person_names\" (\"tab_person_names\", rowid, \"names\") "
+        "VALUES ('delete', OLD.\"_rid\", OLD.\"names\"); END"_s,
+        u"CREATE TRIGGER IF NOT EXISTS \"tab_person_names_update\" AFTER UPDATE OF \"names\", \"_rid\" "
+        "ON \"tab_person\" BEGIN "
+        "INSERT INTO \"tab_person_names\" (\"tab_person_names\", rowid, \"names\") "
+        "VALUES ('delete', OLD.\"_rid\", OLD.\"names\"); "
+        "INSERT INTO \"tab_person_names\" (rowid, \"names\") VALUES (NEW.\"_rid\", NEW.\"names\"); END"_s,
+        // Names already in the file.
+        u"INSERT INTO \"tab_person_names\" (\"tab_person_names\") VALUES ('rebuild')"_s,
+    };
+}
+
 SchemaDef build()
 {
     SchemaDef s;
@@ -279,6 +304,7 @@ SchemaDef build()
     };
 
     s.extraStatements << lookupIndexStatements();
+    s.extraStatements << searchIndexStatements();
     s.extraStatements << cascadeTrigger(u"tab_person"_s, u"id"_s,
                                         {{u"tab_visit"_s, u"id_person"_s}, {u"Tab_Report"_s, u"id_Person"_s}});
     s.extraStatements << cascadeTrigger(u"tab_visit"_s, u"idkey"_s,
