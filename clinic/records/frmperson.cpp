@@ -4,11 +4,13 @@
 #include "clinic/records/frmbas1.h"
 #include "clinic/records/listwindows.h"
 #include "clinic/records/sheet/examsheet.h"
+#include "clinic/reports/frm_help.h"
 #include "clinic/reports/frm_lab.h"
 #include "clinic/reports/visitreportpreview.h"
 #include "clinic/search/frmfindall.h"
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/visits.h"
+#include "clinic/surgery/frm_rep_j.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/binder.h"
 #include "platform/forms/services.h"
@@ -75,7 +77,8 @@ QLabel *caption(const QString &text, QWidget *parent)
 
 } // namespace
 
-FrmPerson::FrmPerson(platform::Services &services, QWidget *parent) : QMainWindow(parent), m_services(services)
+FrmPerson::FrmPerson(platform::Services &services, QWidget *parent)
+    : QMainWindow(parent), runModal([](QDialog &dialog) { dialog.exec(); }), m_services(services)
 {
     setObjectName(u"FrmPerson"_s);
     setWindowTitle(u"Kalvaro"_s);
@@ -700,10 +703,7 @@ bool FrmPerson::PreviewVisitReport()
         DatVisit->findFirst(u"idkey"_s, key);
         return true;
     };
-    const CurrentVisitSource current = [this] {
-        return CurrentVisit{TxtNum->text(), txtname->text(), m_visitKey->text(), m_numVisit->text(),
-                            m_dateVisit->text()};
-    };
+    const CurrentVisitSource current = [this] { return currentVisit(); };
     return clinic::PreviewVisitReport(m_services, current, save, this) != nullptr;
 }
 
@@ -713,7 +713,32 @@ void FrmPerson::openSearch()
         return;
     FrmFindAll dialog(m_services, m_db, {DatPerson, DatVisit, TxtNum, txtname}, this);
     connect(&dialog, &FrmFindAll::fatalError, this, &FrmPerson::fatalError);
-    dialog.exec();
+    runModal(dialog);
+}
+
+CurrentVisit FrmPerson::currentVisit() const
+{
+    return CurrentVisit{TxtNum->text(), txtname->text(), m_visitKey->text(), m_numVisit->text(), m_dateVisit->text()};
+}
+
+void FrmPerson::openSurgicalReports()
+{
+    Frm_Rep_J reports(m_services, m_db, [this] { return currentVisit(); }, this);
+    runModal(reports);
+}
+
+void FrmPerson::openLaboratory() {}
+
+void FrmPerson::openHelp()
+{
+    closePopupLists();
+    // The laboratory window and the appointment book ask for their own help
+    // while they are open; here only the general flag and the tab count.
+    help::HelpRequest request;
+    request.general = Hlp;
+    request.sheetTab = m_examSheet ? m_examSheet->currentIndex() : -1;
+    Hlp = false;
+    FRm_Help::showOwned(m_services, request, this);
 }
 
 void FrmPerson::openPrintHeading()

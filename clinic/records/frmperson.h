@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QComboBox;
@@ -14,6 +16,7 @@ class QPlainTextEdit;
 class QTabWidget;
 class QToolButton;
 class QAction;
+class QDialog;
 
 namespace platform {
 struct Services;
@@ -24,6 +27,7 @@ class Binder;
 namespace clinic {
 
 class ExamSheet;
+struct CurrentVisit;
 
 class FrmWork;
 class Frm_Addr;
@@ -69,15 +73,20 @@ public:
     // Stores pending edits, then shows the search, which moves this window.
     void openSearch();
     // Commands whose windows come later; each is the one place to fill in.
-    void openSurgicalReports() {}
+    void openSurgicalReports();
     void openAccounts() {}
-    void openLaboratory() {}
+    void openLaboratory();
     void openAppointments() {}
     void openBackup() {}
     void openRestore() {}
     void openEmptying() {}
     void openPrintHeading();
-    void openHelp() {}
+    // The help window for the flag Hlp, else for the sheet's tab; clears Hlp.
+    void openHelp();
+    // The current patient and visit as this window shows them.
+    CurrentVisit currentVisit() const;
+    // Runs the modal windows opened from here; exec() unless a test replaces it.
+    std::function<void(QDialog &)> runModal;
     // Saves pending edits, stages the current visit and shows its report;
     // false when nothing was shown. The name checks are the callers'.
     bool PreviewVisitReport();

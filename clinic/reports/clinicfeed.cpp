@@ -1,5 +1,6 @@
 #include "clinic/reports/clinicfeed.h"
 
+#include "clinic/store/labrequests.h"
 #include "platform/db/database.h"
 
 using namespace Qt::StringLiterals;
@@ -47,10 +48,7 @@ platform::report::FeedFactory clinicFeed(const QString &databasePath, const QStr
 
 platform::report::FeedFactory labResultsFeed(const QString &databasePath, qint64 visitKey)
 {
-    // A missing result fails the comparison as an empty one does.
-    return clinicFeed(databasePath,
-                      u"SELECT * FROM \"tab_P_T\" WHERE \"id\" = ? AND \"Result\" <> '' ORDER BY \"_rid\""_s,
-                      {visitKey});
+    return clinicFeed(databasePath, lab::resultRowsStatement(), {visitKey});
 }
 
 } // namespace clinic

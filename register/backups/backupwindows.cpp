@@ -277,7 +277,8 @@ void FrmExprotCopy::Command1()
         refresh();
         return;
     }
-    const QString name = backups::nextBackupName(m_rows);
+    // Named from the folder as it is now, after the compaction.
+    const QString name = backups::nextBackupName(backups::listBackups(m_folder, QLocale()));
     const QString target = QDir(m_folder).filePath(name);
     const QString folder = m_services.programFolder;
     const QString password = databasePassword(m_services.settings);

@@ -151,7 +151,7 @@ QString sizeText(qint64 size)
 FileRow describe(const QString &path, const QLocale &locale)
 {
     const QFileInfo info(path);
-    return {info.fileName(), info.size(), dateTimeText(info.lastModified(), locale)};
+    return {info.fileName(), info.size(), dateTimeText(info.lastModified(), locale), info.lastModified()};
 }
 
 QList<FileRow> listBackups(const QString &folder, const QLocale &locale)
@@ -161,26 +161,19 @@ QList<FileRow> listBackups(const QString &folder, const QLocale &locale)
     for (const QString &name : dir.entryList({u"*.mdb"_s}, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase))
         rows << describe(dir.filePath(name), locale);
     std::stable_sort(rows.begin(), rows.end(), [](const FileRow &a, const FileRow &b) {
-        return a.dateText.compare(b.dateText, Qt::CaseInsensitive) < 0;
+        return a.modified < b.modified;
     });
     return rows;
 }
 
-QString nextBackupName(const QList<FileRow> &sortedRows)
+QString nextBackupName(const QList<FileRow> &rows)
 {
-    static const QRegularExpression numbered(u"^Data(\\d{1,9})\\.mdb$"_s, QRegularExpression::CaseInsensitiveOption);
-    if (sortedRows.isEmpty())
-        return u"Data1.mdb"_s;
-    const auto last = numbered.match(sortedRows.last().name);
+    static const QRegularExpression numbered(u"^Data(\\d{1,18})\\.mdb$"_s, QRegularExpression::CaseInsensitiveOption);
     qint64 number = 0;
-    if (last.hasMatch()) {
-        number = last.captured(1).toLongLong();
-    } else {
-        for (const FileRow &row : sortedRows) {
-            const auto m = numbered.match(row.name);
-            if (m.hasMatch())
-                number = std::max(number, m.captured(1).toLongLong());
-        }
+    for (const FileRow &row : rows) {
+        const auto m = numbered.match(row.name);
+        if (m.hasMatch())
+            number = std::max(number, m.captured(1).toLongLong());
     }
     return u"Data%1.mdb"_s.arg(number + 1);
 }

@@ -35,20 +35,22 @@ struct FileRow {
     QString name;
     qint64 size = 0;
     QString dateText; // last modified, in the locale's short date and long time
+    QDateTime modified;
 };
 QString dateTimeText(const QDateTime &when, const QLocale &locale);
 FileRow describe(const QString &path, const QLocale &locale);
 QString sizeText(qint64 size);
 
-// The folder's *.mdb files in name order, then sorted on the date-time text
-// as text, letter case ignored (the order the backup grid shows).
+// The folder's *.mdb files, oldest first by their real modification time
+// (the order the backup grid shows); files of the same time in name order.
+// The date text is not sorted on: "21 Dec" would come before "3 Dec".
 QList<FileRow> listBackups(const QString &folder, const QLocale &locale);
 
-// The name of the next backup: Data1.mdb when there is none; otherwise the
-// number in the name of the last row plus one. When that name is not
-// "Data" + number + ".mdb" (a file put there by hand), the highest number of
-// the files that have that form plus one.
-QString nextBackupName(const QList<FileRow> &sortedRows);
+// The name of the next backup: the highest number among the rows named
+// "Data" + number + ".mdb" plus one, whatever their order, so that a new
+// backup never takes the name of an existing one; Data1.mdb when there is
+// none.
+QString nextBackupName(const QList<FileRow> &rows);
 
 // Told how far a long step has come, 0 to 100.
 using Progress = std::function<void(int percent)>;

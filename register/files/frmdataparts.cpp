@@ -160,7 +160,7 @@ FrmDataParts::FrmDataParts(Session &session, QWidget *parent) : QWidget(parent),
     connect(clear, &QPushButton::clicked, this, &FrmDataParts::ClearFeild);
     connect(m_edit, &QPushButton::clicked, this, &FrmDataParts::CmdEdit);
     connect(m_delete, &QPushButton::clicked, this, &FrmDataParts::CmdDelet);
-    connect(m_print, &QPushButton::clicked, this, [this] { emit printRequested(m_session.CurrentFileId); });
+    connect(m_print, &QPushButton::clicked, this, [this] { emit printRequested(m_fileId); });
     connect(find, &QPushButton::clicked, this, &FrmDataParts::findRequested);
     connect(back, &QPushButton::clicked, this, &FrmDataParts::closeRequested);
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
@@ -232,6 +232,7 @@ void FrmDataParts::ClearFeild()
     m_edit->setEnabled(false);
     m_print->setEnabled(false);
     m_save->setEnabled(true);
+    m_fileId = 0;
 }
 
 bool FrmDataParts::EditFile(qint64 id)
@@ -246,6 +247,7 @@ bool FrmDataParts::EditFile(qint64 id)
     m_print->setEnabled(true);
     m_save->setEnabled(false);
     m_session.CurrentFileId = id;
+    m_fileId = id;
     return true;
 }
 
@@ -301,7 +303,7 @@ void FrmDataParts::CmdEdit()
     if (m_session.services.messages.show(ask, this) != Message::Answer::Yes)
         return;
     platform::DbError e;
-    const auto written = patientfiles::updateFile(m_session.db, m_session.CurrentFileId, texts(), &e);
+    const auto written = patientfiles::updateFile(m_session.db, m_fileId, texts(), &e);
     if (!written) {
         say(u"تعذر حفظ التعديل فى بيانات هذا المريض\n"_s + e.message, u"فشل الحفظ"_s, int(Message::Icon::Stop));
         return;
@@ -324,7 +326,7 @@ void FrmDataParts::CmdDelet()
         return;
     }
     platform::DbError e;
-    if (!patientfiles::deleteFile(m_session.db, m_session.CurrentFileId, m_name->text(), &e)) {
+    if (!patientfiles::deleteFile(m_session.db, m_fileId, m_name->text(), &e)) {
         say(u"تعذر حذف بيانات هذا المريض\n"_s + e.message, u"فشل الحذف"_s, int(Message::Icon::Stop));
         return;
     }

@@ -54,6 +54,9 @@ private:
     void setTexts(const QStringList &values);
 
     Session &m_session;
+    // The file shown in Edit mode. Kept here, not read from the session's
+    // CurrentFileId, which the searches' printing moves to other files.
+    qint64 m_fileId = 0;
     QList<QWidget *> m_boxes; // the order of the file's columns
     QLineEdit *m_name = nullptr;
     QLineEdit *m_phone = nullptr;

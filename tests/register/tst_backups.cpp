@@ -146,11 +146,11 @@ private slots:
         QTest::newRow("first backup") << QStringList{} << u"Data1.mdb"_s;
         QTest::newRow("Data12 sorts last") << QStringList{u"Data1.mdb"_s, u"Data5.mdb"_s, u"Data12.mdb"_s}
                                            << u"Data13.mdb"_s;
-        QTest::newRow("the last row, not the highest number")
-            << QStringList{u"Data12.mdb"_s, u"Data4.mdb"_s} << u"Data5.mdb"_s;
+        QTest::newRow("the highest number, not the last row")
+            << QStringList{u"Data12.mdb"_s, u"Data4.mdb"_s} << u"Data13.mdb"_s;
         QTest::newRow("letter case") << QStringList{u"DATA7.MDB"_s} << u"Data8.mdb"_s;
         QTest::newRow("leading zeros") << QStringList{u"Data007.mdb"_s} << u"Data8.mdb"_s;
-        QTest::newRow("odd last name: highest numbered plus one")
+        QTest::newRow("odd name among them")
             << QStringList{u"Data3.mdb"_s, u"Data9.mdb"_s, u"Data2.mdb"_s, u"نسخة يدوية.mdb"_s} << u"Data10.mdb"_s;
         QTest::newRow("Data without a number") << QStringList{u"Data4.mdb"_s, u"Data.mdb"_s} << u"Data5.mdb"_s;
         QTest::newRow("number followed by text") << QStringList{u"Data2 old.mdb"_s} << u"Data1.mdb"_s;
@@ -162,7 +162,7 @@ private slots:
         QFETCH(QString, next);
         QList<backups::FileRow> rows;
         for (const QString &n : sorted)
-            rows << backups::FileRow{n, 1, {}};
+            rows << backups::FileRow{n, 1, {}, {}};
         QCOMPARE(backups::nextBackupName(rows), next);
     }
 
@@ -175,7 +175,7 @@ private slots:
         QCOMPARE(column(w.grid(), 0), QStringList(8));
     }
 
-    void listingSortsOnTheDateText()
+    void listingSortsOnTheRealDate()
     {
         QDir().mkpath(m_folder);
         // "3/9/26" sorts after "3/14/26" as text although it is older.
@@ -189,10 +189,10 @@ private slots:
             stamp(backup(name), when);
         }
         FrmExprotCopy w(m_t->services());
-        QCOMPARE(column(w.grid(), 0), (QStringList{u"Data1.mdb"_s, u"Data3.mdb"_s, u"Data12.mdb"_s}));
+        QCOMPARE(column(w.grid(), 0), (QStringList{u"Data1.mdb"_s, u"Data12.mdb"_s, u"Data3.mdb"_s}));
         const QString size = QString::number(QFileInfo(data()).size()) + u" bytes"_s;
         QCOMPARE(column(w.grid(), 1), (QStringList{size, size, size}));
-        QCOMPARE(w.grid()->item(2, 2)->text(),
+        QCOMPARE(w.grid()->item(1, 2)->text(),
                  backups::dateTimeText(QDateTime(QDate(2026, 3, 9), QTime(9, 0)), QLocale()));
         QCOMPARE(backups::nextBackupName(w.rows()), u"Data13.mdb"_s);
     }
@@ -236,6 +236,30 @@ private slots:
         w.Command1();
         QVERIFY(QFileInfo::exists(backup(u"Data13.mdb"_s)));
         QCOMPARE(w.grid()->rowCount(), 13);
+    }
+
+    // Backups of 25 Nov and 3 Dec, and one made earlier on 21 Dec: as text,
+    // "12/21/26" sorts before "12/3/26", but the new backup must neither
+    // take Data3.mdb's name nor replace it.
+    void backupNeverReplacesAnEarlierOne()
+    {
+        QDir().mkpath(m_folder);
+        QVERIFY(QFile::copy(data(), backup(u"Data1.mdb"_s)));
+        QVERIFY(QFile::copy(data(), backup(u"Data2.mdb"_s)));
+        QVERIFY(makeRegister(backup(u"Data3.mdb"_s), {u"زيد"_s}));
+        stamp(backup(u"Data1.mdb"_s), QDateTime(QDate(2026, 11, 25), QTime(9, 0)));
+        stamp(backup(u"Data2.mdb"_s), QDateTime(QDate(2026, 12, 3), QTime(9, 0)));
+        stamp(backup(u"Data3.mdb"_s), QDateTime(QDate(2026, 12, 21), QTime(8, 0)));
+        const QByteArray before = digest(backup(u"Data3.mdb"_s));
+        FrmExprotCopy w(m_t->services());
+        QCOMPARE(column(w.grid(), 0), (QStringList{u"Data1.mdb"_s, u"Data2.mdb"_s, u"Data3.mdb"_s}));
+        m_t->messages.scriptAnswers({Message::Answer::Yes});
+        w.Command1();
+        QCOMPARE(m_t->messages.last().title, u"تمت العملية بنجاح"_s);
+        QCOMPARE(digest(backup(u"Data3.mdb"_s)), before);
+        QCOMPARE(namesIn(backup(u"Data4.mdb"_s)), (QStringList{u"أحمد"_s, u"بكر"_s}));
+        QCOMPARE(column(w.grid(), 0),
+                 (QStringList{u"Data1.mdb"_s, u"Data2.mdb"_s, u"Data3.mdb"_s, u"Data4.mdb"_s}));
     }
 
     void refusingTheFirstQuestionLeavesTheGrid()

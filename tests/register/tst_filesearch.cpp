@@ -283,6 +283,55 @@ private slots:
         QCOMPARE(m_session->CurrentFileId, m_ids.value(u"Zaid Omar"_s));
     }
 
+    // Printing another file from the name search moves CurrentFileId; the
+    // file window must still change, delete and print the file it shows.
+    void fileWindowActsOnTheFileItShows()
+    {
+        ruvelle::frmMain main(*m_session);
+        main.resize(1300, 900);
+        main.show();
+        ruvelle::FrmFindAgent *find = main.showFindAgent();
+        find->nameBox()->setEditText(u"Zaid"_s);
+        find->search();
+        click(find->grid(), 0);
+        find->CmdEdit();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto *files = main.mdiArea()->findChild<ruvelle::FrmDataParts *>();
+        QVERIFY(files && files->isEditMode());
+
+        find = main.showFindAgent();
+        find->nameBox()->setEditText(u"Bakr"_s);
+        find->search();
+        click(find->grid(), 0);
+        whenModal([](QWidget *) {});
+        find->CmdPrint();
+        QCOMPARE(m_session->CurrentFileId, m_ids.value(u"Bakr"_s));
+        find->findChild<QPushButton *>(u"ComExit"_s)->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QStringList printed;
+        whenModal([&](QWidget *modal) {
+            if (auto *preview = qobject_cast<platform::report::ReportPreview *>(modal))
+                printed = preview->document().pages.value(0).texts();
+        });
+        files->findChild<QPushButton *>(u"CmdPrint"_s)->click();
+        QVERIFY(printed.contains(u"Zaid Omar"_s));
+        QVERIFY(!printed.contains(u"Bakr"_s));
+
+        files->findChild<QLineEdit *>(u"TxtNumberBlock"_s)->setText(u"يمني"_s);
+        m_t->messages.scriptAnswers({Message::Answer::Yes});
+        files->findChild<QPushButton *>(u"CmdEdit"_s)->click();
+        QCOMPARE(ruvelle::patientfiles::readFile(m_session->db, m_ids.value(u"Zaid Omar"_s))->at(4), u"يمني"_s);
+        QCOMPARE(*ruvelle::patientfiles::readFile(m_session->db, m_ids.value(u"Bakr"_s)), file(u"Bakr"_s));
+
+        QVERIFY(files->EditFile(m_ids.value(u"Zaid Omar"_s)));
+        m_session->CurrentFileId = m_ids.value(u"Bakr"_s);
+        m_t->messages.scriptAnswers({Message::Answer::Yes});
+        files->findChild<QPushButton *>(u"CmdDelet"_s)->click();
+        QVERIFY(!ruvelle::patientfiles::readFile(m_session->db, m_ids.value(u"Zaid Omar"_s)));
+        QVERIFY(ruvelle::patientfiles::readFile(m_session->db, m_ids.value(u"Bakr"_s)));
+    }
+
     void numberWindowStartsEmpty()
     {
         ruvelle::FrmFindNumber w(*m_session);

@@ -1,6 +1,8 @@
 #include "clinic/records/frmperson.h"
 #include "clinic/records/sheet/examsheet.h"
+#include "clinic/reports/frm_help.h"
 #include "clinic/reports/frm_lab.h"
+#include "clinic/surgery/frm_rep_j.h"
 #include "platform/report/reportpreview.h"
 #include "clinic/records/listwindows.h"
 #include "clinic/store/clinicdatabase.h"
@@ -402,9 +404,8 @@ private slots:
     void laterCommandsChangeNothing_data()
     {
         QTest::addColumn<QString>("action");
-        for (const char *name : {"Mnu_Dates", "MnuCreate", "MnuRestore", "Mnu_Empty", "MnuFind", "Mnu_Report",
-                                 "Mnu_Calc_Now", "Mnu_Kalvaro", "CmdTol(5)", "CmdTol(6)", "CmdTol(9)", "CmdTol(11)",
-                                 "CmdTol(12)"})
+        for (const char *name : {"Mnu_Dates", "MnuCreate", "MnuRestore", "Mnu_Empty", "Mnu_Calc_Now", "CmdTol(9)",
+                                 "CmdTol(11)", "CmdTol(12)"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void laterCommandsChangeNothing()
@@ -418,7 +419,61 @@ private slots:
         QCOMPARE(m_t->messages.count(), 0);
         QCOMPARE(m_w->isVisible(), true);
         QCOMPARE(scalar(u"SELECT count(*) FROM tab_person"_s).toInt(), 1);
-        QCOMPARE(m_w->Hlp, action == u"Mnu_Kalvaro"_s);
+        QCOMPARE(m_w->Hlp, false);
+    }
+
+    void surgicalReportsOpenOnTheCurrentPatient_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("toolbar") << u"CmdTol(6)"_s;
+        QTest::newRow("menu") << u"Mnu_Report"_s;
+    }
+    void surgicalReportsOpenOnTheCurrentPatient()
+    {
+        QFETCH(QString, command);
+        addPatientsBehind(2);
+        openWindow();
+        m_w->DatPerson->moveLast();
+        typeInto(control<QLineEdit>(u"txtname"_s), u"ريم"_s);
+        QStringList opened;
+        m_w->runModal = [&](QDialog &dialog) {
+            auto *reports = qobject_cast<clinic::Frm_Rep_J *>(&dialog);
+            QVERIFY(reports);
+            opened << dialog.objectName();
+            QCOMPARE(reports->patient(), 2);
+            QCOMPARE(dialog.windowTitle(), u"تقرير الطبيب الجراحي / ريم"_s);
+            QVERIFY(dialog.isModal());
+        };
+        if (command.startsWith(u"CmdTol"_s))
+            click(command);
+        else
+            m_w->findChild<QAction *>(command)->trigger();
+        QCOMPARE(opened, QStringList{u"Frm_Rep_J"_s});
+        QCOMPARE(scalar(u"SELECT count(*) FROM Tab_Report WHERE id_Person = 2"_s).toInt(), 1);
+    }
+
+    void generalHelpClearsItsFlagThenTheTabDecides()
+    {
+        openWindow();
+        m_w->findChild<QAction *>(u"Mnu_Kalvaro"_s)->trigger();
+        auto helps = m_w->findChildren<clinic::FRm_Help *>();
+        QCOMPARE(helps.size(), 1);
+        QCOMPARE(helps.first()->topic(), clinic::help::HelpTopic::General);
+        QVERIFY(!helps.first()->isModal());
+        QVERIFY(helps.first()->isVisible());
+        QCOMPARE(m_w->Hlp, false);
+        delete helps.first();
+        auto *sheet = control<QTabWidget>(u"SSTab1"_s);
+        for (const auto &[tab, topic] : {std::pair{10, clinic::help::HelpTopic::Complaint},
+                                         std::pair{9, clinic::help::HelpTopic::Medicine},
+                                         std::pair{8, clinic::help::HelpTopic::FinalDiagnosis}}) {
+            sheet->setCurrentIndex(tab);
+            emit m_w->examSheet()->helpRequested();
+            helps = m_w->findChildren<clinic::FRm_Help *>();
+            QCOMPARE(helps.size(), 1);
+            QCOMPARE(helps.first()->topic(), topic);
+            delete helps.first();
+        }
     }
 
     void visitReportAsksForANameFirst()

@@ -10,6 +10,7 @@
 #include "platform/testing/sqltest.h"
 #include "platform/testing/testservices.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDateEdit>
@@ -19,7 +20,6 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -491,25 +491,37 @@ private slots:
         QCOMPARE(changes(), before);
     }
 
-    // The toolbar's search stores what was typed into the patient first.
-    void toolbarStoresPendingEditsFirst()
+    // The toolbar's and the menu's search store what was typed into the
+    // patient first, then show the search and change nothing else.
+    void commandsStorePendingEditsFirst_data()
     {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("toolbar") << u"CmdTol(5)"_s;
+        QTest::newRow("menu") << u"MnuFind"_s;
+    }
+    void commandsStorePendingEditsFirst()
+    {
+        QFETCH(QString, command);
         m_w = std::make_unique<clinic::FrmPerson>(m_t->services());
         QVERIFY(m_w->openRegister());
         m_w->show();
         m_w->txtname->setFocus();
         m_w->txtname->selectAll();
         typeInto(m_w->txtname, u"جديد"_s);
-        bool shown = false;
-        QTimer::singleShot(0, this, [&shown] {
-            auto *dialog = qobject_cast<clinic::FrmFindAll *>(QApplication::activeModalWidget());
-            shown = dialog != nullptr;
-            if (dialog)
-                dialog->reject();
-        });
-        QTest::mouseClick(m_w->findChild<QToolButton *>(u"CmdTol(5)"_s), Qt::LeftButton);
-        QVERIFY(shown);
+        int shown = 0;
+        m_w->runModal = [&shown](QDialog &dialog) {
+            if (qobject_cast<clinic::FrmFindAll *>(&dialog))
+                ++shown;
+        };
+        if (command.startsWith(u"CmdTol"_s))
+            QTest::mouseClick(m_w->findChild<QToolButton *>(command), Qt::LeftButton);
+        else
+            m_w->findChild<QAction *>(command)->trigger();
+        QCOMPARE(shown, 1);
         QCOMPARE(m_db.scalar(u"SELECT names FROM tab_person WHERE id = 1"_s).toString(), u"جديد"_s);
+        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM tab_person"_s).toInt(), int(kNames.size()));
+        QCOMPARE(m_t->messages.count(), 0);
+        QCOMPARE(m_w->isVisible(), true);
     }
 };
 
