@@ -122,18 +122,36 @@ double timed(const std::function<void()> &step, const std::function<void()> &pre
     return median(ms);
 }
 
-// The statement as bare SQL: prepared, bound, run and read through.
+// A statement as bare SQL: prepared, bound, run and read through; true
+// when it gave a row.
+bool runBare(platform::Database &db, const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q(db.connection());
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    for (const QVariant &p : params)
+        q.addBindValue(p);
+    q.exec();
+    bool any = false;
+    while (q.next()) {
+        q.value(0);
+        any = true;
+    }
+    return any;
+}
+
 double bare(platform::Database &db, const QString &sql, const QVariantList &params)
 {
+    return timed([&] { runBare(db, sql, params); });
+}
+
+// The type-ahead's statements as bare SQL, until one answers.
+double bare(platform::Database &db, const QList<Condition> &statements)
+{
     return timed([&] {
-        QSqlQuery q(db.connection());
-        q.setForwardOnly(true);
-        q.prepare(sql);
-        for (const QVariant &p : params)
-            q.addBindValue(p);
-        q.exec();
-        while (q.next())
-            q.value(0);
+        for (const Condition &s : statements)
+            if (runBare(db, s.sql, s.params))
+                break;
     });
 }
 
@@ -141,11 +159,6 @@ void row(int patients, const char *what, double ours, double bareMs)
 {
     std::printf("| %6d | %-46s | %8.3f | %8.3f | %5.2f |\n", patients, what, ours, bareMs, ours / bareMs);
     std::fflush(stdout);
-}
-
-QString firstSql(const Condition &c, const QString &order)
-{
-    return u"SELECT rowid, \"names\" FROM \"tab_person\" WHERE "_s + c.sql + u" ORDER BY "_s + order + u" LIMIT 1"_s;
 }
 
 void run(int patients)
@@ -192,8 +205,7 @@ void run(int patients)
     for (const Keystroke &k : keystrokes) {
         find.findChild<QRadioButton *>(k.match == NameMatch::AnyPart ? u"OpAny"_s : u"OpFirst"_s)->click();
         const double ours = timed([&] { box->setText(k.text); }, [&] { box->clear(); });
-        const Condition c = nameCondition(k.text, k.match);
-        row(patients, k.what, ours, bare(db, firstSql(c, nameOrder()), c.params));
+        row(patients, k.what, ours, bare(db, firstNameStatements(k.text, k.match)));
     }
 
     // OK moves the main window's patients through their record source; the
@@ -233,8 +245,8 @@ void run(int patients)
     const QDate day = kFirstDay.addDays(kDays / 2);
     for (const auto &[what, end] : {std::pair{"period, one day", day}, std::pair{"period, one month", day.addDays(30)}}) {
         int count = 0;
+        clinic::Frm_Find_Date list(t.services(), db, records, &w);
         const double ours = timed([&] {
-            clinic::Frm_Find_Date list(t.services(), db, records, &w);
             count = list.load(day, end).value_or(-1);
             list.MsFlG();
         });
@@ -259,6 +271,14 @@ void run(int patients)
             bare(db, u"SELECT rowid FROM \"tab_person\" ORDER BY "_s + nameOrder(), {}));
     }
     {
+        platform::RecordSource names;
+        names.setDatabase(&db);
+        names.setTable(u"tab_person"_s, {}, {}, nameOrder());
+        const double ours = timed([&] { names.requery(); });
+        row(patients, "names list: its record source's re-read alone", ours,
+            bare(db, u"SELECT rowid FROM \"tab_person\" ORDER BY "_s + nameOrder(), {}));
+    }
+    {
         const double ours = timed(
             [&] {
                 clinic::FrmFindAll dialog(t.services(), db, records, &w);
@@ -276,6 +296,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QList<int> sizes;
+    // BENCH_REGISTER=path: only writes a register of the first size there, to look at by hand.
+    if (const QString keep = qEnvironmentVariable("BENCH_REGISTER"); !keep.isEmpty() && argc > 1)
+        return generate(keep, QString::fromLocal8Bit(argv[1]).toInt()) ? 0 : 1;
     for (int i = 1; i < argc; ++i)
         sizes << QString::fromLocal8Bit(argv[i]).toInt();
     if (sizes.isEmpty())

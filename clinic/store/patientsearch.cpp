@@ -25,6 +25,11 @@ QString likePattern(const QString &typed, NameMatch match)
     return escapeLike(nameStart(typed)) + u'%';
 }
 
+// The names list's first rows, which "any part" reads in order before it
+// asks the trigram index: a common text is found among them at once, and
+// the index answers the rare ones.
+constexpr int kOrderedWindow = 2000;
+
 } // namespace
 
 QString nameStart(const QString &typed)
@@ -62,11 +67,14 @@ Condition plainNameCondition(const QString &typed, NameMatch match)
 
 Condition nameCondition(const QString &typed, NameMatch match)
 {
-    if (match == NameMatch::AnyPart && typed.toUcs4().size() >= kTrigram)
+    if (match == NameMatch::FirstLetters) // read from the names index in its order
+        return plainNameCondition(typed, match);
+    if (typed.toUcs4().size() >= kTrigram)
         return {u"rowid IN (SELECT rowid FROM \"tab_person_names\" WHERE \"tab_person_names\" MATCH ?) AND "_s
                     + likeCondition(),
                 {ftsPhrase(typed), likePattern(typed, match)}};
-    // The prefix is read from the names index in its order.
+    // No index helps a text this short: the names index is read in order up
+    // to the first match.
     return plainNameCondition(typed, match);
 }
 
@@ -75,21 +83,38 @@ QString nameOrder()
     return u"\"names\", rowid"_s;
 }
 
+QList<Condition> firstNameStatements(const QString &typed, NameMatch match)
+{
+    QList<Condition> statements;
+    auto first = [](const QString &from, const Condition &c) {
+        return Condition{u"SELECT rowid, \"names\" FROM "_s + from + u" WHERE "_s + c.sql + u" ORDER BY "_s
+                             + nameOrder() + u" LIMIT 1"_s,
+                         c.params};
+    };
+    if (match == NameMatch::AnyPart && typed.toUcs4().size() >= kTrigram) {
+        // The first match among the first names in order is the first match of all.
+        statements << first(u"(SELECT rowid, \"names\" FROM \"tab_person\" ORDER BY "_s + nameOrder()
+                                + u" LIMIT %1)"_s.arg(kOrderedWindow),
+                            plainNameCondition(typed, match));
+    }
+    statements << first(u"\"tab_person\""_s, nameCondition(typed, match));
+    return statements;
+}
+
 std::optional<NameHit> firstNameInOrder(Database &db, const QString &typed, NameMatch match, DbError *error)
 {
-    const Condition c = nameCondition(typed, match);
-    DbError e;
-    const platform::RowSet rows = db.query(u"SELECT rowid, \"names\" FROM \"tab_person\" WHERE "_s + c.sql
-                                               + u" ORDER BY "_s + nameOrder() + u" LIMIT 1"_s,
-                                           c.params, &e);
-    if (e) {
-        if (error)
-            *error = e;
-        return std::nullopt;
+    for (const Condition &statement : firstNameStatements(typed, match)) {
+        DbError e;
+        const platform::RowSet rows = db.query(statement.sql, statement.params, &e);
+        if (e) {
+            if (error)
+                *error = e;
+            return std::nullopt;
+        }
+        if (!rows.isEmpty())
+            return NameHit{rows.row(0).at(0).toLongLong(), rows.row(0).at(1).toString()};
     }
-    if (rows.isEmpty())
-        return std::nullopt;
-    return NameHit{rows.row(0).at(0).toLongLong(), rows.row(0).at(1).toString()};
+    return std::nullopt;
 }
 
 std::optional<double> typedNumber(const QString &text)

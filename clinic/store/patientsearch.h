@@ -35,10 +35,11 @@ QString escapeLike(const QString &text);
 // The text as a phrase of the full-text query language, read literally.
 QString ftsPhrase(const QString &text);
 
-// Names are compared literally and without regard to letter case. Texts of
-// three characters or more in "any part" go through the names' trigram
-// index; the plain LIKE stays in the condition, so the index only narrows
-// the rows down and never changes the answer.
+// Names are compared literally and without regard to letter case (ASCII
+// letters, as the engine folds them). Texts of three characters or more in
+// "any part" go through the names' trigram index; the plain LIKE stays in
+// the condition, so the index only narrows the rows down and never changes
+// the answer. "First letters" reads the names index.
 Condition nameCondition(const QString &typed, NameMatch match);
 
 // The typed text without its leading blanks, as "first letters" reads it.
@@ -55,6 +56,9 @@ struct NameHit {
 };
 std::optional<NameHit> firstNameInOrder(platform::Database &db, const QString &typed, NameMatch match,
                                         platform::DbError *error = nullptr);
+// The statements firstNameInOrder() runs, in order, until one answers a row
+// (rowid, names).
+QList<Condition> firstNameStatements(const QString &typed, NameMatch match);
 
 // The order of the names list and of firstNameInOrder().
 QString nameOrder();
