@@ -55,6 +55,8 @@ FrmBas1::FrmBas1(platform::Services &services, platform::Database &db, QWidget *
         auto *e = new QLineEdit(this);
         e->setObjectName(name);
         e->setEchoMode(QLineEdit::Password);
+        // One "*" per typed character, as the login window shows it.
+        e->setStyleSheet(u"lineedit-password-character: 42;"_s);
         e->setAlignment(Qt::AlignCenter);
         return e;
     };
@@ -182,7 +184,11 @@ void FrmBas1::remove()
         return;
     }
     DbError e;
-    const auto right = loginpassword::matches(m_db, withoutOuterSpaces(m_old->text()), &e);
+    // The trimmed text is what the old window compared; the exact text must
+    // match too, or a password with outer spaces could never be deleted.
+    auto right = loginpassword::matches(m_db, withoutOuterSpaces(m_old->text()), &e);
+    if (right && !*right && withoutOuterSpaces(m_old->text()) != m_old->text())
+        right = loginpassword::matches(m_db, m_old->text(), &e);
     if (!right) {
         failed(e);
         return;

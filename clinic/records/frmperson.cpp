@@ -1,5 +1,6 @@
 #include "clinic/records/frmperson.h"
 
+#include "clinic/appointments/frm_date.h"
 #include "clinic/records/clinicmessages.h"
 #include "clinic/records/frmbas1.h"
 #include "clinic/records/listwindows.h"
@@ -8,12 +9,16 @@
 #include "clinic/reports/frm_lab.h"
 #include "clinic/reports/visitreportpreview.h"
 #include "clinic/search/frmfindall.h"
+#include "clinic/store/appointments.h"
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/visits.h"
 #include "clinic/surgery/frm_rep_j.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/binder.h"
+#include "platform/forms/boundgrid.h"
 #include "platform/forms/services.h"
+#include "platform/forms/textdirection.h"
+#include "platform/forms/windowplacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -120,6 +125,7 @@ FrmPerson::FrmPerson(platform::Services &services, QWidget *parent)
 FrmPerson::~FrmPerson()
 {
     qApp->removeEventFilter(this);
+    delete m_book.data();
 }
 
 void FrmPerson::buildToolbar(QWidget *strip)
@@ -323,6 +329,7 @@ QWidget *FrmPerson::buildPatientFields()
         auto *e = new QPlainTextEdit(box);
         e->setObjectName(QString::fromUtf16(notes[i].first));
         e->setFixedHeight(52);
+        platform::setRightToLeftText(e);
         auto *phrases = dots(u"Com3(%1)"_s.arg(i));
         put(r + i / 2, (i % 2) * 4, QString::fromUtf16(notes[i].second), e, phrases, 3);
     }
@@ -488,8 +495,11 @@ void FrmPerson::fillList(QComboBox *combo, platform::RecordSource *source)
     combo->clear();
     const QString column = source->columns().value(0) == platform::kRowIdColumn ? source->columns().value(1)
                                                                                  : source->columns().value(0);
-    for (int row = 0; row < source->rowCount(); ++row)
-        combo->addItem(source->storedValue(row, column).toString());
+    for (int row = 0; row < source->rowCount(); ++row) {
+        const QString value = source->storedValue(row, column).toString();
+        if (!value.isEmpty()) // an erased entry is no choice
+            combo->addItem(value);
+    }
     combo->setEditText(text);
 }
 
@@ -861,9 +871,42 @@ void FrmPerson::rereadAddressList()
         failed(e);
 }
 
+Frm_Date *FrmPerson::appointmentBook() const
+{
+    return m_book.data();
+}
+
+void FrmPerson::openAppointments()
+{
+    DbError e;
+    if (!appointments::appendPatientNames(m_db, &e)) {
+        failed(e);
+        return;
+    }
+    if (m_book) {
+        m_book->showMaximized();
+        m_book->raise();
+        m_book->activateWindow();
+        return;
+    }
+    auto *book = new Frm_Date(m_services);
+    if (!book->open()) {
+        delete book;
+        return;
+    }
+    m_book = book;
+    platform::showMaximizedOnScreen(book);
+    book->activateWindow();
+}
+
 void FrmPerson::closeEvent(QCloseEvent *event)
 {
     if (m_open && !storePending()) {
+        event->ignore();
+        return;
+    }
+    // The book has no owner; the program ends with this window all the same.
+    if (m_book && !m_book->close()) {
         event->ignore();
         return;
     }
@@ -878,7 +921,9 @@ bool FrmPerson::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
         auto *w = qobject_cast<QWidget *>(watched);
-        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && w && w->window() == this) {
+        // Except in a list grid that deletes its own rows (catalogue, phrases).
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && w && w->window() == this
+            && !platform::BoundGrid::claimsDeleteKey(w)) {
             event->ignore();
             return true;
         }

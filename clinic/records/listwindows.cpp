@@ -17,7 +17,7 @@ namespace clinic {
 ListWindow::ListWindow(platform::Services &services, platform::Database &db, const QString &table,
                        const QString &column, const QString &caption, const QString &buttonName,
                        const QString &buttonText, QWidget *parent)
-    : QDialog(parent), m_services(services)
+    : QDialog(parent), m_services(services), m_db(db), m_table(table), m_columnName(column)
 {
     setLayoutDirection(Qt::RightToLeft);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -40,8 +40,13 @@ ListWindow::ListWindow(platform::Services &services, platform::Database &db, con
     Data1->model()->setHeading(m_column, QString());
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     m_grid->horizontalHeader()->setStretchLastSection(false);
-    connect(m_grid, &platform::BoundGrid::storeFailed, this,
-            [this](const platform::DbError &error) { showDatabaseError(m_services, error, this); });
+    // Each change is written at once; a refused one is shown and stays typed.
+    m_grid->setStoresEachChange(true);
+    m_grid->setDeletesRows(true);
+    m_grid->setRefusalHandler([this](const platform::DbError &error) {
+        showDatabaseError(m_services, error, this);
+        return platform::BoundGrid::KeepEdit;
+    });
 
     auto *button = new QPushButton(buttonText, this);
     button->setObjectName(buttonName);
@@ -70,8 +75,15 @@ void ListWindow::done(int result)
 {
     // A change still in its cell is written before the list is read again.
     m_grid->setCurrentIndex({});
-    if (Data1->isDirty() || Data1->isAdding())
-        Data1->update();
+    platform::DbError e;
+    if ((Data1->isDirty() || Data1->isAdding()) && !Data1->update(&e))
+        showDatabaseError(m_services, e, this);
+    // An entry erased in the grid is stored as missing or empty text: it
+    // offers nothing, so it goes rather than showing as a blank choice.
+    if (!m_db.exec(u"DELETE FROM "_s + platform::quoted(m_table) + u" WHERE "_s + platform::quoted(m_columnName)
+                       + u" IS NULL OR "_s + platform::quoted(m_columnName) + u" = ''"_s,
+                   {}, &e))
+        showDatabaseError(m_services, e, this);
     QDialog::done(result);
     emit closed();
 }

@@ -33,6 +33,9 @@ protected:
 private:
     void shapeColumn();
     platform::Services &m_services;
+    platform::Database &m_db;
+    QString m_table;
+    QString m_columnName;
     platform::BoundGrid *m_grid = nullptr;
     int m_column = 1;
 };

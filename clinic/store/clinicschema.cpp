@@ -34,6 +34,7 @@ namespace clinic {
 using namespace Qt::Literals::StringLiterals;
 using platform::ColumnDef;
 using platform::ColumnType;
+using platform::Migration;
 using platform::SchemaDef;
 using platform::TableDef;
 using platform::ViewDef;
@@ -115,31 +116,6 @@ QString cascadeTrigger(const QString &table, const QString &key, const QList<Dep
         sql += u" DELETE FROM "_s + quoted(d.table) + u" WHERE "_s + quoted(d.column) + u" = OLD."_s + quoted(key)
             + u';';
     return sql + u" END"_s;
-}
-
-// The patient search: names by prefix (letter case ignored, as the column
-// compares), names by any part through a trigram index kept in step with
-// tab_person, and visits by date.
-QStringList searchIndexStatements()
-{
-    return {
-        u"CREATE INDEX IF NOT EXISTS \"tab_person_by_name\" ON \"tab_person\" (\"names\")"_s,
-        u"CREATE INDEX IF NOT EXISTS \"tab_visit_by_date\" ON \"tab_visit\" (\"date_visit\", \"idkey\")"_s,
-        u"CREATE VIRTUAL TABLE IF NOT EXISTS \"tab_person_names\" USING fts5(\"names\", content='tab_person', "
-        "content_rowid='_rid', tokenize='trigram')"_s,
-        u"CREATE TRIGGER IF NOT EXISTS \"tab_person_names_insert\" AFTER INSERT ON \"tab_person\" BEGIN "
-        "INSERT INTO \"tab_person_names\" (rowid, \"names\") VALUES (NEW.\"_rid\", NEW.\"names\"); END"_s,
-        u"CREATE TRIGGER IF NOT EXISTS \"tab_person_names_delete\" AFTER DELETE ON \"tab_person\" BEGIN "
-        "INSERT INTO \"tab_person_names\" (\"tab_person_names\", rowid, \"names\") "
-        "VALUES ('delete', OLD.\"_rid\", OLD.\"names\"); END"_s,
-        u"CREATE TRIGGER IF NOT EXISTS \"tab_person_names_update\" AFTER UPDATE OF \"names\", \"_rid\" "
-        "ON \"tab_person\" BEGIN "
-        "INSERT INTO \"tab_person_names\" (\"tab_person_names\", rowid, \"names\") "
-        "VALUES ('delete', OLD.\"_rid\", OLD.\"names\"); "
-        "INSERT INTO \"tab_person_names\" (rowid, \"names\") VALUES (NEW.\"_rid\", NEW.\"names\"); END"_s,
-        // Names already in the file.
-        u"INSERT INTO \"tab_person_names\" (\"tab_person_names\") VALUES ('rebuild')"_s,
-    };
 }
 
 SchemaDef build()
@@ -303,8 +279,6 @@ SchemaDef build()
                   "FROM \"tab_visit\" INNER JOIN \"tab_person\" ON \"tab_person\".\"id\" = \"tab_visit\".\"id_person\""_s,
     };
 
-    s.extraStatements << lookupIndexStatements();
-    s.extraStatements << searchIndexStatements();
     s.extraStatements << cascadeTrigger(u"tab_person"_s, u"id"_s,
                                         {{u"tab_visit"_s, u"id_person"_s}, {u"Tab_Report"_s, u"id_Person"_s}});
     s.extraStatements << cascadeTrigger(u"tab_visit"_s, u"idkey"_s,
@@ -316,19 +290,62 @@ SchemaDef build()
     for (const QString &name : {u"tab_Public"_s, u"tab_medicine"_s, u"Tab_Report"_s, u"Tab_Calc"_s,
                                  u"tab_calc_visit"_s, u"tab_date"_s})
         s.extraStatements << autoNumberTrigger(name, u"id"_s);
+
+    s.migrations = migrations();
     return s;
 }
 
 } // namespace
 
-const QStringList &lookupIndexStatements()
+// The steps that carry a file forward, oldest first. Everything above is
+// version 0 and stays as it is; a change to Kalvaro.mdb (a table, a column,
+// an index, a key, a data fix) is a new step appended at the end of this
+// list with the next version number:
+//
+//     {.version = 2,
+//      .summary = u"appointment names are unique"_s,
+//      .statements = {u"CREATE UNIQUE INDEX ..."_s}},
+//
+// A new file runs every step, an existing one the steps above its version,
+// all in one transaction. Never edit, renumber or remove a step once it has
+// shipped: practices' files have run it already. Steps that fix data put a
+// function in .apply (it runs after the statements); a step that may meet
+// what a converted old file already holds says IF NOT EXISTS.
+QList<Migration> migrations()
 {
-    static const QStringList statements{
-        u"CREATE INDEX IF NOT EXISTS \"tab_visit_by_person\" ON \"tab_visit\" (\"id_person\", \"idkey\")"_s,
-        u"CREATE INDEX IF NOT EXISTS \"tab_visit1_by_visit\" ON \"tab_visit1\" (\"id_m\")"_s,
-        u"CREATE INDEX IF NOT EXISTS \"Tab_Medicine_Per_by_visit\" ON \"Tab_Medicine_Per\" (\"id_m\")"_s,
+    return {
+        {.version = 1,
+         .summary = u"lookup indexes of visits, examination rows and prescriptions"_s,
+         .statements = {
+             u"CREATE INDEX IF NOT EXISTS \"tab_visit_by_person\" ON \"tab_visit\" (\"id_person\", \"idkey\")"_s,
+             u"CREATE INDEX IF NOT EXISTS \"tab_visit1_by_visit\" ON \"tab_visit1\" (\"id_m\")"_s,
+             u"CREATE INDEX IF NOT EXISTS \"Tab_Medicine_Per_by_visit\" ON \"Tab_Medicine_Per\" (\"id_m\")"_s,
+         }},
+        // The patient search: names by their first letters (letter case
+        // ignored, as the column compares), names by any part through a
+        // trigram index that triggers keep in step with tab_person, visits by
+        // date.
+        {.version = 2,
+         .summary = u"patient search indexes: names, names by any part, visit dates"_s,
+         .statements = {
+             u"CREATE INDEX IF NOT EXISTS \"tab_person_by_name\" ON \"tab_person\" (\"names\")"_s,
+             u"CREATE INDEX IF NOT EXISTS \"tab_visit_by_date\" ON \"tab_visit\" (\"date_visit\", \"idkey\")"_s,
+             u"CREATE VIRTUAL TABLE IF NOT EXISTS \"tab_person_names\" USING fts5(\"names\", content='tab_person', "
+             "content_rowid='_rid', tokenize='trigram')"_s,
+             u"CREATE TRIGGER IF NOT EXISTS \"tab_person_names_insert\" AFTER INSERT ON \"tab_person\" BEGIN "
+             "INSERT INTO \"tab_person_names\" (rowid, \"names\") VALUES (NEW.\"_rid\", NEW.\"names\"); END"_s,
+             u"CREATE TRIGGER IF NOT EXISTS \"tab_person_names_delete\" AFTER DELETE ON \"tab_person\" BEGIN "
+             "INSERT INTO \"tab_person_names\" (\"tab_person_names\", rowid, \"names\") "
+             "VALUES ('delete', OLD.\"_rid\", OLD.\"names\"); END"_s,
+             u"CREATE TRIGGER IF NOT EXISTS \"tab_person_names_update\" AFTER UPDATE OF \"names\", \"_rid\" "
+             "ON \"tab_person\" BEGIN "
+             "INSERT INTO \"tab_person_names\" (\"tab_person_names\", rowid, \"names\") "
+             "VALUES ('delete', OLD.\"_rid\", OLD.\"names\"); "
+             "INSERT INTO \"tab_person_names\" (rowid, \"names\") VALUES (NEW.\"_rid\", NEW.\"names\"); END"_s,
+             // Names already in the file.
+             u"INSERT INTO \"tab_person_names\" (\"tab_person_names\") VALUES ('rebuild')"_s,
+         }},
     };
-    return statements;
 }
 
 const SchemaDef &clinicSchema()

@@ -253,10 +253,14 @@ bool Database::checkIntegrity(DbError *error)
     return true;
 }
 
+// The outermost unit is a real transaction: a rolled-back one leaves the file
+// byte for byte as it was (releasing a savepoint that was rolled back would
+// still commit, and count a change in the file's header).
 Transaction::Transaction(Database &db) : m_db(db)
 {
-    m_savepoint = u"sp%1"_s.arg(++m_db.m_savepointSerial);
-    m_active = m_db.exec(u"SAVEPOINT "_s + m_savepoint).has_value();
+    if (m_db.m_transactionDepth > 0)
+        m_savepoint = u"sp%1"_s.arg(++m_db.m_savepointSerial);
+    m_active = m_db.exec(m_savepoint.isEmpty() ? u"BEGIN"_s : u"SAVEPOINT "_s + m_savepoint).has_value();
     if (m_active)
         ++m_db.m_transactionDepth;
 }
@@ -273,6 +277,13 @@ bool Transaction::commit(DbError *error)
         return m_db.fail(DbError::make(DbError::Kind::Other, u"No transaction is active."_s), error);
     m_active = false;
     --m_db.m_transactionDepth;
+    if (m_savepoint.isEmpty()) {
+        if (!m_db.exec(u"COMMIT"_s, {}, error)) {
+            m_db.exec(u"ROLLBACK"_s);
+            return false;
+        }
+        return true;
+    }
     if (!m_db.exec(u"RELEASE "_s + m_savepoint, {}, error)) {
         m_db.exec(u"ROLLBACK TO "_s + m_savepoint);
         m_db.exec(u"RELEASE "_s + m_savepoint);
@@ -287,6 +298,10 @@ void Transaction::rollback()
         return;
     m_active = false;
     --m_db.m_transactionDepth;
+    if (m_savepoint.isEmpty()) {
+        m_db.exec(u"ROLLBACK"_s);
+        return;
+    }
     m_db.exec(u"ROLLBACK TO "_s + m_savepoint);
     m_db.exec(u"RELEASE "_s + m_savepoint);
 }

@@ -112,7 +112,7 @@ public:
 
 private:
     Database &m_db;
-    QString m_savepoint;
+    QString m_savepoint; // empty for the outermost unit, a real transaction
     bool m_active = false;
 };
 

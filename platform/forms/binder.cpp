@@ -51,6 +51,23 @@ QString Binder::columnOf(const QWidget *widget) const
     return {};
 }
 
+namespace {
+
+// The files keep a line break of a multi-line box as carriage return and
+// line feed, as the old program wrote it; the box shows it as one break
+// (a lone carriage return would be a second one).
+QString storedLines(QString text)
+{
+    return text.replace(u'\n', u"\r\n"_s);
+}
+
+QString shownLines(QString text)
+{
+    return text.replace(u"\r\n"_s, u"\n"_s);
+}
+
+} // namespace
+
 void Binder::write(const QWidget *widget, const QVariant &value)
 {
     if (m_loading)
@@ -101,14 +118,14 @@ void Binder::bind(QCheckBox *box, const QString &column)
 void Binder::bind(QPlainTextEdit *edit, const QString &column)
 {
     m_bindings.append({edit, column});
-    connect(edit, &QPlainTextEdit::textChanged, this, [this, edit] { write(edit, edit->toPlainText()); });
+    connect(edit, &QPlainTextEdit::textChanged, this, [this, edit] { write(edit, storedLines(edit->toPlainText())); });
     loadOne(m_bindings.last());
 }
 
 void Binder::bind(QTextEdit *edit, const QString &column)
 {
     m_bindings.append({edit, column});
-    connect(edit, &QTextEdit::textChanged, this, [this, edit] { write(edit, edit->toPlainText()); });
+    connect(edit, &QTextEdit::textChanged, this, [this, edit] { write(edit, storedLines(edit->toPlainText())); });
     loadOne(m_bindings.last());
 }
 
@@ -133,11 +150,13 @@ void Binder::loadOne(const Binding &b)
     } else if (auto *box = qobject_cast<QCheckBox *>(b.widget.data())) {
         box->setChecked(m_source->value(b.column).toBool());
     } else if (auto *plain = qobject_cast<QPlainTextEdit *>(b.widget.data())) {
-        if (plain->toPlainText() != text)
-            plain->setPlainText(text);
+        const QString shown = shownLines(text);
+        if (plain->toPlainText() != shown)
+            plain->setPlainText(shown);
     } else if (auto *rich = qobject_cast<QTextEdit *>(b.widget.data())) {
-        if (rich->toPlainText() != text)
-            rich->setPlainText(text);
+        const QString shown = shownLines(text);
+        if (rich->toPlainText() != shown)
+            rich->setPlainText(shown);
     }
     m_loading = was;
 }

@@ -18,7 +18,11 @@ JetConversionResult convertJetWithProgress(const QString &databasePath, LegacyIm
     QProgressDialog dialog(parent);
     dialog.setWindowTitle(u"تحويل قاعدة البيانات"_s);
     dialog.setLabelText(u"جاري تحويل قاعدة البيانات القديمة..."_s);
-    dialog.setCancelButton(nullptr); // a half conversion is never kept anyway; let it finish
+    // Cancel ends the reader; a half conversion is never kept, so the old
+    // file stays as it was.
+    dialog.setCancelButtonText(u"إلغاء"_s);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
     dialog.setMinimumDuration(0);
     dialog.setRange(0, 0);
     dialog.setWindowModality(Qt::ApplicationModal);
@@ -30,9 +34,13 @@ JetConversionResult convertJetWithProgress(const QString &databasePath, LegacyIm
         dialog.setLabelText(u"جاري قراءة الجدول %1 (%2 من %3 سجل)"_s.arg(table).arg(done).arg(total));
         dialog.setRange(0, int(std::min<qint64>(total, INT_MAX)));
         dialog.setValue(int(std::min<qint64>(done, INT_MAX)));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-    return convertJetDatabase(databasePath, options);
+    JetProcessReader::Options reader;
+    reader.keepGoing = [&dialog] {
+        QCoreApplication::processEvents();
+        return !dialog.wasCanceled();
+    };
+    return convertJetDatabase(databasePath, options, reader);
 }
 
 QString conversionSummary(const LegacyImportResult &result)
@@ -43,6 +51,8 @@ QString conversionSummary(const LegacyImportResult &result)
 bool convertLegacyDatabase(Services &services, const QString &databasePath, const LegacyImportOptions &options,
                            const QString &title, QWidget *parent)
 {
+    // Whatever a killed conversion of an earlier start left goes first.
+    removeConversionLeftovers(databasePath);
     if (!Database::isJetFile(databasePath))
         return true;
     const JetConversionResult result = convertJetWithProgress(databasePath, options, parent);
@@ -50,8 +60,11 @@ bool convertLegacyDatabase(Services &services, const QString &databasePath, cons
     Message m;
     m.title = title;
     if (!result.ok) {
-        m.text = u"تعذر تحويل قاعدة البيانات القديمة (Jet) في الملف %1. بقي الملف كما هو.\n\n"_s.arg(file)
-            + result.error + u"\n\nسيغلق البرنامج الآن."_s;
+        const QString why = result.cancelled ? u"أُلغي التحويل."_s
+                            : result.damaged ? u"الملف القديم تالف ولا يمكن قراءته."_s + u"\n\n"_s + result.error
+                                             : result.error;
+        m.text = u"تعذر تحويل قاعدة البيانات القديمة (Jet) في الملف %1. بقي الملف كما هو.\n\n"_s.arg(file) + why
+            + u"\n\nسيغلق البرنامج الآن."_s;
         m.icon = Message::Icon::Stop;
         services.messages.show(m, parent);
         return false;

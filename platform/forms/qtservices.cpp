@@ -1,5 +1,7 @@
 #include "platform/forms/qtservices.h"
 
+#include "platform/forms/dialogbuttons.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -153,6 +155,7 @@ void setUpArabicApplication(const QString &name)
     auto *arabic = new QTranslator(qApp);
     if (arabic->load(u"qtbase_ar"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(arabic);
+    ArabicDialogButtons::install();
 }
 
 ProductionServices::ProductionServices(const QString &application)

@@ -1,10 +1,12 @@
-#include "platform/db/jet/jetreader.h"
+#include "platform/db/jet/jetprocessreader.h"
 #include "platform/db/jet/legacyimport.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
 #include <QTextStream>
+
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +33,23 @@ void printCounts(QTextStream &out, const platform::LegacyImportResult &result)
     out << u"%1 rows in %2 tables\n"_s.arg(result.totalRows()).arg(result.tables.size());
 }
 
+// jetconvert --serve OLD.mdb [--charset NAME] [--max-value-bytes N]: the
+// reading helper the programs (and the conversion below) start, speaking
+// frames on stdin and stdout.
+int serve(const QStringList &args)
+{
+    platform::JetReader::Options options;
+    for (qsizetype i = 2; i + 1 < args.size(); i += 2) {
+        if (args.at(i) == u"--charset"_s)
+            options.jet3Charset = args.at(i + 1).toLatin1();
+        else if (args.at(i) == u"--max-value-bytes"_s)
+            options.maxValueBytes = args.at(i + 1).toLongLong();
+        else
+            return Usage;
+    }
+    return platform::serveJetFile(args.at(1), options, fileno(stdin), fileno(stdout));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -41,6 +60,8 @@ int main(int argc, char *argv[])
     QTextStream err(stderr);
 
     const QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.size() >= 2 && args.first() == QLatin1String(platform::kJetServeArgument))
+        return serve(args);
     if (args.size() != 2 || args.first().startsWith(u'-')) {
         err << u"Usage: jetconvert OLD.mdb NEW.db\n"
                u"Converts a Jet (Access) database into a new SQLite database and prints the rows per table.\n"_s;
@@ -53,8 +74,12 @@ int main(int argc, char *argv[])
         err << u"jetconvert: %1 already exists; choose a new file name.\n"_s.arg(newPath);
         return Failed;
     }
-    platform::JetReader reader;
-    if (!reader.open(oldPath)) {
+    // The file is read by a second jetconvert, so that a damaged one that
+    // crashes or hangs the reading library ends in a message here.
+    platform::JetProcessReader reader;
+    platform::JetProcessReader::Options readerOptions;
+    readerOptions.helperProgram = QCoreApplication::applicationFilePath();
+    if (!reader.open(oldPath, readerOptions)) {
         err << u"jetconvert: "_s << reader.errorString() << u'\n';
         return Failed;
     }

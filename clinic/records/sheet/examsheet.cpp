@@ -6,6 +6,7 @@
 #include "clinic/records/sheet/sheetfields.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/binder.h"
+#include "platform/forms/textdirection.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -106,6 +107,7 @@ QWidget *ExamSheet::makeControl(const FieldDef &field)
         auto *box = new QPlainTextEdit;
         box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         box->setTabChangesFocus(true);
+        platform::setRightToLeftText(box);
         if (field.largeFont) {
             QFont f = box->font();
             f.setPointSize(kLargeFontPoints);

@@ -109,9 +109,15 @@ QRect PhraseLists::placement(int list) const
     QWidget *window = m_host->window();
     using namespace platform::twips;
     if (list == kDiagnosisList || list == kComplaintList) {
+        // A fixed place over the sheet itself, over the box it fills: the
+        // sheet sits lower in this window than in the old one, so the same
+        // place counted from the window's corner lands on the patient's fields.
         const int top = list == kDiagnosisList ? kFixedTopDiagnosisTwips : kFixedTopComplaintTwips;
-        return QRect(toPixelsX(kFixedLeftTwips, window), toPixelsY(top, window), toPixelsX(kFixedWidthTwips, window),
-                     toPixelsY(kFixedHeightTwips, window));
+        QRect rect(m_host->mapTo(window, QPoint(toPixelsX(kFixedLeftTwips, window), toPixelsY(top, window))),
+                   QSize(toPixelsX(kFixedWidthTwips, window), toPixelsY(kFixedHeightTwips, window)));
+        if (rect.bottom() > window->height())
+            rect.moveBottom(window->height());
+        return rect;
     }
     const Target target = m_targets.value(list);
     QRect area;

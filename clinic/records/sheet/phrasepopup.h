@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QObject>
-#include "clinic/records/sheet/sheetgrid.h"
+#include "platform/forms/boundgrid.h"
 
 #include <QPointer>
 #include <QRect>
@@ -56,7 +56,7 @@ public:
     // Stores a phrase still being edited.
     void storePending();
 
-    SheetGrid *grid() const { return m_grid; }
+    platform::BoundGrid *grid() const { return m_grid; }
     platform::RecordSource *source() const { return m_source; }
 
 signals:
@@ -71,7 +71,7 @@ private:
     PurgeRule m_rule;
     QWidget *m_host;
     platform::RecordSource *m_source;
-    QPointer<SheetGrid> m_grid;
+    QPointer<platform::BoundGrid> m_grid;
     int m_list = 0;
 };
 

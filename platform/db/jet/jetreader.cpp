@@ -29,6 +29,10 @@ constexpr qsizetype kHeaderSize = 32;
 // libmdb's default bind size (16 KiB) would cut long memos short: they get
 // Options::maxValueBytes.
 constexpr size_t kShortBuffer = 2048;
+// The old engine's own limits: 255 columns and 32 indexes per table (the
+// hidden halves of relationships counted too, hence the margin).
+constexpr unsigned kMaxColumns = 255;
+constexpr unsigned kMaxIndexes = 256;
 
 QString typeName(int mdbType)
 {
@@ -196,13 +200,49 @@ struct JetReader::Private {
         return caseless;
     }
 
+    bool checkCounts(MdbTableDef *def, const QString &tableName);
     bool readCatalog();
 };
 
+bool JetReader::Private::checkCounts(MdbTableDef *def, const QString &tableName)
+{
+    // libmdb allocates and reads by these counts without bounds; a damaged
+    // definition would have it loop or take all memory.
+    if (!def)
+        return fail(u"The definition of table \"%1\" cannot be read."_s.arg(tableName));
+    if (def->num_cols == 0 || def->num_cols > kMaxColumns || def->num_var_cols > def->num_cols)
+        return fail(u"The definition of table \"%1\" is damaged: it declares %2 columns."_s.arg(tableName)
+                        .arg(def->num_cols));
+    if (def->num_idxs > kMaxIndexes || def->num_real_idxs > def->num_idxs)
+        return fail(u"The definition of table \"%1\" is damaged: it declares %2 indexes."_s.arg(tableName)
+                        .arg(def->num_idxs));
+    return true;
+}
+
 bool JetReader::Private::readCatalog()
 {
-    if (!mdb_read_catalog(mdb, MDB_TABLE))
+    // The catalog is itself a table (MSysObjects, on page 2) whose definition
+    // states how many objects it holds; a damaged page loses some of them
+    // without any error from libmdb, so the two are compared.
+    MdbCatalogEntry catalogTable;
+    std::memset(&catalogTable, 0, sizeof catalogTable);
+    catalogTable.mdb = mdb;
+    catalogTable.table_pg = 2;
+    std::strcpy(catalogTable.object_name, "MSysObjects");
+    qint64 declaredObjects = -1;
+    {
+        TableDefGuard guard{mdb_read_table(&catalogTable)};
+        if (!checkCounts(guard.table, u"MSysObjects"_s))
+            return fail(u"The list of tables in %1 is damaged: %2"_s.arg(path, error));
+        declaredObjects = guard.table->num_rows;
+    }
+    if (!mdb_read_catalog(mdb, MDB_ANY))
         return fail(u"The list of tables in %1 cannot be read."_s.arg(path));
+    if (qint64(mdb->num_catalog) != declaredObjects)
+        return fail(u"The list of tables in %1 is damaged: it declares %2 objects, but only %3 can be read, "
+                    u"so tables would be missing."_s.arg(path)
+                        .arg(declaredObjects)
+                        .arg(mdb->num_catalog));
     for (unsigned i = 0; i < mdb->num_catalog; ++i) {
         auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
         if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry))
@@ -210,7 +250,9 @@ bool JetReader::Private::readCatalog()
         TableDefGuard guard{mdb_read_table(entry)};
         MdbTableDef *def = guard.table;
         const QString tableName = fromMdb(entry->object_name);
-        if (!def || !mdb_read_columns(def))
+        if (!checkCounts(def, tableName))
+            return false;
+        if (!mdb_read_columns(def) || def->columns->len != def->num_cols)
             return fail(u"The definition of table \"%1\" cannot be read."_s.arg(tableName));
         mdb_read_indices(def);
 
@@ -348,7 +390,9 @@ bool JetReader::readRows(const QString &tableName, const LegacyRowSink &sink)
         return d->fail(u"The table \"%1\" is not in %2."_s.arg(tableName, d->path));
     TableDefGuard guard{mdb_read_table(entry)};
     MdbTableDef *def = guard.table;
-    if (!def || !mdb_read_columns(def))
+    if (!d->checkCounts(def, tableName))
+        return false;
+    if (!mdb_read_columns(def) || def->columns->len != def->num_cols)
         return d->fail(u"The definition of table \"%1\" cannot be read."_s.arg(tableName));
 
     MdbHandle *mdb = d->mdb;

@@ -1,6 +1,7 @@
 #include "platform/db/jet/legacyimport.h"
 
 #include "platform/db/database.h"
+#include "platform/db/fileplacement.h"
 #include "platform/db/schemabuilder.h"
 
 #include <QDateTime>
@@ -14,15 +15,9 @@
 #include <QTemporaryFile>
 #include <QUuid>
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <limits>
 #include <optional>
-
-#include <fcntl.h> // AT_FDCWD
-#include <stdio.h> // renameat2
 
 using namespace Qt::StringLiterals;
 
@@ -557,6 +552,10 @@ bool Importer::run(QSqlDatabase &db, QList<ImportedTable> &imported)
     const QList<LegacyTable> sources = m_source.tables();
     if (sources.isEmpty() && !m_source.errorString().isEmpty())
         return fail(m_source.errorString());
+    // An old program's file always has tables; none read means the file
+    // could not be read, never an empty database.
+    if (sources.isEmpty())
+        return fail(u"No table could be read from the old file."_s);
     const QList<TablePlan> plans = makePlans(sources, m_options.schema);
 
     if (!db.transaction())
@@ -600,27 +599,6 @@ bool Importer::run(QSqlDatabase &db, QList<ImportedTable> &imported)
     return verify(db, plans, imported);
 }
 
-// rename() replaces the target in one step: it is either the old file or the
-// complete new one, never half of either. Without replacing, the kernel
-// refuses a target that exists at that moment.
-bool putInPlace(const QString &from, const QString &to, bool replace, QString *why)
-{
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    const int status = replace ? ::rename(source.constData(), target.constData())
-                               : ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
-    if (status == 0)
-        return true;
-    *why = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
-}
-
-void removeQuietly(const QString &path)
-{
-    if (QFileInfo::exists(path))
-        QFile::remove(path);
-}
-
 } // namespace
 
 LegacyImportResult importLegacy(LegacySource &source, const QString &targetPath, const LegacyImportOptions &options)
@@ -649,11 +627,9 @@ LegacyImportResult importLegacy(LegacySource &source, const QString &targetPath,
     }
     const QString scratchPath = scratch.fileName();
     scratch.close();
-    const auto cleanUp = [&scratchPath] {
-        removeQuietly(scratchPath + u"-journal"_s);
-        removeQuietly(scratchPath + u"-wal"_s);
-        removeQuietly(scratchPath + u"-shm"_s);
-    };
+    // After a successful rename the scratch name is free, so this removes
+    // only what the engine left beside it.
+    const auto cleanUp = [&scratchPath] { removeDatabaseFiles(scratchPath); };
 
     const QString connection = u"legacy-import-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
     bool done = false;
@@ -681,6 +657,21 @@ LegacyImportResult importLegacy(LegacySource &source, const QString &targetPath,
     }
     QSqlDatabase::removeDatabase(connection);
 
+    // The converted file is a file of version 0 with the program's base
+    // tables: it is carried forward the same way as any older file, before
+    // it takes the target's place.
+    if (done && options.schema) {
+        Database migrated;
+        Database::Options open;
+        open.driver = options.driverName;
+        open.password = options.connectionPassword;
+        DbError e;
+        done = migrated.open(scratchPath, open, &e) && upgradeSchema(migrated, *options.schema, &e, false);
+        migrated.close();
+        if (!done)
+            result.error = u"The new database cannot be brought to the program's version: %1"_s.arg(e.message);
+    }
+
     if (done) {
         // A temporary file is private to its owner; the database gets the
         // permissions of the file it replaces, or the usual ones.
@@ -688,7 +679,7 @@ LegacyImportResult importLegacy(LegacySource &source, const QString &targetPath,
                                                : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
                                                      | QFile::WriteGroup | QFile::ReadOther);
         QString why;
-        if (putInPlace(scratchPath, targetPath, options.replaceTarget, &why)) {
+        if (placeFile(scratchPath, targetPath, options.replaceTarget ? Placement::Replace : Placement::NewOnly, &why)) {
             scratch.setAutoRemove(false);
         } else {
             done = false;

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -195,6 +197,44 @@ private slots:
             QCOMPARE(focused(), box(u"TNew"_s));
         } else {
             QCOMPARE(focused(), box(u"TOld"_s));
+        }
+    }
+
+    // A password stored with outer spaces is deleted when typed exactly (letter
+    // case ignored) as well as trimmed, when the trimmed text is the password.
+    void deleteAcceptsTheExactOldPassword_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("old");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("leading space, exact") << u" abc"_s << u" abc"_s << true;
+        QTest::newRow("trailing space, other case") << u"abc "_s << u"ABC "_s << true;
+        QTest::newRow("both, exact") << u" abc "_s << u" abc "_s << true;
+        QTest::newRow("spaces stored, typed without") << u" abc "_s << u"abc"_s << false;
+        QTest::newRow("other spaces") << u" abc"_s << u"abc "_s << false;
+    }
+    void deleteAcceptsTheExactOldPassword()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, old);
+        QFETCH(bool, deleted);
+        QVERIFY(clinic::loginpassword::store(m_db, password));
+        openWindow();
+        type(u"TOld"_s, old);
+        click(u"DelButton"_s);
+        QCOMPARE(isSet(), !deleted);
+        QCOMPARE(m_t->messages.last().text,
+                 deleted ? u"تم حذف كلمة المرور بنجاح"_s : u"كلمة المرور غير صحيحة"_s);
+    }
+
+    void passwordBoxesShowStars()
+    {
+        openWindow();
+        for (const QString &name : {u"TOld"_s, u"TNew"_s, u"TCheck"_s}) {
+            QLineEdit *e = box(name);
+            QStyleOptionFrame option;
+            option.initFrom(e);
+            QCOMPARE(e->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, &option, e), int(u'*'));
         }
     }
 

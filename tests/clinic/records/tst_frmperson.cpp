@@ -404,8 +404,7 @@ private slots:
     void laterCommandsChangeNothing_data()
     {
         QTest::addColumn<QString>("action");
-        for (const char *name : {"Mnu_Dates", "MnuCreate", "MnuRestore", "Mnu_Empty", "Mnu_Calc_Now", "CmdTol(9)",
-                                 "CmdTol(11)", "CmdTol(12)"})
+        for (const char *name : {"MnuCreate", "MnuRestore", "Mnu_Empty", "Mnu_Calc_Now", "CmdTol(9)", "CmdTol(11)"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void laterCommandsChangeNothing()
@@ -659,6 +658,48 @@ private slots:
         QCOMPARE(platform::dates::fromStored(scalar(u"SELECT date_visit FROM tab_visit"_s)), QDate(2026, 3, 1));
     }
 
+    // Del in the pop-up list grids of the sheet deletes their row, never the patient.
+    void delInTheCatalogueAndPhraseListDeletesTheirRow()
+    {
+        QVERIFY_EXEC(m_db, u"INSERT INTO tab_medicine (N_D, ch_s) VALUES ('Amoxil', 'caps'), ('Brufen', 'tab')"_s);
+        QVERIFY_EXEC(m_db, u"INSERT INTO tab_Public (num_m, list) VALUES (5, 'صورة صدر'), (5, 'طبيعي')"_s);
+        openWindow();
+        clinic::ExamSheet *sheet = m_w->examSheet();
+        QVERIFY(sheet);
+        auto cellCentre = [](QAbstractItemView *grid, int row, int column) {
+            QCoreApplication::processEvents();
+            return grid->visualRect(grid->model()->index(row, column)).center();
+        };
+        sheet->setCurrentIndex(9);
+        auto *prescription = control<platform::BoundGrid>(u"Dbg_Midicine"_s);
+        QTest::mouseClick(prescription->viewport(), Qt::LeftButton, {}, cellCentre(prescription, 0, 1));
+        click(u"ComDbg1"_s);
+        auto *catalogue = control<platform::BoundGrid>(u"DBG1"_s);
+        QVERIFY(catalogue && catalogue->isVisible());
+        QTest::mouseClick(catalogue->viewport(), Qt::LeftButton, {}, cellCentre(catalogue, 0, 1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QCOMPARE(m_t->messages.count(), 0);
+        QCOMPARE(scalar(u"SELECT group_concat(N_D) FROM tab_medicine"_s).toString(), u"Brufen"_s);
+        QCOMPARE(scalar(u"SELECT count(*) FROM tab_person"_s).toInt(), 1);
+
+        sheet->setCurrentIndex(7);
+        click(u"Com3(4)"_s);
+        auto *phrases = control<platform::BoundGrid>(u"DBG3"_s);
+        QVERIFY(phrases && phrases->isVisible());
+        QTest::mouseClick(phrases->viewport(), Qt::LeftButton, {}, cellCentre(phrases, 1, 2));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QCOMPARE(m_t->messages.count(), 0);
+        QCOMPARE(scalar(u"SELECT group_concat(list) FROM tab_Public"_s).toString(), u"صورة صدر"_s);
+        QCOMPARE(scalar(u"SELECT count(*) FROM tab_person"_s).toInt(), 1);
+
+        // Elsewhere Del is still the window's delete command.
+        m_t->messages.scriptAnswers({Message::Answer::No});
+        typeInto(control(u"txtname"_s), QString());
+        QTest::keyClick(control(u"txtname"_s), Qt::Key_Delete);
+        QCOMPARE(m_t->messages.count(), 1);
+        QCOMPARE(scalar(u"SELECT count(*) FROM tab_person"_s).toInt(), 1);
+    }
+
     // Work and address lists
 
     void workListEditShowsAtOnce()
@@ -720,6 +761,81 @@ private slots:
         QCOMPARE(scalar(u"SELECT work FROM tab_person"_s).toString(), u"نجار"_s);
         QCOMPARE(scalar(u"SELECT count(*) FROM tab_work"_s).toInt(), 1);
         QCOMPARE(work->count(), 1);
+    }
+
+    // The complaint and diagnosis lists open over the box they fill, inside
+    // the sheet, never over the patient's fields above it.
+    void complaintAndDiagnosisListsOpenOverTheirBox_data()
+    {
+        QTest::addColumn<int>("list");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("11-diagnosis") << 11 << u"Txt_ملاحظات_الطبيب"_s;
+        QTest::newRow("12-complaint") << 12 << u"Txt_الشكاية"_s;
+    }
+    void complaintAndDiagnosisListsOpenOverTheirBox()
+    {
+        QFETCH(int, list);
+        QFETCH(QString, field);
+        openWindow();
+        auto *sheet = m_w->examSheet();
+        auto *box = control(field);
+        QVERIFY(sheet && box);
+        for (int i = 0; i < sheet->count(); ++i) {
+            if (sheet->widget(i)->isAncestorOf(box))
+                sheet->setCurrentIndex(i);
+        }
+        click(u"Com3(%1)"_s.arg(list - 1));
+        auto *grid = m_w->findChild<QWidget *>(u"DBG3"_s);
+        QVERIFY(grid && grid->isVisible());
+        const QRect gridRect(grid->mapTo(m_w.get(), QPoint(0, 0)), grid->size());
+        const QRect sheetRect(sheet->mapTo(m_w.get(), QPoint(0, 0)), sheet->size());
+        const QRect boxRect(box->mapTo(m_w.get(), QPoint(0, 0)), box->size());
+        QVERIFY(sheetRect.contains(gridRect));
+        QVERIFY(boxRect.intersects(gridRect));
+    }
+
+    // Arabic typed into a multi-line box of the window or the sheet starts at
+    // the box's right edge.
+    void multiLineBoxesStartArabicAtTheRight()
+    {
+        openWindow();
+        auto *sheet = m_w->examSheet();
+        const auto boxes = m_w->findChildren<QPlainTextEdit *>();
+        QVERIFY(boxes.size() > 10);
+        for (QPlainTextEdit *box : boxes) {
+            for (int i = 0; i < sheet->count(); ++i) {
+                if (sheet->widget(i)->isAncestorOf(box))
+                    sheet->setCurrentIndex(i);
+            }
+            box->clear();
+            typeInto(box, u"سعال"_s);
+            QTextCursor start = box->textCursor();
+            start.movePosition(QTextCursor::Start);
+            QVERIFY2(box->cursorRect(start).x() > box->viewport()->width() / 2, qPrintable(box->objectName()));
+        }
+    }
+
+    // Erasing an entry of a list window removes it from the list and from
+    // the choices, however it was stored.
+    void erasedListEntryIsNoChoice()
+    {
+        QVERIFY_EXEC(m_db, u"INSERT INTO tab_work (work) VALUES ('طبيب')"_s);
+        QVERIFY_EXEC(m_db, u"INSERT INTO tab_work (work) VALUES ('نجار')"_s);
+        QVERIFY_EXEC(m_db, u"INSERT INTO tab_work (work) VALUES (NULL)"_s);
+        openWindow();
+        QCOMPARE(control<QComboBox>(u"DBCmbWork"_s)->count(), 2);
+        click(u"CmdWork"_s);
+        auto *list = m_w->findChild<clinic::FrmWork *>();
+        QVERIFY(list);
+        const int col = int(list->Data1->columns().indexOf(u"work"_s));
+        int row = 0;
+        while (row < list->Data1->rowCount() && list->Data1->storedValue(row, u"work"_s).toString() != u"نجار"_s)
+            ++row;
+        QVERIFY(list->grid()->model()->setData(list->grid()->model()->index(row, col), QString()));
+        list->close();
+        QCOMPARE(scalar(u"SELECT group_concat(work, '|') FROM tab_work"_s).toString(), u"طبيب"_s);
+        QCOMPARE(control<QComboBox>(u"DBCmbWork"_s)->count(), 1);
+        QCOMPARE(control<QComboBox>(u"DBCmbWork"_s)->itemText(0), u"طبيب"_s);
     }
 };
 

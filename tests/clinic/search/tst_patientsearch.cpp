@@ -192,6 +192,30 @@ private slots:
                  0);
     }
 
+    // A file made before the search's indexes gets them, with the names it
+    // already holds, when it is opened.
+    void olderFileGetsTheIndexes()
+    {
+        addPerson(1, u"مريم الحلبي"_s);
+        addPerson(2, u"سعاد"_s);
+        for (const QString &drop : {u"DROP TRIGGER tab_person_names_insert"_s, u"DROP TRIGGER tab_person_names_delete"_s,
+                                    u"DROP TRIGGER tab_person_names_update"_s, u"DROP TABLE tab_person_names"_s,
+                                    u"DROP INDEX tab_person_by_name"_s, u"DROP INDEX tab_visit_by_date"_s,
+                                    u"PRAGMA user_version = 1"_s})
+            QVERIFY_EXEC(m_db, drop);
+        addPerson(3, u"ريم الحلبي"_s);
+        const QString path = m_db.path();
+        m_db.close();
+        QVERIFY(clinic::openClinicDatabase(m_db, path));
+        QVERIFY(m_db.scalar(u"PRAGMA user_version"_s).toInt() >= 2);
+        const Condition c = nameCondition(u"الحلبي"_s, NameMatch::AnyPart);
+        QCOMPARE(rows(c, u"id"_s), (QList<qint64>{1, 3}));
+        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM sqlite_master WHERE name IN "
+                             "('tab_person_by_name', 'tab_visit_by_date', 'tab_person_names_update')"_s)
+                     .toInt(),
+                 3);
+    }
+
     // Each search reads the index made for it.
     void searchesUseTheirIndexes()
     {

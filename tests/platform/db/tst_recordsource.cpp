@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,6 +94,25 @@ private slots:
         QCOMPARE(stored(2, u"names"_s), u"أحمد 'O%_"_s);
         QCOMPARE(updatesLogged(), 1); // written exactly once
         QVERIFY(name.text() != u"أحمد 'O%_"_s || move == u"last"_s);
+    }
+
+    // A line break of a multi-line box is stored as carriage return and line
+    // feed, and a stored one shows as a single break.
+    void multiLineBoxesStoreCarriageReturnLineFeed()
+    {
+        QVERIFY_EXEC(m_db, u"UPDATE person SET names = ? WHERE id = 1"_s, {u"سطر\r\nثان"_s});
+        QVERIFY(m_src->requery());
+        QPlainTextEdit box;
+        Binder binder(m_src.get());
+        binder.bind(&box, u"names"_s);
+        QCOMPARE(box.toPlainText(), u"سطر\nثان"_s);
+        QCOMPARE(box.document()->blockCount(), 2);
+        box.moveCursor(QTextCursor::End);
+        box.insertPlainText(u"\nثالث"_s);
+        QVERIFY(m_src->moveNext());
+        QCOMPARE(stored(1, u"names"_s), u"سطر\r\nثان\r\nثالث"_s);
+        QVERIFY(m_src->moveFirst());
+        QCOMPARE(box.toPlainText(), u"سطر\nثان\nثالث"_s);
     }
 
     void editsOfSeveralRowsAreAllKept()

@@ -1,9 +1,12 @@
 #include "platform/db/passwordhash.h"
+#include "platform/forms/dialogbuttons.h"
 #include "platform/forms/qtservices.h"
 #include "platform/testing/testservices.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -56,6 +59,50 @@ private slots:
         QVERIFY(label);
         QVERIFY(label->alignment() & Qt::AlignRight);
         QVERIFY(label->alignment() & Qt::AlignAbsolute);
+    }
+
+    // Qt's Arabic translations mark mnemonics in the button texts; shown
+    // boxes and file dialogs carry the plain text, wide enough to be read.
+    void arabicDialogButtonsHaveNoMnemonics()
+    {
+        platform::setUpArabicApplication(u"tst_services"_s);
+        Message m;
+        m.text = u"هل تريد الحفظ؟"_s;
+        m.buttons = Message::Buttons::YesNoCancel;
+        auto box = platform::QtMessageService::build(m, nullptr);
+        QFileDialog files(nullptr, u"فتح"_s);
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        for (QDialog *dialog : std::initializer_list<QDialog *>{box.get(), &files}) {
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            int arabic = 0;
+            const auto buttons = dialog->findChild<QDialogButtonBox *>()->buttons();
+            for (QAbstractButton *b : buttons) {
+                if (!b->isVisible() || b->text().isEmpty() || b->text().at(0).script() != QChar::Script_Arabic)
+                    continue;
+                ++arabic;
+                QVERIFY2(!b->text().contains(u'&'), qPrintable(b->text()));
+                QVERIFY(b->width() >= b->fontMetrics().boundingRect(b->text()).width());
+            }
+            QVERIFY2(arabic > 0, "the Arabic translation of Qt's buttons is not installed");
+            dialog->hide();
+        }
+    }
+
+    void mnemonicMarksComeOut_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("leading") << u"&نعم"_s << u"نعم"_s;
+        QTest::newRow("inner") << u"اح&فظ"_s << u"احفظ"_s;
+        QTest::newRow("literal ampersand") << u"حفظ && خروج"_s << u"حفظ & خروج"_s;
+        QTest::newRow("none") << u"ألغِ"_s << u"ألغِ"_s;
+    }
+    void mnemonicMarksComeOut()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, plain);
+        QCOMPARE(platform::withoutMnemonic(text), plain);
     }
 
     void noDefaultAnswerWhenAskedFor()

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// Every file the suite puts in place goes through here: written under a
+// temporary name beside its target, synced, renamed in one step and the
+// folder synced, so that after a crash or a power cut the target is the old
+// file or the whole new one.
+
+// Flushes the file's data to the device.
+bool syncFile(const QString &path, QString *error = nullptr);
+// Flushes the folder entry of the file (a rename lives in its folder).
+bool syncFolderOf(const QString &path, QString *error = nullptr);
+
+enum class Placement {
+    NewOnly, // refused when the target exists, also one that appears meanwhile
+    Replace, // the target is replaced in one step
+};
+
+// Syncs `from`, renames it to `to` and syncs the folder.
+bool placeFile(const QString &from, const QString &to, Placement how, QString *error = nullptr);
+
+// Removes a database file with the journal files the engine keeps beside it.
+void removeDatabaseFiles(const QString &path);
+
+// The words for a failed write that the user can act on ("the disk is full",
+// "the file is too large for this disk"), or the system's text for others.
+QString writeErrorText(int errnum);
+
+// Writes that go past the process's file size limit fail with an error
+// instead of ending the process; called once at start by every program.
+void reportOversizeWrites();
+
+} // namespace platform
