@@ -98,7 +98,7 @@ platform::report::FeedFactory periodFeed(const QString &path, QDate from, QDate 
             const appointments::Listing period = appointments::betweenListing(from, to);
             const platform::RowSet read = db.query(
                 u"SELECT \"id\", \"bean\", \"tim1\", \"dy\", \"dat\", \"names\" FROM \"tab_date\" WHERE "_s
-                    + period.condition + u" ORDER BY \"dat\""_s,
+                    + period.condition + u" ORDER BY \"dat\", \"tim1\""_s,
                 period.params, &e);
             rows.columns = read.columns();
             const int hour = int(rows.columns.indexOf(u"tim1"_s));
@@ -216,6 +216,8 @@ void Frm_Date::buildSearchFrame()
         p->setObjectName(name);
         p->setCalendarPopup(true);
         p->setDisplayFormat(dates::shortDateFormat());
+        // Digits and slashes read left to right, as the date box beside it shows them.
+        p->setLayoutDirection(Qt::LeftToRight);
         // Closing the calendar writes its day into the box.
         connect(p, &QDateEdit::userDateChanged, this,
                 [box](QDate date) { box->setText(dates::shortDateText(date)); });

@@ -53,6 +53,10 @@ public:
     void PreviewAppointments();
     // The window's Enter action (Enter, Command1, a click in the grid).
     void enterAction();
+    // The commands of the button bar.
+    void showToday();   // "اليوم"
+    void showAll();     // "الكل"
+    void search();      // "بحث"
 
     // Shows the period's preview; modal unless a test replaces it.
     using PreviewRunner = std::function<void(platform::report::ReportPreview &)>;
@@ -78,9 +82,6 @@ private:
     bool checkPeriod(QDate *from, QDate *to);
     void chooseByDate();
     void chooseByName();
-    void showToday();
-    void showAll();
-    void search();
     void deleteAppointment();
     void openHelp();
     void hideHelpers(bool keepDateEditor);

@@ -29,6 +29,10 @@
 
 #include "clinic/store/clinicschema.h"
 
+#include "clinic/store/appointments.h"
+
+#include <QtGlobal>
+
 namespace clinic {
 
 using namespace Qt::Literals::StringLiterals;
@@ -259,7 +263,8 @@ SchemaDef build()
          col(u"dat"_s, ColumnType::Date), col(u"names"_s)},
         {{u"dat"_s, u"tim1"_s}});
 
-    // Every opening of the book appends all patient names again: no key.
+    // Each name once, letter case ignored: the key comes with version 2,
+    // which first clears the repeats an old file gathered.
     s.tables << table(u"tab_Names_date"_s, {col(u"names"_s)});
     s.tables << table(u"tab_Bean"_s, {col(u"Bean"_s)});
 
@@ -321,11 +326,21 @@ QList<Migration> migrations()
              u"CREATE INDEX IF NOT EXISTS \"tab_visit1_by_visit\" ON \"tab_visit1\" (\"id_m\")"_s,
              u"CREATE INDEX IF NOT EXISTS \"Tab_Medicine_Per_by_visit\" ON \"Tab_Medicine_Per\" (\"id_m\")"_s,
          }},
+        {.version = 2,
+         .summary = u"appointments keep one canonical hour and day, refused in any other form; "
+                    "the book's names are each kept once (repeats removed), letter case ignored"_s,
+         .apply = [](platform::Database &db, platform::DbError *error) {
+             QString done;
+             if (!appointments::upgradeAppointmentBook(db, error, &done))
+                 return false;
+             qInfo("Kalvaro.mdb, appointment book: %s", qUtf8Printable(done));
+             return true;
+         }},
         // The patient search: names by their first letters (letter case
         // ignored, as the column compares), names by any part through a
         // trigram index that triggers keep in step with tab_person, visits by
         // date.
-        {.version = 2,
+        {.version = 3,
          .summary = u"patient search indexes: names, names by any part, visit dates"_s,
          .statements = {
              u"CREATE INDEX IF NOT EXISTS \"tab_person_by_name\" ON \"tab_person\" (\"names\")"_s,

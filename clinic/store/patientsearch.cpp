@@ -1,6 +1,7 @@
 #include "clinic/store/patientsearch.h"
 
 #include "platform/db/database.h"
+#include "platform/db/likeliteral.h"
 #include "platform/forms/dates.h"
 
 #include <cmath>
@@ -21,8 +22,8 @@ QString likeCondition() { return u"\"names\" LIKE ? ESCAPE '\\'"_s; }
 QString likePattern(const QString &typed, NameMatch match)
 {
     if (match == NameMatch::AnyPart)
-        return u'%' + escapeLike(typed) + u'%';
-    return escapeLike(nameStart(typed)) + u'%';
+        return u'%' + platform::likeLiteral(typed) + u'%';
+    return platform::likeLiteral(nameStart(typed)) + u'%';
 }
 
 // The names list's first rows, which "any part" reads in order before it
@@ -38,18 +39,6 @@ QString nameStart(const QString &typed)
     while (i < typed.size() && typed.at(i) == u' ')
         ++i;
     return typed.mid(i);
-}
-
-QString escapeLike(const QString &text)
-{
-    QString out;
-    out.reserve(text.size() + 4);
-    for (QChar c : text) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            out += u'\\';
-        out += c;
-    }
-    return out;
 }
 
 QString ftsPhrase(const QString &text)

@@ -28,10 +28,6 @@ struct Condition {
     QVariantList params;
 };
 
-// The text with LIKE's wildcards and the escape character itself escaped by
-// a backslash, so that "LIKE ? ESCAPE '\'" reads it literally.
-QString escapeLike(const QString &text);
-
 // The text as a phrase of the full-text query language, read literally.
 QString ftsPhrase(const QString &text);
 

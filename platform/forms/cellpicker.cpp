@@ -1,10 +1,12 @@
 #include "platform/forms/cellpicker.h"
 
 #include "platform/db/database.h"
+#include "platform/db/likeliteral.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/twips.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
@@ -69,18 +71,6 @@ QRect besideRow(const QRect &row, int anchorX, bool rightToLeft, QSize size, con
 }
 
 } // namespace
-
-QString likeLiteral(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            out += u'\\';
-        out += c;
-    }
-    return out;
-}
 
 CellPicker::CellPicker(BoundGrid *grid, RecordSource *listSource, QObject *parent)
     : QObject(parent ? parent : grid), m_grid(grid), m_listSource(listSource)
@@ -230,6 +220,13 @@ void CellPicker::place()
     const int header = m_list->horizontalHeader()->isHidden() ? 0 : m_list->horizontalHeader()->sizeHint().height();
     const int minimum = header + 3 * m_list->rowHeightPixels() + 2 * m_list->frameWidth();
     m_list->setGeometry(besideRow(row, rtl ? row.right() : row.left(), rtl, size, area, m_side, minimum));
+}
+
+void CellPicker::hideOnActionsOf(QWidget *widget)
+{
+    const auto actions = widget->actions();
+    for (QAction *action : actions)
+        connect(action, &QAction::triggered, this, &CellPicker::hide);
 }
 
 void CellPicker::hideList()

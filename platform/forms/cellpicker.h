@@ -52,6 +52,7 @@ class RecordSource;
 //         list->hideColumns({0});
 //         list->shapeColumn(u"name"_s, 3600, u"التحليل"_s);
 //     });
+//     m_picker->hideOnActionsOf(m_toolbar);
 class CellPicker : public QObject {
     Q_OBJECT
 public:
@@ -99,6 +100,9 @@ public:
     void toggle();
     // Hides the list and the button; nothing is stored or lost.
     void hide();
+    // Hides them whenever one of the widget's actions (a toolbar's, a
+    // menu's) is triggered; actions added later are not followed.
+    void hideOnActionsOf(QWidget *widget);
     void hideList();
     bool isOpen() const;
     // Moves the list to the first row whose column for gridColumn starts
@@ -140,8 +144,5 @@ private:
     int m_heightTwips = 2400;
     bool m_follows = true;
 };
-
-// A text for a LIKE pattern (ESCAPE '\') that matches the text itself.
-QString likeLiteral(const QString &text);
 
 } // namespace platform

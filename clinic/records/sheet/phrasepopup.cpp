@@ -17,18 +17,6 @@ constexpr int kPhraseColumn = 2;
 
 } // namespace
 
-QString likeLiteral(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            out += u'\\';
-        out += c;
-    }
-    return out;
-}
-
 PhrasePopup::PhrasePopup(platform::Database &db, PurgeRule rule, QWidget *host, QObject *parent)
     : QObject(parent), m_db(db), m_rule(rule), m_host(host), m_source(new platform::RecordSource(this))
 {

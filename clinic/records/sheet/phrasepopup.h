@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include "platform/db/likeliteral.h"
 #include "platform/forms/boundgrid.h"
 
 #include <QPointer>
@@ -75,8 +76,6 @@ private:
     int m_list = 0;
 };
 
-// A text for a LIKE pattern that matches the text itself: its pattern
-// characters and the escape character are escaped with '\'.
-QString likeLiteral(const QString &text);
+using platform::likeLiteral;
 
 } // namespace clinic::sheet

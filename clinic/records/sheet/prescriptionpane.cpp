@@ -106,6 +106,7 @@ PrescriptionPane::PrescriptionPane(platform::Database &db, platform::RecordSourc
         list->shapeColumn(2, 2850, u"الشـــكل الصيــدلانـي  "_s);
     });
     m_picker->setPickHandler([this](int listRow, const QModelIndex &cell) { pickFromCatalogue(listRow, cell); });
+    m_picker->hideOnActionsOf(m_toolbar);
 
     m_enter = new QPushButton(u"enter"_s, this);
     m_enter->setObjectName(u"CMd_Enter"_s);
@@ -201,7 +202,6 @@ void PrescriptionPane::closeCatalogue()
 
 void PrescriptionPane::toolbarCommand(const QString &key)
 {
-    m_picker->button()->hide();
     purgePlaceholders(true);
     platform::RecordSource *src = m_datMedicine;
     if (key == u"add"_s) {

@@ -175,8 +175,6 @@ private slots:
         withButtonLibrary();
         m_db.close();
         QVERIFY(clinic::openClinicDatabase(m_db, clinic::databasePath(m_test->folder())));
-        platform::DbError e;
-        QVERIFY2(appointments::upgradeAppointmentBook(m_db, &e), qPrintable(e.message));
     }
 
     void cleanup()

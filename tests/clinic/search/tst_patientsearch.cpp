@@ -1,4 +1,5 @@
 #include "clinic/store/clinicdatabase.h"
+#include "clinic/store/clinicschema.h"
 #include "clinic/store/patientsearch.h"
 #include "platform/db/database.h"
 #include "platform/forms/dates.h"
@@ -70,6 +71,14 @@ private:
             lines << rs.row(i).last().toString();
         return lines.join(u'\n');
     }
+    // The version of the step that brings the search's indexes.
+    static int searchStep()
+    {
+        for (const platform::Migration &m : clinic::clinicSchema().migrations)
+            if (m.statements.join(u' ').contains(u"tab_person_names"_s))
+                return m.version;
+        return -1;
+    }
     qint64 changes() { return m_db.scalar(u"SELECT total_changes()"_s).toLongLong(); }
 
 private slots:
@@ -82,23 +91,6 @@ private slots:
         QVERIFY(clinic::openClinicDatabase(m_db, path));
     }
     void cleanup() { m_db.close(); }
-
-    void escapesLikeWildcards_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("escaped");
-        QTest::newRow("plain") << u"محمد"_s << u"محمد"_s;
-        QTest::newRow("percent") << u"100%"_s << u"100\\%"_s;
-        QTest::newRow("underscore") << u"a_b"_s << u"a\\_b"_s;
-        QTest::newRow("backslash") << u"a\\b"_s << u"a\\\\b"_s;
-        QTest::newRow("star-and-quote-stay") << u"O'B*"_s << u"O'B*"_s;
-    }
-    void escapesLikeWildcards()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, escaped);
-        QCOMPARE(escapeLike(text), escaped);
-    }
 
     // The indexed condition gives the same rows as the plain rule, for every
     // kind of text, in both modes, in name order and in number order.
@@ -201,13 +193,13 @@ private slots:
         for (const QString &drop : {u"DROP TRIGGER tab_person_names_insert"_s, u"DROP TRIGGER tab_person_names_delete"_s,
                                     u"DROP TRIGGER tab_person_names_update"_s, u"DROP TABLE tab_person_names"_s,
                                     u"DROP INDEX tab_person_by_name"_s, u"DROP INDEX tab_visit_by_date"_s,
-                                    u"PRAGMA user_version = 1"_s})
+                                    u"PRAGMA user_version = %1"_s.arg(searchStep() - 1)})
             QVERIFY_EXEC(m_db, drop);
         addPerson(3, u"ريم الحلبي"_s);
         const QString path = m_db.path();
         m_db.close();
         QVERIFY(clinic::openClinicDatabase(m_db, path));
-        QVERIFY(m_db.scalar(u"PRAGMA user_version"_s).toInt() >= 2);
+        QCOMPARE(m_db.scalar(u"PRAGMA user_version"_s).toInt(), clinic::clinicSchema().version());
         const Condition c = nameCondition(u"الحلبي"_s, NameMatch::AnyPart);
         QCOMPARE(rows(c, u"id"_s), (QList<qint64>{1, 3}));
         QCOMPARE(m_db.scalar(u"SELECT count(*) FROM sqlite_master WHERE name IN "

@@ -254,6 +254,15 @@ private slots:
         m_picker->list()->setFocus();
         m_grid->setFocus(); // the focus leaving the list closes it
         QVERIFY(!m_picker->isOpen());
+        // A command of the window's toolbar closes it.
+        QWidget toolbar;
+        auto *command = new QAction(&toolbar);
+        toolbar.addAction(command);
+        m_picker->hideOnActionsOf(&toolbar);
+        openPickerAt(5);
+        command->trigger();
+        QVERIFY(!m_picker->isOpen());
+        QVERIFY(!m_picker->button()->isVisible());
         openPickerAt(5);
         m_grid->hide();
         QVERIFY(!m_picker->isOpen());
