@@ -336,11 +336,20 @@ QList<Migration> migrations()
              qInfo("Kalvaro.mdb, appointment book: %s", qUtf8Printable(done));
              return true;
          }},
+        // The ledger's searches and totals read these indexes alone: a period
+        // or a name is a range of one, with the amounts beside it.
+        {.version = 3,
+         .summary = u"ledger indexes by date and by name, with the amounts"_s,
+         .statements = {
+             u"CREATE INDEX IF NOT EXISTS \"Tab_Calc_by_date\" ON \"Tab_Calc\" (\"dat\", \"Mk\", \"bake\")"_s,
+             u"CREATE INDEX IF NOT EXISTS \"Tab_Calc_by_name\" ON \"Tab_Calc\" (\"names\", \"Mk\", \"bake\")"_s,
+             u"CREATE INDEX IF NOT EXISTS \"tab_calc_visit_by_date\" ON \"tab_calc_visit\" (\"dat\", \"almd\")"_s,
+         }},
         // The patient search: names by their first letters (letter case
         // ignored, as the column compares), names by any part through a
         // trigram index that triggers keep in step with tab_person, visits by
         // date.
-        {.version = 3,
+        {.version = 4,
          .summary = u"patient search indexes: names, names by any part, visit dates"_s,
          .statements = {
              u"CREATE INDEX IF NOT EXISTS \"tab_person_by_name\" ON \"tab_person\" (\"names\")"_s,

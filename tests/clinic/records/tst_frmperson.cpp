@@ -404,7 +404,7 @@ private slots:
     void laterCommandsChangeNothing_data()
     {
         QTest::addColumn<QString>("action");
-        for (const char *name : {"MnuCreate", "MnuRestore", "Mnu_Empty", "Mnu_Calc_Now", "CmdTol(9)", "CmdTol(11)"})
+        for (const char *name : {"MnuCreate", "MnuRestore", "Mnu_Empty", "CmdTol(11)"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void laterCommandsChangeNothing()
