@@ -1,6 +1,7 @@
 #include "clinic/store/appointments.h"
 
 #include "platform/db/database.h"
+#include "platform/db/likeliteral.h"
 #include "platform/forms/dates.h"
 
 #include <QHash>
@@ -27,18 +28,6 @@ std::optional<QDateTime> storedDateTime(const QString &text)
             return dt;
     }
     return std::nullopt;
-}
-
-QString likeLiteral(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            out += u'\\';
-        out += c;
-    }
-    return out;
 }
 
 const QString kBetween = u"\"dat\" >= ? AND \"dat\" <= ?"_s;
@@ -111,7 +100,7 @@ Listing betweenListing(QDate from, QDate to)
 
 Listing nameListing(const QString &text)
 {
-    return {u"\"names\" LIKE ? ESCAPE '\\'"_s, {QString(u'%' + likeLiteral(text.trimmed()) + u'%')}, u"\"dat\", \"tim1\""_s};
+    return {u"\"names\" LIKE ? ESCAPE '\\'"_s, {QString(u'%' + platform::likeLiteral(text.trimmed()) + u'%')}, u"\"dat\", \"tim1\""_s};
 }
 
 std::optional<qint64> countAppointments(Database &db, DbError *error)
@@ -132,7 +121,9 @@ std::optional<int> appendPatientNames(Database &db, DbError *error)
         "SELECT \"names\" FROM \"tab_person\" AS p "
         "WHERE trim(\"names\") <> '' "
         "AND NOT EXISTS (SELECT 1 FROM \"tab_Names_date\" AS n WHERE n.\"names\" = p.\"names\" COLLATE NOCASE) "
-        "AND p.rowid = (SELECT min(q.rowid) FROM \"tab_person\" AS q WHERE q.\"names\" = p.\"names\" COLLATE NOCASE)"_s,
+        "AND p.rowid = (SELECT min(q.rowid) FROM \"tab_person\" AS q WHERE q.\"names\" = p.\"names\" COLLATE NOCASE) "
+        // In the patients' order, whatever index the engine reads them by.
+        "ORDER BY p.rowid"_s,
         {}, error);
     if (!added || !tx.commit(error))
         return std::nullopt;
