@@ -256,7 +256,25 @@ bool Database::checkIntegrity(DbError *error)
 Transaction::Transaction(Database &db) : m_db(db)
 {
     m_savepoint = u"sp%1"_s.arg(++m_db.m_savepointSerial);
-    m_active = m_db.exec(u"SAVEPOINT "_s + m_savepoint).has_value();
+    // The outermost unit takes the write lock at once: a read-then-write
+    // unit that waits for it later would deadlock with another writer, and
+    // SQLite answers that "database is locked" at once, not after the busy
+    // timeout. Taken first, the lock is waited for like any other.
+    if (m_db.m_transactionDepth == 0 && m_db.m_driver.contains(u"SQLITE"_s, Qt::CaseInsensitive)) {
+        DbError e;
+        m_active = m_db.exec(u"BEGIN IMMEDIATE"_s, {}, &e).has_value();
+        m_outermost = m_active;
+        if (m_active && !m_db.exec(u"SAVEPOINT "_s + m_savepoint)) {
+            m_db.exec(u"ROLLBACK"_s);
+            m_active = m_outermost = false;
+        }
+        // Someone began the engine's transaction without us (a model's own
+        // submit): this unit nests in it.
+        if (!m_active && e.message.contains(u"within a transaction"_s))
+            m_active = m_db.exec(u"SAVEPOINT "_s + m_savepoint).has_value();
+    } else {
+        m_active = m_db.exec(u"SAVEPOINT "_s + m_savepoint).has_value();
+    }
     if (m_active)
         ++m_db.m_transactionDepth;
 }
@@ -276,6 +294,12 @@ bool Transaction::commit(DbError *error)
     if (!m_db.exec(u"RELEASE "_s + m_savepoint, {}, error)) {
         m_db.exec(u"ROLLBACK TO "_s + m_savepoint);
         m_db.exec(u"RELEASE "_s + m_savepoint);
+        if (m_outermost)
+            m_db.exec(u"ROLLBACK"_s);
+        return false;
+    }
+    if (m_outermost && !m_db.exec(u"COMMIT"_s, {}, error)) {
+        m_db.exec(u"ROLLBACK"_s);
         return false;
     }
     return true;
@@ -289,6 +313,8 @@ void Transaction::rollback()
     --m_db.m_transactionDepth;
     m_db.exec(u"ROLLBACK TO "_s + m_savepoint);
     m_db.exec(u"RELEASE "_s + m_savepoint);
+    if (m_outermost)
+        m_db.exec(u"ROLLBACK"_s);
 }
 
 } // namespace platform

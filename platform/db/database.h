@@ -114,6 +114,7 @@ private:
     Database &m_db;
     QString m_savepoint;
     bool m_active = false;
+    bool m_outermost = false; // began the engine's transaction itself
 };
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/forms/qtservices.h"
 
+#include "platform/db/fileplacement.h"
 #include "platform/forms/dialogbuttons.h"
 
 #include <QApplication>
@@ -150,6 +151,9 @@ bool QtProgramLauncher::start(const QString &program, const QStringList &argumen
 
 void setUpArabicApplication(const QString &name)
 {
+    // A write past a file size limit then fails and is reported, rather
+    // than ending the program without a word.
+    reportOversizeWrites();
     QApplication::setApplicationName(name);
     QApplication::setLayoutDirection(Qt::RightToLeft);
     auto *arabic = new QTranslator(qApp);
