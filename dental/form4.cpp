@@ -130,20 +130,27 @@ void Form4::computeRemaining()
         QLineEdit *box;
         QString caption;
     } inputs[] = {{m_text[1], kTotalCaption}, {m_text[2], kPaymentsCaption}};
-    double values[2] = {};
+    Amount values[2];
     for (int i = 0; i < 2; ++i) {
-        const std::optional<double> amount = readAmount(inputs[i].box->text());
+        AmountError why = AmountError::None;
+        const std::optional<Amount> amount = readExactAmount(inputs[i].box->text(), &why);
         if (!amount) {
-            services().messages.inform(u"ما كتبته في خانة «%1» ليس رقماً. اكتب المبلغ بالأرقام فقط."_s.arg(
-                                           inputs[i].caption),
-                                       u"Pelmora"_s, platform::Message::Icon::Exclamation, this);
+            const QString text = why == AmountError::TooLarge
+                                     ? u"المبلغ في خانة «%1» أكبر مما تحسبه هذه الصفحة. اكتب %2 رقماً على الأكثر قبل الفاصلة و%3 بعدها."_s
+                                           .arg(inputs[i].caption)
+                                           .arg(kMaxWholeDigits)
+                                           .arg(kMaxDecimals)
+                                     : u"ما كتبته في خانة «%1» ليس رقماً. اكتب المبلغ بالأرقام فقط."_s.arg(
+                                           inputs[i].caption);
+            services().messages.inform(text, u"Pelmora"_s, platform::Message::Icon::Exclamation, this);
             inputs[i].box->setFocus();
             inputs[i].box->selectAll();
             return;
         }
         values[i] = *amount;
     }
-    m_text[3]->setText(amountText(values[0] - values[1]));
+    // The answer in the digits the user typed the amounts in.
+    m_text[3]->setText(remainingText(values[0], values[1], m_text[1]->text() + m_text[2]->text()));
 }
 
 } // namespace dental

@@ -22,9 +22,19 @@ bool openPelmoraDatabase(platform::Database &db, const QString &path, platform::
     options.createIfMissing = !existed;
     if (!db.open(path, options, error))
         return false;
-    if (existed)
-        return true;
     DbError e;
+    if (existed) {
+        // A table missing from an existing file is each page's own message,
+        // so only the version is checked here; a later program's file is
+        // refused and an older one carried forward, or left as it was.
+        if (!platform::upgradeSchema(db, pelmoraSchema(), &e, false)) {
+            db.close();
+            if (error)
+                *error = e;
+            return false;
+        }
+        return true;
+    }
     if (!platform::createSchema(db, pelmoraSchema(), &e)) {
         // A half-made file would be taken for a database next time.
         db.close();
@@ -63,6 +73,10 @@ QString openFailureText(const platform::DbError &error, const QString &path)
     case Kind::ReadOnly:
         text = u"لا يستطيع البرنامج القراءة من قاعدة البيانات «%1» أو الكتابة فيها. تأكد من أن الملف غير محمي "
                u"من الكتابة."_s.arg(file);
+        break;
+    case Kind::NewerVersion:
+        text = u"الملف «%1» كتبه إصدار أحدث من هذا البرنامج، فلا يستطيع هذا الإصدار فتحه. استعمل الإصدار الأحدث. "
+               u"لم يتغير شيء في الملف."_s.arg(file);
         break;
     case Kind::Busy:
         text = u"قاعدة البيانات «%1» مشغولة ببرنامج آخر. أغلقه ثم شغل البرنامج مرة أخرى."_s.arg(file);

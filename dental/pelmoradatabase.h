@@ -11,10 +11,10 @@ class Database;
 namespace dental {
 
 // Opens Pelmora.mdb, creating it with its four tables when the file does not
-// exist. An existing file is opened as it is: its tables are checked by the
-// pages that show them. A file that cannot be opened (an old Jet file, a file
-// that is no database, a locked or read-only one) is refused and left
-// untouched.
+// exist. An existing file is carried forward to the program's version; its
+// tables are checked by the pages that show them. A file that cannot be
+// opened (an old Jet file, a file that is no database, a locked or read-only
+// one, one written by a later program) is refused and left untouched.
 bool openPelmoraDatabase(platform::Database &db, const QString &path, platform::DbError *error = nullptr);
 
 // What the user is told when the file is refused, with the engine's detail.

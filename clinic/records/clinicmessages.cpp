@@ -26,6 +26,10 @@ void showDatabaseError(platform::Services &services, const DbError &error, QWidg
     case DbError::Kind::MissingTable:
         what = u"قاعدة البيانات Kalvaro.mdb ناقصة: جدول أو عمود مفقود."_s;
         break;
+    case DbError::Kind::NewerVersion:
+        what = u"الملف Kalvaro.mdb كتبه إصدار أحدث من هذا البرنامج، فلا يستطيع هذا الإصدار فتحه. "
+               u"استعمل الإصدار الأحدث. لم يتم تعديل الملف."_s;
+        break;
     default:
         what = u"حدث خطأ في قاعدة البيانات Kalvaro.mdb."_s;
         break;

@@ -1,5 +1,6 @@
 #include "clinic/records/frmperson.h"
 
+#include "clinic/appointments/frm_date.h"
 #include "clinic/records/clinicmessages.h"
 #include "clinic/records/frmbas1.h"
 #include "clinic/records/listwindows.h"
@@ -7,13 +8,16 @@
 #include "clinic/reports/frm_help.h"
 #include "clinic/reports/frm_lab.h"
 #include "clinic/reports/visitreportpreview.h"
+#include "clinic/store/appointments.h"
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/visits.h"
 #include "clinic/surgery/frm_rep_j.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/binder.h"
+#include "platform/forms/boundgrid.h"
 #include "platform/forms/services.h"
 #include "platform/forms/textdirection.h"
+#include "platform/forms/windowplacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -120,6 +124,7 @@ FrmPerson::FrmPerson(platform::Services &services, QWidget *parent)
 FrmPerson::~FrmPerson()
 {
     qApp->removeEventFilter(this);
+    delete m_book.data();
 }
 
 void FrmPerson::buildToolbar(QWidget *strip)
@@ -859,9 +864,42 @@ void FrmPerson::rereadAddressList()
         failed(e);
 }
 
+Frm_Date *FrmPerson::appointmentBook() const
+{
+    return m_book.data();
+}
+
+void FrmPerson::openAppointments()
+{
+    DbError e;
+    if (!appointments::appendPatientNames(m_db, &e)) {
+        failed(e);
+        return;
+    }
+    if (m_book) {
+        m_book->showMaximized();
+        m_book->raise();
+        m_book->activateWindow();
+        return;
+    }
+    auto *book = new Frm_Date(m_services);
+    if (!book->open()) {
+        delete book;
+        return;
+    }
+    m_book = book;
+    platform::showMaximizedOnScreen(book);
+    book->activateWindow();
+}
+
 void FrmPerson::closeEvent(QCloseEvent *event)
 {
     if (m_open && !storePending()) {
+        event->ignore();
+        return;
+    }
+    // The book has no owner; the program ends with this window all the same.
+    if (m_book && !m_book->close()) {
         event->ignore();
         return;
     }
@@ -876,7 +914,9 @@ bool FrmPerson::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
         auto *w = qobject_cast<QWidget *>(watched);
-        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && w && w->window() == this) {
+        // Except in a list grid that deletes its own rows (catalogue, phrases).
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && w && w->window() == this
+            && !platform::BoundGrid::claimsDeleteKey(w)) {
             event->ignore();
             return true;
         }

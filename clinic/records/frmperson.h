@@ -27,6 +27,7 @@ class Binder;
 namespace clinic {
 
 class ExamSheet;
+class Frm_Date;
 struct CurrentVisit;
 
 class FrmWork;
@@ -75,7 +76,10 @@ public:
     void openSurgicalReports();
     void openAccounts() {}
     void openLaboratory();
-    void openAppointments() {}
+    // Appends the patients' names to the book's list, then opens the book
+    // (or raises the open one).
+    void openAppointments();
+    Frm_Date *appointmentBook() const;
     void openBackup() {}
     void openRestore() {}
     void openEmptying() {}
@@ -141,6 +145,7 @@ private:
     QAction *m_deleteAction = nullptr;
     QPointer<FrmWork> m_workWindow;
     QPointer<Frm_Addr> m_addrWindow;
+    QPointer<Frm_Date> m_book;
     bool m_open = false;
 };
 

@@ -40,8 +40,13 @@ ListWindow::ListWindow(platform::Services &services, platform::Database &db, con
     Data1->model()->setHeading(m_column, QString());
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     m_grid->horizontalHeader()->setStretchLastSection(false);
-    connect(m_grid, &platform::BoundGrid::storeFailed, this,
-            [this](const platform::DbError &error) { showDatabaseError(m_services, error, this); });
+    // Each change is written at once; a refused one is shown and stays typed.
+    m_grid->setStoresEachChange(true);
+    m_grid->setDeletesRows(true);
+    m_grid->setRefusalHandler([this](const platform::DbError &error) {
+        showDatabaseError(m_services, error, this);
+        return platform::BoundGrid::KeepEdit;
+    });
 
     auto *button = new QPushButton(buttonText, this);
     button->setObjectName(buttonName);

@@ -101,7 +101,7 @@ Listing openingListing()
 
 Listing allListing()
 {
-    return {QString(), {}, u"\"dat\""_s};
+    return {QString(), {}, u"\"dat\", \"tim1\""_s};
 }
 
 Listing betweenListing(QDate from, QDate to)
@@ -111,7 +111,7 @@ Listing betweenListing(QDate from, QDate to)
 
 Listing nameListing(const QString &text)
 {
-    return {u"\"names\" LIKE ? ESCAPE '\\'"_s, {QString(u'%' + likeLiteral(text.trimmed()) + u'%')}, u"\"dat\""_s};
+    return {u"\"names\" LIKE ? ESCAPE '\\'"_s, {QString(u'%' + likeLiteral(text.trimmed()) + u'%')}, u"\"dat\", \"tim1\""_s};
 }
 
 std::optional<qint64> countAppointments(Database &db, DbError *error)

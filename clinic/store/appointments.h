@@ -45,7 +45,7 @@ struct Listing {
 
 // At opening: every appointment, in the order they were stored.
 Listing openingListing();
-// "الكل": every appointment by date.
+// "الكل": every appointment by date (and hour within a day).
 Listing allListing();
 // Both days included; "اليوم" is the listing of today to today.
 Listing betweenListing(QDate from, QDate to);

@@ -34,15 +34,11 @@ bool openClinicDatabase(Database &db, const QString &path, DbError *error)
         }
         return true;
     }
-    if (!platform::verifySchema(db, clinicSchema(), error)) {
+    // Refuses a later program's file and carries an older one forward; on
+    // failure the file is as it was.
+    if (!platform::upgradeSchema(db, clinicSchema(), error)) {
         db.close();
         return false;
-    }
-    for (const QString &statement : lookupIndexStatements()) {
-        if (!db.exec(statement, {}, error)) {
-            db.close();
-            return false;
-        }
     }
     return true;
 }

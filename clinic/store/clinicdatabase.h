@@ -17,9 +17,11 @@ namespace clinic {
 // format under the old name).
 QString databasePath(const QString &programFolder);
 
-// Opens the file, creating it with every table when it does not exist yet.
-// An old Jet file, a file that is not a database and a file missing a table
-// are refused with the reason; the file is then left as it was.
+// Opens the file, creating it with every table when it does not exist yet,
+// and carries a file of an earlier version forward (clinicSchema's
+// migrations). An old Jet file, a file that is not a database, a file missing
+// a table, a file of a later program and a failed migration are refused with
+// the reason; the file is then left as it was.
 bool openClinicDatabase(platform::Database &db, const QString &path, platform::DbError *error = nullptr);
 
 // The largest value of a key column plus one over the rows that satisfy the

@@ -29,11 +29,16 @@
 
 #include "clinic/store/clinicschema.h"
 
+#include "clinic/store/appointments.h"
+
+#include <QtGlobal>
+
 namespace clinic {
 
 using namespace Qt::Literals::StringLiterals;
 using platform::ColumnDef;
 using platform::ColumnType;
+using platform::Migration;
 using platform::SchemaDef;
 using platform::TableDef;
 using platform::ViewDef;
@@ -258,7 +263,8 @@ SchemaDef build()
          col(u"dat"_s, ColumnType::Date), col(u"names"_s)},
         {{u"dat"_s, u"tim1"_s}});
 
-    // Every opening of the book appends all patient names again: no key.
+    // Each name once, letter case ignored: the key comes with version 2,
+    // which first clears the repeats an old file gathered.
     s.tables << table(u"tab_Names_date"_s, {col(u"names"_s)});
     s.tables << table(u"tab_Bean"_s, {col(u"Bean"_s)});
 
@@ -278,7 +284,6 @@ SchemaDef build()
                   "FROM \"tab_visit\" INNER JOIN \"tab_person\" ON \"tab_person\".\"id\" = \"tab_visit\".\"id_person\""_s,
     };
 
-    s.extraStatements << lookupIndexStatements();
     s.extraStatements << cascadeTrigger(u"tab_person"_s, u"id"_s,
                                         {{u"tab_visit"_s, u"id_person"_s}, {u"Tab_Report"_s, u"id_Person"_s}});
     s.extraStatements << cascadeTrigger(u"tab_visit"_s, u"idkey"_s,
@@ -290,19 +295,48 @@ SchemaDef build()
     for (const QString &name : {u"tab_Public"_s, u"tab_medicine"_s, u"Tab_Report"_s, u"Tab_Calc"_s,
                                  u"tab_calc_visit"_s, u"tab_date"_s})
         s.extraStatements << autoNumberTrigger(name, u"id"_s);
+
+    s.migrations = migrations();
     return s;
 }
 
 } // namespace
 
-const QStringList &lookupIndexStatements()
+// The steps that carry a file forward, oldest first. Everything above is
+// version 0 and stays as it is; a change to Kalvaro.mdb (a table, a column,
+// an index, a key, a data fix) is a new step appended at the end of this
+// list with the next version number:
+//
+//     {.version = 2,
+//      .summary = u"appointment names are unique"_s,
+//      .statements = {u"CREATE UNIQUE INDEX ..."_s}},
+//
+// A new file runs every step, an existing one the steps above its version,
+// all in one transaction. Never edit, renumber or remove a step once it has
+// shipped: practices' files have run it already. Steps that fix data put a
+// function in .apply (it runs after the statements); a step that may meet
+// what a converted old file already holds says IF NOT EXISTS.
+QList<Migration> migrations()
 {
-    static const QStringList statements{
-        u"CREATE INDEX IF NOT EXISTS \"tab_visit_by_person\" ON \"tab_visit\" (\"id_person\", \"idkey\")"_s,
-        u"CREATE INDEX IF NOT EXISTS \"tab_visit1_by_visit\" ON \"tab_visit1\" (\"id_m\")"_s,
-        u"CREATE INDEX IF NOT EXISTS \"Tab_Medicine_Per_by_visit\" ON \"Tab_Medicine_Per\" (\"id_m\")"_s,
+    return {
+        {.version = 1,
+         .summary = u"lookup indexes of visits, examination rows and prescriptions"_s,
+         .statements = {
+             u"CREATE INDEX IF NOT EXISTS \"tab_visit_by_person\" ON \"tab_visit\" (\"id_person\", \"idkey\")"_s,
+             u"CREATE INDEX IF NOT EXISTS \"tab_visit1_by_visit\" ON \"tab_visit1\" (\"id_m\")"_s,
+             u"CREATE INDEX IF NOT EXISTS \"Tab_Medicine_Per_by_visit\" ON \"Tab_Medicine_Per\" (\"id_m\")"_s,
+         }},
+        {.version = 2,
+         .summary = u"appointments keep one canonical hour and day, refused in any other form; "
+                    "the book's names are each kept once (repeats removed), letter case ignored"_s,
+         .apply = [](platform::Database &db, platform::DbError *error) {
+             QString done;
+             if (!appointments::upgradeAppointmentBook(db, error, &done))
+                 return false;
+             qInfo("Kalvaro.mdb, appointment book: %s", qUtf8Printable(done));
+             return true;
+         }},
     };
-    return statements;
 }
 
 const SchemaDef &clinicSchema()

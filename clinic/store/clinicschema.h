@@ -2,7 +2,7 @@
 
 #include "platform/db/schema.h"
 
-#include <QStringList>
+#include <QList>
 
 namespace clinic {
 
@@ -10,9 +10,8 @@ namespace clinic {
 // schema creator. Built once, on first use.
 const platform::SchemaDef &clinicSchema();
 
-// The indexes that keep a patient's visits and a visit's rows quick to find
-// in a large register (and the cascades quick); part of the schema, and
-// added to files made before they existed.
-const QStringList &lookupIndexStatements();
+// The steps that carry an older Kalvaro.mdb forward, oldest first (also
+// clinicSchema().migrations). Append new ones in clinicschema.cpp.
+QList<platform::Migration> migrations();
 
 } // namespace clinic

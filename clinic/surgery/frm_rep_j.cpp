@@ -13,6 +13,7 @@
 #include "platform/forms/binder.h"
 #include "platform/forms/dates.h"
 #include "platform/forms/services.h"
+#include "platform/forms/textdirection.h"
 #include "platform/forms/twips.h"
 #include "platform/report/reportpreview.h"
 
@@ -155,6 +156,7 @@ QWidget *Frm_Rep_J::buildFields()
         } else {
             auto *text = new QPlainTextEdit(frame);
             text->setTabChangesFocus(true);
+            platform::setRightToLeftText(text);
             box = text;
         }
         box->setObjectName(arrayName(u"TXt"_s, i));
@@ -199,6 +201,8 @@ QWidget *Frm_Rep_J::buildFields()
     m_picker = new QDateEdit(m_services.clock.today(), frame);
     m_picker->setObjectName(u"DTPicker1"_s);
     m_picker->setCalendarPopup(true);
+    // Its day, month and year read left to right, as the box beside it.
+    m_picker->setLayoutDirection(Qt::LeftToRight);
     m_picker->setDisplayFormat(platform::dates::shortDateFormat());
     connect(m_picker, &QDateEdit::dateChanged, this,
             [this](QDate d) { static_cast<QLineEdit *>(m_txt.at(2))->setText(platform::dates::shortDateText(d)); });

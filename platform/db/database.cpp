@@ -253,25 +253,27 @@ bool Database::checkIntegrity(DbError *error)
     return true;
 }
 
+// The outermost unit is a real transaction: a rolled-back one leaves the file
+// byte for byte as it was (releasing a savepoint that was rolled back would
+// still commit, and count a change in the file's header).
 Transaction::Transaction(Database &db) : m_db(db)
 {
-    m_savepoint = u"sp%1"_s.arg(++m_db.m_savepointSerial);
-    // The outermost unit takes the write lock at once: a read-then-write
-    // unit that waits for it later would deadlock with another writer, and
-    // SQLite answers that "database is locked" at once, not after the busy
-    // timeout. Taken first, the lock is waited for like any other.
-    if (m_db.m_transactionDepth == 0 && m_db.m_driver.contains(u"SQLITE"_s, Qt::CaseInsensitive)) {
+    if (m_db.m_transactionDepth > 0)
+        m_savepoint = u"sp%1"_s.arg(++m_db.m_savepointSerial);
+    if (m_savepoint.isEmpty()) {
+        // On SQLite the unit takes the write lock at once: a read-then-write
+        // unit that asked for it only at its first write would deadlock with
+        // another writer, which SQLite answers with "database is locked" at
+        // once instead of waiting out the busy timeout.
+        const bool sqlite = m_db.m_driver.contains(u"SQLITE"_s, Qt::CaseInsensitive);
         DbError e;
-        m_active = m_db.exec(u"BEGIN IMMEDIATE"_s, {}, &e).has_value();
-        m_outermost = m_active;
-        if (m_active && !m_db.exec(u"SAVEPOINT "_s + m_savepoint)) {
-            m_db.exec(u"ROLLBACK"_s);
-            m_active = m_outermost = false;
-        }
+        m_active = m_db.exec(sqlite ? u"BEGIN IMMEDIATE"_s : u"BEGIN"_s, {}, &e).has_value();
         // Someone began the engine's transaction without us (a model's own
         // submit): this unit nests in it.
-        if (!m_active && e.message.contains(u"within a transaction"_s))
+        if (!m_active && e.message.contains(u"within a transaction"_s)) {
+            m_savepoint = u"sp%1"_s.arg(++m_db.m_savepointSerial);
             m_active = m_db.exec(u"SAVEPOINT "_s + m_savepoint).has_value();
+        }
     } else {
         m_active = m_db.exec(u"SAVEPOINT "_s + m_savepoint).has_value();
     }
@@ -291,15 +293,16 @@ bool Transaction::commit(DbError *error)
         return m_db.fail(DbError::make(DbError::Kind::Other, u"No transaction is active."_s), error);
     m_active = false;
     --m_db.m_transactionDepth;
+    if (m_savepoint.isEmpty()) {
+        if (!m_db.exec(u"COMMIT"_s, {}, error)) {
+            m_db.exec(u"ROLLBACK"_s);
+            return false;
+        }
+        return true;
+    }
     if (!m_db.exec(u"RELEASE "_s + m_savepoint, {}, error)) {
         m_db.exec(u"ROLLBACK TO "_s + m_savepoint);
         m_db.exec(u"RELEASE "_s + m_savepoint);
-        if (m_outermost)
-            m_db.exec(u"ROLLBACK"_s);
-        return false;
-    }
-    if (m_outermost && !m_db.exec(u"COMMIT"_s, {}, error)) {
-        m_db.exec(u"ROLLBACK"_s);
         return false;
     }
     return true;
@@ -311,10 +314,12 @@ void Transaction::rollback()
         return;
     m_active = false;
     --m_db.m_transactionDepth;
+    if (m_savepoint.isEmpty()) {
+        m_db.exec(u"ROLLBACK"_s);
+        return;
+    }
     m_db.exec(u"ROLLBACK TO "_s + m_savepoint);
     m_db.exec(u"RELEASE "_s + m_savepoint);
-    if (m_outermost)
-        m_db.exec(u"ROLLBACK"_s);
 }
 
 } // namespace platform

@@ -112,9 +112,8 @@ public:
 
 private:
     Database &m_db;
-    QString m_savepoint;
+    QString m_savepoint; // empty for the outermost unit, a real transaction
     bool m_active = false;
-    bool m_outermost = false; // began the engine's transaction itself
 };
 
 } // namespace platform

@@ -20,6 +20,7 @@ struct DbError {
         InvalidValue,    // a value that the column cannot hold (a date that is no date)
         Busy,            // the file is locked by another process
         ReadOnly,        // the file or its folder cannot be written
+        NewerVersion,    // the file was written by a later version of the program
         Other,
     };
 

@@ -4,7 +4,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace platform {
+
+class Database;
+struct DbError;
 
 // Kinds of column a program's tables use. Text columns are created so that
 // comparing, sorting and LIKE ignore letter case, as the old files did.
@@ -42,11 +47,29 @@ struct ViewDef {
     QString select;
 };
 
+// One step from a file's version to the next. A file records the version of
+// the last step it has run (PRAGMA user_version); the base tables, views and
+// extra statements are version 0 and never change: whatever comes later is a
+// migration, so that a practice's file is carried forward, never recreated.
+struct Migration {
+    int version = 0;        // the file's version once this step has run; strictly increasing in the list
+    QString summary{};        // one line, for the log and messages
+    QStringList statements{}; // portable SQL, run in order
+    // Optional, for data fixes; runs after the statements, inside the same
+    // transaction. False (with *error set) fails the step.
+    std::function<bool(Database &, DbError *)> apply{};
+};
+
 struct SchemaDef {
     QList<TableDef> tables;
     QList<ViewDef> views;
     // Statements run after the tables and views exist (triggers for cascades).
     QStringList extraStatements;
+    // Run in order after the base schema, on a new file and on an older one.
+    QList<Migration> migrations;
+
+    // The version a file has once every migration has run; 0 when none.
+    int version() const { return migrations.isEmpty() ? 0 : migrations.last().version; }
 };
 
 } // namespace platform

@@ -38,10 +38,98 @@ QString columnList(const QStringList &columns)
     return q.join(u", "_s);
 }
 
+bool failWith(DbError *out, const DbError &e)
+{
+    if (out)
+        *out = e;
+    return false;
+}
+
+// A list whose versions do not climb would run steps twice or skip them.
+bool checkOrder(const SchemaDef &schema, DbError *error)
+{
+    int previous = 0;
+    for (const Migration &m : schema.migrations) {
+        if (m.version <= previous)
+            return failWith(error, DbError::make(DbError::Kind::Other,
+                                                 u"The migrations are out of order: version %1 follows %2."_s
+                                                     .arg(m.version)
+                                                     .arg(previous)));
+        previous = m.version;
+    }
+    return true;
+}
+
+// Runs the migrations above `from` and stores the schema's version, inside
+// the caller's transaction.
+bool runMigrations(Database &db, const SchemaDef &schema, int from, DbError *error)
+{
+    for (const Migration &m : schema.migrations) {
+        if (m.version <= from)
+            continue;
+        DbError e;
+        bool ok = true;
+        for (const QString &statement : m.statements) {
+            if (!db.exec(statement, {}, &e)) {
+                ok = false;
+                break;
+            }
+        }
+        if (ok && m.apply && !m.apply(db, &e)) {
+            ok = false;
+            if (!e)
+                e = DbError::make(DbError::Kind::Other, u"The step gave no reason."_s);
+        }
+        if (!ok) {
+            e.message = u"Updating the file to version %1 (%2) failed: %3"_s.arg(m.version).arg(m.summary, e.message);
+            return failWith(error, e);
+        }
+    }
+    // A pragma takes no bound value; the number comes from the program.
+    return db.exec(u"PRAGMA user_version = "_s + QString::number(schema.version()), {}, error).has_value();
+}
+
 } // namespace
+
+std::optional<int> storedVersion(Database &db, DbError *error)
+{
+    DbError e;
+    const QVariant v = db.scalar(u"PRAGMA user_version"_s, {}, &e);
+    if (e || !v.isValid()) {
+        failWith(error, e ? e : DbError::make(DbError::Kind::Other, u"The file's version cannot be read."_s));
+        return std::nullopt;
+    }
+    return v.toInt();
+}
+
+bool upgradeSchema(Database &db, const SchemaDef &schema, DbError *error, bool verifyTables)
+{
+    if (!checkOrder(schema, error))
+        return false;
+    const std::optional<int> stored = storedVersion(db, error);
+    if (!stored)
+        return false;
+    if (*stored > schema.version())
+        return failWith(error, DbError::make(DbError::Kind::NewerVersion,
+                                             u"The file is of version %1; this program knows versions up to %2."_s
+                                                 .arg(*stored)
+                                                 .arg(schema.version())));
+    if (verifyTables && !verifySchema(db, schema, error))
+        return false;
+    if (*stored == schema.version())
+        return true;
+    Transaction tx(db);
+    if (!tx.isActive())
+        return failWith(error, db.lastError());
+    if (!runMigrations(db, schema, *stored, error))
+        return false;
+    return tx.commit(error);
+}
 
 bool createSchema(Database &db, const SchemaDef &schema, DbError *error)
 {
+    if (!checkOrder(schema, error))
+        return false;
     Transaction tx(db);
     for (const TableDef &table : schema.tables) {
         QStringList defs{quoted(kRowIdColumn) + u" INTEGER PRIMARY KEY"_s};
@@ -75,6 +163,8 @@ bool createSchema(Database &db, const SchemaDef &schema, DbError *error)
         if (!db.exec(statement, {}, error))
             return false;
     }
+    if (!runMigrations(db, schema, 0, error))
+        return false;
     return tx.commit(error);
 }
 

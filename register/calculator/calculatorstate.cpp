@@ -16,7 +16,9 @@ double CalculatorState::readNumber(const QString &text)
         return 0.0;
     bool ok = false;
     const double v = m.captured(0).trimmed().toDouble(&ok);
-    return ok ? v : 0.0;
+    if (!ok)
+        return std::isinf(v) ? v : 0.0; // too large: kept, so that it is refused as an overflow
+    return v;
 }
 
 QString CalculatorState::writeNumber(double value)
@@ -55,29 +57,44 @@ void CalculatorState::point()
     m_pointEntered = true;
 }
 
+CalculatorState::Error CalculatorState::show(double result)
+{
+    if (!std::isfinite(result)) {
+        reset();
+        return Error::Overflow;
+    }
+    m_display = writeNumber(result);
+    return Error::None;
+}
+
 CalculatorState::Error CalculatorState::operatorKey(const QString &c)
 {
     const double s = readNumber(m_stored);
     const double d = value();
+    Error e = Error::None;
     if (m_pending == u"+"_s) {
-        m_display = writeNumber(s + d);
+        e = show(s + d);
     } else if (m_pending == u"-"_s) {
-        m_display = writeNumber(s - d);
+        e = show(s - d);
     } else if (m_pending == u"*"_s) {
-        m_display = writeNumber(s * d);
+        e = show(s * d);
     } else if (m_pending == u"/"_s) {
         if (d == 0.0) {
             reset();
             return Error::DivideByZero;
         }
-        m_display = writeNumber(s / d);
+        e = show(s / d);
     } else if (m_pending == u"%"_s) {
         if (d == 0.0) {
             reset();
             return Error::PercentOfZero;
         }
-        m_display = writeNumber(s / d * 100.0);
+        e = show(s / d * 100.0);
+    } else if (!std::isfinite(d)) {
+        e = show(d); // a typed number too large to keep
     }
+    if (e != Error::None)
+        return e;
     m_pointEntered = false;
     m_pending = c;
     m_startNewEntry = true;
@@ -85,9 +102,9 @@ CalculatorState::Error CalculatorState::operatorKey(const QString &c)
     return Error::None;
 }
 
-void CalculatorState::invers()
+CalculatorState::Error CalculatorState::invers()
 {
-    m_display = writeNumber(-value());
+    return show(-value());
 }
 
 CalculatorState::Error CalculatorState::sqrtKey()
@@ -97,7 +114,8 @@ CalculatorState::Error CalculatorState::sqrtKey()
         reset();
         return Error::NegativeRoot;
     }
-    m_display = writeNumber(std::sqrt(d));
+    if (const Error e = show(std::sqrt(d)); e != Error::None)
+        return e;
     m_pointEntered = false;
     m_startNewEntry = true;
     return Error::None;
@@ -118,22 +136,33 @@ void CalculatorState::cancel()
     m_stored = u"0"_s;
 }
 
-void CalculatorState::memoryAdd()
+CalculatorState::Error CalculatorState::memoryAdd()
 {
-    m_memory = writeNumber(readNumber(m_memory) + value());
+    const double v = readNumber(m_memory) + value();
+    if (!std::isfinite(v)) {
+        reset();
+        return Error::Overflow;
+    }
+    m_memory = writeNumber(v);
     m_indicator = u"M"_s;
     m_pointEntered = false;
     m_startNewEntry = true;
+    return Error::None;
 }
 
-void CalculatorState::memoryMinus()
+CalculatorState::Error CalculatorState::memoryMinus()
 {
     const double v = readNumber(m_memory) - value();
+    if (!std::isfinite(v)) {
+        reset();
+        return Error::Overflow;
+    }
     m_memory = writeNumber(v);
     m_indicator = v == 0.0 ? QString() : u"M"_s;
     m_pointEntered = false;
     m_startNewEntry = true;
     m_stored = m_display;
+    return Error::None;
 }
 
 void CalculatorState::memoryRead()

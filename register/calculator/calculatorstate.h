@@ -8,9 +8,12 @@ namespace ruvelle {
 // widgets: the window feeds it keys and shows its display.
 class CalculatorState {
 public:
-    enum class Error { None, DivideByZero, PercentOfZero, NegativeRoot };
+    // Overflow: a result (or a typed number) too large for a double; it
+    // is refused like a division by zero instead of showing "inf".
+    enum class Error { None, DivideByZero, PercentOfZero, NegativeRoot, Overflow };
 
-    // The value of the longest leading decimal number of a text (0 if none).
+    // The value of the longest leading decimal number of a text (0 if none;
+    // an infinity when it is too large for a double).
     static double readNumber(const QString &text);
     // Up to 15 significant digits, "." as the point, exponent when needed.
     static QString writeNumber(double value);
@@ -20,12 +23,12 @@ public:
     void point();
     // c is one of "+", "-", "*", "/", "%", "=". An error resets the state.
     Error operatorKey(const QString &c);
-    void invers();
+    Error invers();
     Error sqrtKey();
     void cancelEntry();
     void cancel();
-    void memoryAdd();
-    void memoryMinus();
+    Error memoryAdd();
+    Error memoryMinus();
     void memoryRead();
     void memoryCancel();
 
@@ -37,6 +40,8 @@ public:
 
 private:
     double value() const { return readNumber(m_display); }
+    // Shows the result, or resets and answers Overflow when it is not finite.
+    Error show(double result);
 
     bool m_pointEntered = false;
     bool m_startNewEntry = false;

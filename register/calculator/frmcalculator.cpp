@@ -99,13 +99,13 @@ void FrmCalculator::press(const QString &caption)
     else if (caption == u"C"_s)
         m_state.cancel();
     else if (caption == u"+ / -"_s)
-        m_state.invers();
+        show(m_state.invers());
     else if (caption == u"sqrt"_s)
         show(m_state.sqrtKey());
     else if (caption == u"M +"_s)
-        m_state.memoryAdd();
+        show(m_state.memoryAdd());
     else if (caption == u"M -"_s)
-        m_state.memoryMinus();
+        show(m_state.memoryMinus());
     else if (caption == u"MR"_s)
         m_state.memoryRead();
     else if (caption == u"MC"_s)
@@ -134,6 +134,10 @@ void FrmCalculator::show(CalculatorState::Error error)
     case CalculatorState::Error::NegativeRoot:
         m.text = u"لا يمكن إيجاد الجزر لرقم سالب"_s;
         m.title = u"خطأ أثناء إيجاد الجزر"_s;
+        break;
+    case CalculatorState::Error::Overflow:
+        m.text = u"الناتج أكبر من أن تعرضه الآلة الحاسبة"_s;
+        m.title = u"خطأ أثناء الحساب"_s;
         break;
     }
     m_session.services.messages.show(m, this);

@@ -53,6 +53,9 @@ FrmFindAgent::FrmFindAgent(Session &session, QWidget *parent) : QWidget(parent),
     m_name->setObjectName(u"CboNameAgent"_s);
     m_name->setEditable(true);
     m_name->setInsertPolicy(QComboBox::NoInsert);
+    // The search takes the text as typed; only picking from the list takes
+    // a whole name. Inline completion would turn "Sam" into "Sam Smith".
+    m_name->setCompleter(nullptr);
     m_name->setMinimumWidth(350);
     m_name->installEventFilter(this);
     m_name->lineEdit()->installEventFilter(this);

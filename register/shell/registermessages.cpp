@@ -34,6 +34,10 @@ void showDatabaseError(platform::Services &services, const DbError &error, QWidg
     case DbError::Kind::MissingTable:
         reason = u"ملف Data.mdb ليس قاعدة بيانات هذا البرنامج."_s;
         break;
+    case DbError::Kind::NewerVersion:
+        reason = u"ملف قاعدة البيانات Data.mdb كتبه إصدار أحدث من هذا البرنامج، فلا يستطيع هذا الإصدار فتحه. "
+                 u"استعمل الإصدار الأحدث. لم يتم تعديل الملف."_s;
+        break;
     default:
         reason = u"تعذر استخدام ملف قاعدة البيانات Data.mdb."_s;
         break;

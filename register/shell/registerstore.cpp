@@ -98,7 +98,9 @@ bool openRegisterDatabase(Database &db, const QString &path, const QString &pass
     if (!db.open(path, options, error))
         return false;
     if (!isNew) {
-        if (!platform::verifySchema(db, registerSchema(), error)) {
+        // Refuses a later program's file and carries an older one forward; on
+        // failure the file is as it was.
+        if (!platform::upgradeSchema(db, registerSchema(), error)) {
             db.close();
             return false;
         }

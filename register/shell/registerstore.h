@@ -41,9 +41,10 @@ QString databasePassword(const platform::SettingsStore &settings, bool *firstRun
 void keepDatabasePassword(platform::SettingsStore &settings, const QString &password);
 
 // Opens Data.mdb. The file is created with its tables and first rows only
-// when `mayCreate` and it does not exist; an existing file is opened as it is
-// and never written when it is refused (wrong password, Jet file, a database
-// of another program).
+// when `mayCreate` and it does not exist; an existing file is carried forward
+// to the program's version, and never written when it is refused (wrong
+// password, Jet file, a database of another program or of a later version, a
+// failed migration).
 bool openRegisterDatabase(platform::Database &db, const QString &path, const QString &password, bool mayCreate,
                           platform::DbError *error = nullptr);
 

@@ -1,5 +1,6 @@
 #include "register/shell/ruvelleapp.h"
 
+#include "platform/db/cipher/ciphersqldriver.h"
 #include "platform/db/database.h"
 #include "platform/forms/conversionprogress.h"
 #include "platform/forms/services.h"
@@ -32,7 +33,9 @@ bool RuvelleApp::start()
     bool firstRun = false;
     const QString password = databasePassword(m_session.services.settings, &firstRun);
     const QString path = databasePath(m_session.services.programFolder);
-    // An old program's file is carried over once, encrypted, before anything reads it.
+    // An old program's file is carried over once, encrypted, before anything
+    // reads it; the conversion writes through the encrypted driver.
+    platform::registerCipherDriver();
     const bool wasJet = platform::Database::isJetFile(path);
     if (!platform::convertLegacyDatabase(m_session.services, path, legacyImportOptions(password), QStringLiteral("Ruvelle"),
                                          nullptr)) {

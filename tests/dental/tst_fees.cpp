@@ -11,6 +11,8 @@ private slots:
     void readAmount();
     void amountText_data();
     void amountText();
+    void remaining_data();
+    void remaining();
 };
 
 void TestFees::readAmount_data()
@@ -60,6 +62,52 @@ void TestFees::amountText()
     QFETCH(double, amount);
     QFETCH(QString, text);
     QCOMPARE(dental::amountText(amount), text);
+}
+
+void TestFees::remaining_data()
+{
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QString>("paid");
+    QTest::addColumn<int>("error"); // AmountError of the first box that fails
+    QTest::addColumn<QString>("remaining");
+    const int none = int(dental::AmountError::None);
+    const int nan = int(dental::AmountError::NotANumber);
+    const int large = int(dental::AmountError::TooLarge);
+    QTest::newRow("whole") << u"1000"_s << u"250"_s << none << u"750"_s;
+    QTest::newRow("fraction") << u"100.5"_s << u"50"_s << none << u"50.50"_s;
+    QTest::newRow("exact-tenths") << u"0.3"_s << u"0.1"_s << none << u"0.20"_s;
+    QTest::newRow("three-decimals") << u"1"_s << u"0.125"_s << none << u"0.875"_s;
+    QTest::newRow("overpaid-fraction") << u"1"_s << u"1.5"_s << none << u"-0.50"_s;
+    QTest::newRow("largest") << u"999999999999999.999"_s << u"-999999999999999.999"_s << none
+                             << u"1999999999999999.998"_s;
+    QTest::newRow("leading-and-trailing-zeros") << u"0000000000000000001.5000"_s << QString() << none << u"1.50"_s;
+    QTest::newRow("arabic-indic") << u"١٥٠٠"_s << u"٥٠٠"_s << none << u"١٠٠٠"_s;
+    QTest::newRow("arabic-fraction") << u"١٢٫٥"_s << u"2"_s << none << u"١٠٫٥٠"_s;
+    QTest::newRow("eastern-arabic-indic") << u"۱۰"_s << u"۴"_s << none << u"۶"_s;
+    QTest::newRow("twenty-nines") << QString(20, u'9') << QString() << large << QString();
+    QTest::newRow("four-decimals") << u"1.2345"_s << QString() << large << QString();
+    QTest::newRow("exponent") << u"1e308"_s << u"-1e308"_s << nan << QString();
+    QTest::newRow("point-only") << u"."_s << QString() << nan << QString();
+    QTest::newRow("inf") << u"inf"_s << QString() << nan << QString();
+    QTest::newRow("word") << u"ألف"_s << QString() << nan << QString();
+}
+
+void TestFees::remaining()
+{
+    QFETCH(QString, total);
+    QFETCH(QString, paid);
+    QFETCH(int, error);
+    QFETCH(QString, remaining);
+    dental::AmountError why = dental::AmountError::None;
+    const auto t = dental::readExactAmount(total, &why);
+    QCOMPARE(int(why), t ? int(dental::AmountError::None) : error);
+    const auto p = dental::readExactAmount(paid);
+    if (error != int(dental::AmountError::None)) {
+        QVERIFY(!t);
+        return;
+    }
+    QVERIFY(t && p);
+    QCOMPARE(dental::remainingText(*t, *p, total + paid), remaining);
 }
 
 QTEST_GUILESS_MAIN(TestFees)

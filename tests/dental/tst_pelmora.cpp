@@ -590,7 +590,15 @@ void TestPelmora::computeRemaining_data()
     QTest::addColumn<QString>("remaining");
     QTest::addColumn<QString>("badBox"); // the box named in the message, empty when none
     QTest::newRow("plain") << u"1000"_s << u"250"_s << u"750"_s << QString();
-    QTest::newRow("arabic-digits") << u"١٥٠٠"_s << u"٥٠٠"_s << u"1000"_s << QString();
+    QTest::newRow("arabic-digits") << u"١٥٠٠"_s << u"٥٠٠"_s << u"١٠٠٠"_s << QString();
+    QTest::newRow("arabic-decimal-sign") << u"١٢٫٥"_s << u"٢"_s << u"١٠٫٥٠"_s << QString();
+    QTest::newRow("twenty-nines") << QString(20, u'9') << QString() << u"old"_s << u"Text1"_s;
+    QTest::newRow("huge-minus-negative-huge") << u"1e308"_s << u"-1e308"_s << u"old"_s << u"Text1"_s;
+    QTest::newRow("fifteen-digits-exact") << u"999999999999999.99"_s << u"0.01"_s << u"999999999999999.98"_s
+                                          << QString();
+    QTest::newRow("tenths-exact") << u"0.3"_s << u"0.1"_s << u"0.20"_s << QString();
+    QTest::newRow("three-decimals") << u"1"_s << u"0.125"_s << u"0.875"_s << QString();
+    QTest::newRow("too-large-payments") << u"5"_s << u"1234567890123456"_s << u"old"_s << u"Text2"_s;
     QTest::newRow("no-payments") << u"300"_s << QString() << u"300"_s << QString();
     QTest::newRow("fraction") << u"100.5"_s << u"50"_s << u"50.50"_s << QString();
     QTest::newRow("overpaid") << u"100"_s << u"150"_s << u"-50"_s << QString();

@@ -91,6 +91,18 @@ private slots:
                                  << u"لا يمكن إيجاد النسبة المئوية من الصفر "_s << u"خطأ أثناء إيجاد النسبة المئوية "_s;
         QTest::newRow("root") << QStringList{u"8"_s, u"M +"_s, u"+ / -"_s, u"sqrt"_s}
                               << u"لا يمكن إيجاد الجزر لرقم سالب"_s << u"خطأ أثناء إيجاد الجزر"_s;
+        // Twenty nines squared four times is 1e320: beyond a double, never "inf".
+        const QStringList nines20(20, u"9"_s);
+        const QStringList nines309(309, u"9"_s);
+        const QStringList memory{u"8"_s, u"M +"_s, u"C"_s};
+        const QString tooLarge = u"الناتج أكبر من أن تعرضه الآلة الحاسبة"_s;
+        const QString tooLargeTitle = u"خطأ أثناء الحساب"_s;
+        QTest::newRow("overflow") << memory + nines20 + QStringList(5, u"*"_s) << tooLarge << tooLargeTitle;
+        QTest::newRow("typed number too large") << memory + nines309 + QStringList{u"+"_s} << tooLarge
+                                                << tooLargeTitle;
+        QTest::newRow("memory overflow") << memory + nines309 + QStringList{u"M +"_s} << tooLarge << tooLargeTitle;
+        QTest::newRow("sign of a number too large") << memory + nines309 + QStringList{u"+ / -"_s} << tooLarge
+                                                     << tooLargeTitle;
     }
     void errors()
     {

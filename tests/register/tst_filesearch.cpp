@@ -190,6 +190,35 @@ private slots:
         QCOMPARE(m_t->messages.count(), 0);
     }
 
+    // What the user types is searched as typed: the pick box must not
+    // complete it to the first longer name of its list.
+    void typedTextIsNotCompleted_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("a name that begins another") << u"Sam"_s << QStringList{u"Sam"_s, u"Sam Smith"_s};
+        QTest::newRow("a digit") << u"5"_s << QStringList{u"50%_discount"_s, u"5abc"_s};
+        QTest::newRow("Arabic") << u"محم"_s << QStringList{u"محمد"_s, u"محمود علي"_s};
+    }
+    void typedTextIsNotCompleted()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, names);
+        for (const QString &n : {u"Sam Smith"_s, u"Sam"_s, u"50%_discount"_s, u"5abc"_s, u"محمد"_s, u"محمود علي"_s})
+            add(file(n));
+        ruvelle::FrmFindAgent w(*m_session);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QLineEdit *box = w.nameBox()->lineEdit();
+        box->setFocus(Qt::OtherFocusReason);
+        for (const QChar ch : typed)
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QCOMPARE(w.nameBox()->currentText(), typed);
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(column(w.grid(), 1), names);
+    }
+
     void emptyNameIsRefused()
     {
         ruvelle::FrmFindAgent w(*m_session);

@@ -1,6 +1,5 @@
 #include "clinic/records/sheet/phrasepopup.h"
 
-#include "clinic/records/sheet/sheetgrid.h"
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
 
@@ -18,29 +17,22 @@ constexpr int kPhraseColumn = 2;
 
 } // namespace
 
-QString likeLiteral(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            out += u'\\';
-        out += c;
-    }
-    return out;
-}
-
 PhrasePopup::PhrasePopup(platform::Database &db, PurgeRule rule, QWidget *host, QObject *parent)
     : QObject(parent), m_db(db), m_rule(rule), m_host(host), m_source(new platform::RecordSource(this))
 {
     m_source->setDatabase(&m_db);
-    m_source->model()->setShowsNewRow(true);
-    m_grid = new SheetGrid(m_source, host);
+    m_grid = new platform::BoundGrid(m_source, host);
     m_grid->setObjectName(u"DBG3"_s);
     m_grid->hide();
     m_grid->verticalHeader()->hide();
-    m_grid->refusalHandler = [this](const platform::DbError &) { markRefusedRow(); };
-    connect(m_grid, &SheetGrid::cellTextEdited, this, &PhrasePopup::tagRow);
+    // Del deletes the phrase; Enter or Down on a new phrase stores it.
+    m_grid->setDeletesRows(true);
+    m_grid->setEnterStoresNewRow(true);
+    m_grid->setRefusalHandler([this](const platform::DbError &) {
+        markRefusedRow();
+        return platform::BoundGrid::CancelEdit;
+    });
+    connect(m_grid, &platform::BoundGrid::cellTextEdited, this, &PhrasePopup::tagRow);
     connect(m_source->model(), &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &from, const QModelIndex &to) {
                 // A single cell set through the grid; whole rows come from the store.

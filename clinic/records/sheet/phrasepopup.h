@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QObject>
-#include "clinic/records/sheet/sheetgrid.h"
+#include "platform/db/likeliteral.h"
+#include "platform/forms/boundgrid.h"
 
 #include <QPointer>
 #include <QRect>
@@ -56,7 +57,7 @@ public:
     // Stores a phrase still being edited.
     void storePending();
 
-    SheetGrid *grid() const { return m_grid; }
+    platform::BoundGrid *grid() const { return m_grid; }
     platform::RecordSource *source() const { return m_source; }
 
 signals:
@@ -71,12 +72,10 @@ private:
     PurgeRule m_rule;
     QWidget *m_host;
     platform::RecordSource *m_source;
-    QPointer<SheetGrid> m_grid;
+    QPointer<platform::BoundGrid> m_grid;
     int m_list = 0;
 };
 
-// A text for a LIKE pattern that matches the text itself: its pattern
-// characters and the escape character are escaped with '\'.
-QString likeLiteral(const QString &text);
+using platform::likeLiteral;
 
 } // namespace clinic::sheet

@@ -1,7 +1,6 @@
 #include "clinic/records/sheet/prescriptionpane.h"
 
 #include "clinic/records/sheet/phrasepopup.h"
-#include "clinic/records/sheet/sheetgrid.h"
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/twips.h"
@@ -45,23 +44,6 @@ const QList<ColumnShape> &prescriptionColumns()
     return shapes;
 }
 
-bool within(const QWidget *widget, const QWidget *ancestor)
-{
-    for (; widget; widget = widget->parentWidget()) {
-        if (widget == ancestor)
-            return true;
-    }
-    return false;
-}
-
-QString withoutLeadingSpaces(const QString &text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i) == u' ')
-        ++i;
-    return text.mid(i);
-}
-
 } // namespace
 
 PrescriptionPane::PrescriptionPane(platform::Database &db, platform::RecordSource *datVisit,
@@ -82,41 +64,49 @@ PrescriptionPane::PrescriptionPane(platform::Database &db, platform::RecordSourc
     addTool(u"prev"_s, u"السطر السابق"_s, QStyle::SP_ArrowUp);
     layout->addWidget(m_toolbar);
 
-    m_datMedicine->model()->setShowsNewRow(true);
-    m_grid = new SheetGrid(m_datMedicine, this);
+    m_grid = new platform::BoundGrid(m_datMedicine, this);
     m_grid->setObjectName(u"Dbg_Midicine"_s);
     layout->addWidget(m_grid, 1);
     // Errors of the grid are not shown: the refused edit is cancelled alone.
-    connect(m_grid, &SheetGrid::cellTextEdited, this, &PrescriptionPane::cellTextEdited);
-    connect(m_grid, &SheetGrid::scrolled, this, &PrescriptionPane::closeCatalogue);
     // A click in a cell acts as the Enter key.
     connect(m_grid, &QAbstractItemView::clicked, this, [this] {
         if (m_enter->isDefault())
             m_enter->click();
     });
-    connect(m_grid, &SheetGrid::enterPressed, this, [this] {
+    connect(m_grid, &platform::BoundGrid::enterPressed, this, [this] {
         if (m_enter->isDefault())
             m_enter->click();
     });
-
-    m_catalogueButton = new QToolButton(m_grid->viewport());
-    m_catalogueButton->setObjectName(u"ComDbg1"_s);
-    m_catalogueButton->setArrowType(Qt::DownArrow);
-    m_catalogueButton->setFocusPolicy(Qt::NoFocus);
-    m_catalogueButton->hide();
-    connect(m_catalogueButton, &QToolButton::clicked, this, &PrescriptionPane::toggleCatalogue);
+    // A row gets its visit's key only when it is stored with a value.
+    connect(m_grid, &platform::BoundGrid::aboutToStore, this, &PrescriptionPane::stampVisit);
+    connect(m_datMedicine, &platform::RecordSource::aboutToLeaveRow, this, &PrescriptionPane::stampVisit);
 
     m_datCatalogue->setDatabase(&m_db);
-    m_datCatalogue->model()->setShowsNewRow(true);
-    m_catalogue = new SheetGrid(m_datCatalogue, this);
-    m_catalogue->setObjectName(u"DBG1"_s);
-    m_catalogue->verticalHeader()->hide();
-    m_catalogue->hide();
-    connect(m_catalogue, &QAbstractItemView::doubleClicked, this, &PrescriptionPane::pickFromCatalogue);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        if (m_catalogue && m_catalogue->isVisible() && within(old, m_catalogue) && !within(now, m_catalogue))
-            closeCatalogue();
+    m_datCatalogue->setTable(u"tab_medicine"_s, {}, {}, u"\"N_D\""_s);
+    m_picker = new platform::CellPicker(m_grid, m_datCatalogue, this);
+    m_picker->button()->setObjectName(u"ComDbg1"_s);
+    m_picker->list()->setObjectName(u"DBG1"_s);
+    m_picker->addColumn(kNameColumn, u"N_D"_s);
+    m_picker->addColumn(kFormColumn, u"ch_s"_s);
+    m_picker->setListEditable(true);
+    m_picker->setButtonFollowsCell(false); // placed by Enter and clicks, as CMd_Enter does
+    m_picker->setListSizeTwips(kCatalogueWidthTwips, kCatalogueHeightTwips);
+    // Above the row it is typed in, never over the tab's toolbar.
+    m_picker->setPreferredSide(platform::CellPicker::Side::Above);
+    m_picker->setPlacementArea([this] {
+        QWidget *window = m_grid->window();
+        QRect area = window->rect();
+        area.setTop(m_toolbar->mapTo(window, QPoint(0, m_toolbar->height())).y());
+        return area;
     });
+    m_picker->setListShaper([](platform::BoundGrid *list) {
+        list->setRowHeightTwips(kRowHeightTwips);
+        list->setColumnHidden(0, true);
+        list->shapeColumn(1, 3000, u"اســـم الدواء"_s);
+        list->shapeColumn(2, 2850, u"الشـــكل الصيــدلانـي  "_s);
+    });
+    m_picker->setPickHandler([this](int listRow, const QModelIndex &cell) { pickFromCatalogue(listRow, cell); });
+    m_picker->hideOnActionsOf(m_toolbar);
 
     m_enter = new QPushButton(u"enter"_s, this);
     m_enter->setObjectName(u"CMd_Enter"_s);
@@ -131,10 +121,7 @@ PrescriptionPane::PrescriptionPane(platform::Database &db, platform::RecordSourc
     lowerKeyboardButtons();
 }
 
-PrescriptionPane::~PrescriptionPane()
-{
-    delete m_catalogue.data();
-}
+PrescriptionPane::~PrescriptionPane() = default;
 
 QAction *PrescriptionPane::addTool(const QString &key, const QString &tip, int icon)
 {
@@ -160,7 +147,8 @@ void PrescriptionPane::loadPrescription()
 {
     closeCatalogue();
     m_grid->storePending();
-    m_datMedicine->setTable(u"Tab_Medicine_Per"_s, u"\"id_m\" = ?"_s, {visitKey()});
+    m_loadedVisit = visitKey();
+    m_datMedicine->setTable(u"Tab_Medicine_Per"_s, u"\"id_m\" = ?"_s, {m_loadedVisit});
     if (!m_datMedicine->requery()) {
         m_datMedicine->cancelUpdate();
         m_datMedicine->requery();
@@ -209,14 +197,11 @@ void PrescriptionPane::purgePlaceholders(bool withBlank)
 
 void PrescriptionPane::closeCatalogue()
 {
-    if (m_catalogue)
-        m_catalogue->hide();
-    m_catalogueButton->hide();
+    m_picker->hide();
 }
 
 void PrescriptionPane::toolbarCommand(const QString &key)
 {
-    m_catalogueButton->hide();
     purgePlaceholders(true);
     platform::RecordSource *src = m_datMedicine;
     if (key == u"add"_s) {
@@ -247,108 +232,39 @@ void PrescriptionPane::toolbarCommand(const QString &key)
 void PrescriptionPane::placeCatalogueButton()
 {
     closeCatalogue();
-    const QModelIndex cell = m_grid->currentIndex();
-    if (!cell.isValid() || (cell.column() != kNameColumn && cell.column() != kFormColumn))
-        return;
-    const QRect rect = m_grid->visualRect(cell);
-    const int side = rect.height();
-    // At the cell's far end, level with the row.
-    const int x = m_grid->isRightToLeft() ? rect.left() : rect.right() - side + 1;
-    m_catalogueButton->setGeometry(x, rect.top(), side, side);
-    m_catalogueButton->show();
-    m_catalogueButton->raise();
+    m_picker->showButton();
 }
 
-void PrescriptionPane::toggleCatalogue()
-{
-    m_catalogue->storePending();
-    m_datCatalogue->setTable(u"tab_medicine"_s, {}, {}, u"\"N_D\""_s);
-    if (!m_datCatalogue->requery()) {
-        m_datCatalogue->cancelUpdate();
-        m_datCatalogue->requery();
-    }
-    if (m_catalogue->isVisible()) {
-        m_catalogue->hide();
-        return;
-    }
-    QWidget *window = this->window();
-    if (m_catalogue->parentWidget() != window)
-        m_catalogue->setParent(window);
-    const QModelIndex cell = m_grid->currentIndex();
-    using namespace platform::twips;
-    const int width = toPixelsX(kCatalogueWidthTwips, window);
-    const int height = toPixelsY(kCatalogueHeightTwips, window);
-    if (cell.isValid() && (cell.column() == kNameColumn || cell.column() == kFormColumn)) {
-        const QRect rect = m_grid->visualRect(cell);
-        const QPoint start = m_grid->viewport()->mapTo(
-            window, m_grid->isRightToLeft() ? rect.topRight() + QPoint(1, 0) : rect.topLeft());
-        QRect place(m_grid->isRightToLeft() ? start.x() - width : start.x(), start.y() - height, width, height);
-        // With no room above the row it opens below it, never over it.
-        if (place.top() < 0)
-            place.moveTop(start.y() + rect.height());
-        if (place.left() < 0)
-            place.moveLeft(0);
-        if (place.right() >= window->width())
-            place.moveRight(window->width() - 1);
-        m_catalogue->setGeometry(place);
-    } else {
-        m_catalogue->resize(width, height);
-    }
-    m_catalogue->setRowHeightTwips(kRowHeightTwips);
-    m_catalogue->setColumnHidden(0, true);
-    m_catalogue->shapeColumn(1, 3000, u"اســـم الدواء"_s);
-    m_catalogue->shapeColumn(2, 2850, u"الشـــكل الصيــدلانـي  "_s);
-    m_catalogue->showSourceRow();
-    m_catalogue->show();
-    m_catalogue->raise();
-    m_focusGrid->click(); // as Alt+E: the doctor keeps typing in the prescription
-}
-
-bool PrescriptionPane::ensureRow(int row)
+void PrescriptionPane::stampVisit()
 {
     platform::RecordSource *src = m_datMedicine;
-    if (src->model()->isNewRow(row))
-        return src->isAdding() || src->addNew();
-    if (row == src->currentRow() && src->hasCurrentRow())
-        return true;
-    return m_grid->moveSourceTo(row);
+    if (!src->isAdding() || src->value(u"id_m"_s).toLongLong() == m_loadedVisit)
+        return;
+    // A new row with nothing typed into it is not a medicine of the visit.
+    bool typed = false;
+    for (const QString &column : {u"N_D"_s, u"ch_s"_s, u"Adad"_s, u"Molahazat"_s}) {
+        const QVariant v = src->value(column);
+        if (!v.isNull() && !v.toString().isEmpty())
+            typed = true;
+    }
+    if (typed)
+        src->setValue(u"id_m"_s, m_loadedVisit);
+    else if (src->isDirty())
+        src->cancelUpdate();
 }
 
-void PrescriptionPane::cellTextEdited(const QModelIndex &index, const QString &text)
+void PrescriptionPane::pickFromCatalogue(int listRow, const QModelIndex &cell)
 {
-    // A typed row belongs to the visit on screen.
-    if (ensureRow(index.row()) && m_datMedicine->value(u"id_m"_s).toLongLong() != visitKey())
-        m_datMedicine->setValue(u"id_m"_s, visitKey());
-    if (!m_catalogue || !m_catalogue->isVisible())
-        return;
-    QString column;
-    if (index.column() == kNameColumn)
-        column = u"N_D"_s;
-    else if (index.column() == kFormColumn)
-        column = u"ch_s"_s;
-    else
-        return;
-    m_datCatalogue->findFirstWhere(platform::quoted(column) + u" LIKE ? ESCAPE '\\'"_s,
-                                   QVariantList{QString(likeLiteral(withoutLeadingSpaces(text)) + u'%')});
-}
-
-void PrescriptionPane::pickFromCatalogue(const QModelIndex &index)
-{
-    if (m_datCatalogue->model()->isNewRow(index.row()))
-        return;
-    const QModelIndex cell = m_grid->currentIndex();
-    if (!cell.isValid() || (cell.column() != kNameColumn && cell.column() != kFormColumn))
+    if (cell.column() != kNameColumn && cell.column() != kFormColumn)
         return;
     auto *model = m_datCatalogue->model();
-    const QString name = model->data(model->index(index.row(), 1), Qt::EditRole).toString();
-    const QString form = model->data(model->index(index.row(), 2), Qt::EditRole).toString();
+    const QString name = model->data(model->index(listRow, 1), Qt::EditRole).toString();
+    const QString form = model->data(model->index(listRow, 2), Qt::EditRole).toString();
     auto *grid = m_datMedicine->model();
     const int row = cell.row();
     if (cell.column() == kNameColumn)
         grid->setData(grid->index(row, kNameColumn), name);
     grid->setData(grid->index(row, kFormColumn), form);
-    if (m_datMedicine->hasCurrentRow() || m_datMedicine->isAdding())
-        m_datMedicine->setValue(u"id_m"_s, visitKey());
 }
 
 } // namespace clinic::sheet

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "clinic/records/sheet/sheetgrid.h"
+#include "platform/forms/boundgrid.h"
+#include "platform/forms/cellpicker.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -42,8 +43,9 @@ public:
     // The keyboard buttons go behind the other controls.
     void lowerKeyboardButtons();
 
-    SheetGrid *grid() const { return m_grid; }
-    SheetGrid *catalogue() const { return m_catalogue; }
+    platform::BoundGrid *grid() const { return m_grid; }
+    platform::BoundGrid *catalogue() const { return m_picker->list(); }
+    platform::CellPicker *picker() const { return m_picker; }
     QPushButton *enterButton() const { return m_enter; }
     qint64 visitKey() const;
 
@@ -58,10 +60,8 @@ protected:
 private:
     void toolbarCommand(const QString &key);
     void placeCatalogueButton();
-    void toggleCatalogue();
-    void pickFromCatalogue(const QModelIndex &index);
-    void cellTextEdited(const QModelIndex &index, const QString &text);
-    bool ensureRow(int row);
+    void pickFromCatalogue(int listRow, const QModelIndex &cell);
+    void stampVisit();
     QAction *addTool(const QString &key, const QString &tip, int icon);
 
     platform::Database &m_db;
@@ -69,9 +69,10 @@ private:
     platform::RecordSource *m_datMedicine;
     platform::RecordSource *m_datCatalogue;
     QToolBar *m_toolbar;
-    SheetGrid *m_grid;
-    QPointer<SheetGrid> m_catalogue;
-    QToolButton *m_catalogueButton;
+    platform::BoundGrid *m_grid;
+    platform::CellPicker *m_picker;
+    // The visit whose rows the grid shows; a new row is given its key.
+    qint64 m_loadedVisit = -1;
     QPushButton *m_enter;
     QPushButton *m_focusGrid;
 };

@@ -37,6 +37,31 @@ QString msg(const char *text)
     return QCoreApplication::translate("CipherSqlDriver", text);
 }
 
+// How every file of ours is encrypted, stated rather than left to the
+// library's defaults: these are SQLCipher 3.4.1's, which today's files were
+// written with. A later SQLCipher has other defaults and would refuse those
+// files; with the settings stated it opens them, and a move to new settings
+// becomes a deliberate step of its own. 3.4.1 knows no algorithm pragmas and
+// ignores them, as SQLite does any unknown pragma.
+const char *const kCipherSettings[] = {
+    "cipher_page_size = 1024",
+    "kdf_iter = 64000",
+    "cipher_hmac_algorithm = HMAC_SHA1",
+    "cipher_kdf_algorithm = PBKDF2_HMAC_SHA1",
+};
+
+// Applies the settings to the database `schema` ("main" or an attached one)
+// after its key and before its first read.
+bool applyCipherSettings(sqlite3 *db, const QByteArray &schema)
+{
+    for (const char *setting : kCipherSettings) {
+        const QByteArray sql = "PRAGMA " + schema + '.' + setting;
+        if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            return false;
+    }
+    return true;
+}
+
 // Damage to the file or its access, as opposed to a statement that failed.
 bool isConnectionCode(int code)
 {
@@ -666,6 +691,8 @@ bool CipherSqlDriver::open(const QString &db, const QString &, const QString &pa
     if (!cipherActive)
         return fail(QSqlError(msg("Unable to open database"), msg("The encryption library is not available."),
                               QSqlError::ConnectionError));
+    if (!applyCipherSettings(m_db, "main"))
+        return fail(sqliteError(m_db, msg("Unable to open database"), QSqlError::ConnectionError));
 
     // The key is checked on the first read only; a wrong password, a plain
     // SQLite file or any other file fails here without anything written.
@@ -877,6 +904,13 @@ bool cipherCompactInto(QSqlDatabase &db, const QString &target, QString *error)
     query.addBindValue(db.password().toUtf8());
     if (!query.exec()) {
         const QString text = query.lastError().databaseText();
+        removeWithJournal(partial);
+        return failWith(error, msg("The compacted copy cannot be created: %1").arg(text));
+    }
+    // An attached file takes the library's defaults, not the main file's.
+    if (!applyCipherSettings(driver->connection(), "compact_target")) {
+        const QString text = QString::fromUtf8(sqlite3_errmsg(driver->connection()));
+        query.exec(u"DETACH DATABASE compact_target"_s);
         removeWithJournal(partial);
         return failWith(error, msg("The compacted copy cannot be created: %1").arg(text));
     }

@@ -657,6 +657,21 @@ LegacyImportResult importLegacy(LegacySource &source, const QString &targetPath,
     }
     QSqlDatabase::removeDatabase(connection);
 
+    // The converted file is a file of version 0 with the program's base
+    // tables: it is carried forward the same way as any older file, before
+    // it takes the target's place.
+    if (done && options.schema) {
+        Database migrated;
+        Database::Options open;
+        open.driver = options.driverName;
+        open.password = options.connectionPassword;
+        DbError e;
+        done = migrated.open(scratchPath, open, &e) && upgradeSchema(migrated, *options.schema, &e, false);
+        migrated.close();
+        if (!done)
+            result.error = u"The new database cannot be brought to the program's version: %1"_s.arg(e.message);
+    }
+
     if (done) {
         // A temporary file is private to its owner; the database gets the
         // permissions of the file it replaces, or the usual ones.

@@ -18,7 +18,9 @@ struct LegacyImportOptions {
     // created; a source table whose name matches one (in any letter case) fills
     // it, its columns matched the same way. Source tables and columns the
     // schema does not know are kept under their own names: nothing is dropped.
-    // Null: the source's tables are copied as they are.
+    // The schema's migrations then run on the new file (opened again with
+    // driverName and connectionPassword), so that it has the program's
+    // version. Null: the source's tables are copied as they are.
     const SchemaDef *schema = nullptr;
 
     // Sees every value before it is stored, already in the stored form of its

@@ -404,8 +404,8 @@ private slots:
     void laterCommandsChangeNothing_data()
     {
         QTest::addColumn<QString>("action");
-        for (const char *name : {"Mnu_Dates", "MnuCreate", "MnuRestore", "Mnu_Empty", "MnuFind",
-                                 "Mnu_Calc_Now", "CmdTol(5)", "CmdTol(9)", "CmdTol(11)", "CmdTol(12)"})
+        for (const char *name : {"MnuCreate", "MnuRestore", "Mnu_Empty", "MnuFind",
+                                 "Mnu_Calc_Now", "CmdTol(5)", "CmdTol(9)", "CmdTol(11)"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void laterCommandsChangeNothing()
@@ -657,6 +657,48 @@ private slots:
         QVERIFY(!m_w->isVisible());
         QCOMPARE(scalar(u"SELECT names FROM tab_person"_s).toString(), u"ليلى"_s);
         QCOMPARE(platform::dates::fromStored(scalar(u"SELECT date_visit FROM tab_visit"_s)), QDate(2026, 3, 1));
+    }
+
+    // Del in the pop-up list grids of the sheet deletes their row, never the patient.
+    void delInTheCatalogueAndPhraseListDeletesTheirRow()
+    {
+        QVERIFY_EXEC(m_db, u"INSERT INTO tab_medicine (N_D, ch_s) VALUES ('Amoxil', 'caps'), ('Brufen', 'tab')"_s);
+        QVERIFY_EXEC(m_db, u"INSERT INTO tab_Public (num_m, list) VALUES (5, 'صورة صدر'), (5, 'طبيعي')"_s);
+        openWindow();
+        clinic::ExamSheet *sheet = m_w->examSheet();
+        QVERIFY(sheet);
+        auto cellCentre = [](QAbstractItemView *grid, int row, int column) {
+            QCoreApplication::processEvents();
+            return grid->visualRect(grid->model()->index(row, column)).center();
+        };
+        sheet->setCurrentIndex(9);
+        auto *prescription = control<platform::BoundGrid>(u"Dbg_Midicine"_s);
+        QTest::mouseClick(prescription->viewport(), Qt::LeftButton, {}, cellCentre(prescription, 0, 1));
+        click(u"ComDbg1"_s);
+        auto *catalogue = control<platform::BoundGrid>(u"DBG1"_s);
+        QVERIFY(catalogue && catalogue->isVisible());
+        QTest::mouseClick(catalogue->viewport(), Qt::LeftButton, {}, cellCentre(catalogue, 0, 1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QCOMPARE(m_t->messages.count(), 0);
+        QCOMPARE(scalar(u"SELECT group_concat(N_D) FROM tab_medicine"_s).toString(), u"Brufen"_s);
+        QCOMPARE(scalar(u"SELECT count(*) FROM tab_person"_s).toInt(), 1);
+
+        sheet->setCurrentIndex(7);
+        click(u"Com3(4)"_s);
+        auto *phrases = control<platform::BoundGrid>(u"DBG3"_s);
+        QVERIFY(phrases && phrases->isVisible());
+        QTest::mouseClick(phrases->viewport(), Qt::LeftButton, {}, cellCentre(phrases, 1, 2));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QCOMPARE(m_t->messages.count(), 0);
+        QCOMPARE(scalar(u"SELECT group_concat(list) FROM tab_Public"_s).toString(), u"صورة صدر"_s);
+        QCOMPARE(scalar(u"SELECT count(*) FROM tab_person"_s).toInt(), 1);
+
+        // Elsewhere Del is still the window's delete command.
+        m_t->messages.scriptAnswers({Message::Answer::No});
+        typeInto(control(u"txtname"_s), QString());
+        QTest::keyClick(control(u"txtname"_s), Qt::Key_Delete);
+        QCOMPARE(m_t->messages.count(), 1);
+        QCOMPARE(scalar(u"SELECT count(*) FROM tab_person"_s).toInt(), 1);
     }
 
     // Work and address lists

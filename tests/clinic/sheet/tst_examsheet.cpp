@@ -4,11 +4,8 @@
 #include "clinic/records/sheet/phrasepopup.h"
 #include "clinic/records/sheet/prescriptionpane.h"
 #include "clinic/records/sheet/sheetfields.h"
-#include "clinic/records/sheet/sheetgrid.h"
+#include "platform/forms/boundgrid.h"
 #include "platform/forms/dates.h"
-#include "platform/forms/twips.h"
-#include "platform/forms/twips.h"
-#include "platform/forms/twips.h"
 #include "platform/forms/twips.h"
 
 #include <QApplication>
@@ -62,7 +59,7 @@ private:
         QVERIFY(QTest::qWaitForWindowActive(sheet()));
     }
 
-    clinic::sheet::SheetGrid *phraseGrid() { return control<clinic::sheet::SheetGrid>(u"DBG3"_s); }
+    platform::BoundGrid *phraseGrid() { return control<platform::BoundGrid>(u"DBG3"_s); }
     void addPhrases(int list, const QStringList &phrases)
     {
         for (const QString &p : phrases)
@@ -90,8 +87,8 @@ private:
         }
         return nullptr;
     }
-    // Types into a cell through its editor and ends with Enter.
-    void typeIntoCell(QAbstractItemView *grid, int row, int column, const QString &text)
+    // Types into a cell through its editor and ends with Enter (or leaves the editor open).
+    void typeIntoCell(QAbstractItemView *grid, int row, int column, const QString &text, bool enter = true)
     {
         const QModelIndex index = grid->model()->index(row, column);
         grid->setCurrentIndex(index);
@@ -100,12 +97,13 @@ private:
         QVERIFY(editor);
         editor->selectAll();
         type(editor, text);
-        QTest::keyClick(editor, Qt::Key_Return);
+        if (enter)
+            QTest::keyClick(editor, Qt::Key_Return);
     }
     QToolButton *phraseButton(int list) { return control<QToolButton>(u"Com3(%1)"_s.arg(list - 1)); }
 
-    clinic::sheet::SheetGrid *prescriptionGrid() { return control<clinic::sheet::SheetGrid>(u"Dbg_Midicine"_s); }
-    clinic::sheet::SheetGrid *catalogueGrid() { return control<clinic::sheet::SheetGrid>(u"DBG1"_s); }
+    platform::BoundGrid *prescriptionGrid() { return control<platform::BoundGrid>(u"Dbg_Midicine"_s); }
+    platform::BoundGrid *catalogueGrid() { return control<platform::BoundGrid>(u"DBG1"_s); }
     QToolButton *catalogueButton() { return control<QToolButton>(u"ComDbg1"_s); }
     void addMedicines(int visitKey, const QStringList &names)
     {
@@ -452,6 +450,54 @@ private slots:
         QCOMPARE(grid->model()->data(grid->model()->index(1, 2)).toString(), typed);
     }
 
+    // The first phrase of an empty list is stored by Enter or Down, and a
+    // new empty row opens under it.
+    void firstPhraseOfAnEmptyListIsStoredAtOnce_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("enter") << int(Qt::Key_Return);
+        QTest::newRow("down") << int(Qt::Key_Down);
+    }
+    void firstPhraseOfAnEmptyListIsStoredAtOnce()
+    {
+        QFETCH(int, key);
+        m_f->makeSheet();
+        showSheet();
+        sheet()->setCurrentIndex(7);
+        click(phraseButton(5));
+        auto *grid = phraseGrid();
+        QCOMPARE(grid->model()->rowCount(), 1);
+        const QModelIndex first = grid->model()->index(0, 2);
+        grid->setCurrentIndex(first);
+        grid->edit(first);
+        QLineEdit *editor = cellEditor(grid);
+        QVERIFY(editor);
+        type(editor, u"صورة صدر"_s);
+        QTest::keyClick(editor, Qt::Key(key));
+        QCOMPARE(phraseCount(u"num_m = 5 AND list = ?"_s, {u"صورة صدر"_s}), 1);
+        QCOMPARE(grid->model()->rowCount(), 2);
+        QCOMPARE(grid->currentIndex(), grid->model()->index(1, 2));
+        typeIntoCell(grid, 1, 2, u"طبيعي"_s);
+        QCOMPARE(phraseCount(u"num_m = 5"_s), 2);
+        QCOMPARE(grid->model()->rowCount(), 3);
+    }
+
+    void refusedPhraseOnEnterGoesToThePurgeRange()
+    {
+        QVERIFY_EXEC(m_f->db, u"CREATE TRIGGER refuse BEFORE INSERT ON tab_Public WHEN NEW.list = 'مرفوض' "
+                              "AND NEW.num_m < 21 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+        m_f->makeSheet();
+        showSheet();
+        sheet()->setCurrentIndex(7);
+        click(phraseButton(5));
+        typeIntoCell(phraseGrid(), 0, 2, u"مرفوض"_s);
+        QCOMPARE(phraseCount(u"num_m >= 21"_s), 1);
+        QCOMPARE(phraseCount(u"num_m = 5"_s), 0);
+        QCOMPARE(m_f->t.messages.count(), 0);
+        click(phraseButton(5));
+        QCOMPARE(phraseCount(u"1 = 1"_s), 0);
+    }
+
     void refusedPhraseIsMovedToThePurgeRangeWithoutMessage()
     {
         // The store refuses this phrase in any real list.
@@ -461,7 +507,7 @@ private slots:
         showSheet();
         sheet()->setCurrentIndex(7);
         click(phraseButton(5));
-        typeIntoCell(phraseGrid(), 0, 2, u"مرفوض"_s);
+        typeIntoCell(phraseGrid(), 0, 2, u"مرفوض"_s, false); // closing the list stores it
         click(phraseButton(5));
         QCOMPARE(phraseCount(u"num_m >= 21"_s), 1);
         QCOMPARE(phraseCount(u"num_m = 5"_s), 0);
@@ -621,6 +667,54 @@ private slots:
         grid->setFocus();
         QVERIFY(!catalogue->isVisible());
         QVERIFY(!catalogueButton()->isVisible());
+    }
+
+    // On the first rows there is no room above without covering the
+    // toolbar: the catalogue opens below the row.
+    void catalogueOnTheFirstRowOpensBelowClearOfTheToolbar()
+    {
+        addCatalogue();
+        m_f->makeSheet();
+        showSheet();
+        openCatalogueAt(1);
+        auto *grid = prescriptionGrid();
+        const QRect cell = grid->visualRect(grid->model()->index(0, 1));
+        const QRect row(grid->viewport()->mapTo(sheet(), cell.topLeft()), cell.size());
+        auto *bar = control<QToolBar>(u"Toolbar2"_s);
+        const QRect toolbar(bar->mapTo(sheet(), QPoint(0, 0)), bar->size());
+        const QRect catalogue = catalogueGrid()->geometry();
+        QCOMPARE(catalogue.top(), row.bottom() + 1);
+        QCOMPARE(catalogue.right(), row.right());
+        QVERIFY(!catalogue.intersects(toolbar));
+        QVERIFY(!catalogue.intersects(row));
+        QVERIFY(catalogue.height() >= 3 * grid->rowHeightPixels());
+    }
+
+    // Esc on the new row leaves nothing; a row gets its visit's key only
+    // when a value is stored in it.
+    void escOnANewPrescriptionRowLeavesNothing()
+    {
+        m_f->makeSheet();
+        showSheet();
+        showTab(9);
+        auto *grid = prescriptionGrid();
+        clickCell(grid, 0, 1);
+        const QModelIndex name = grid->model()->index(0, 1);
+        grid->edit(name);
+        QLineEdit *editor = cellEditor(grid);
+        QVERIFY(editor);
+        type(editor, u"أ"_s);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        clickCell(grid, 0, 3);
+        m_f->sheet->loadPrescription();
+        QCOMPARE(m_f->db.scalar(u"SELECT count(*) FROM Tab_Medicine_Per"_s).toInt(), 0);
+        // An emptied cell is no value either.
+        typeIntoCell(grid, 0, 4, QString());
+        m_f->sheet->loadPrescription();
+        QCOMPARE(m_f->db.scalar(u"SELECT count(*) FROM Tab_Medicine_Per"_s).toInt(), 0);
+        typeIntoCell(grid, 0, 4, u"بعد الطعام"_s);
+        m_f->sheet->loadPrescription();
+        QCOMPARE(m_f->db.scalar(u"SELECT id_m || '|' || Molahazat FROM Tab_Medicine_Per"_s).toString(), u"1|بعد الطعام"_s);
     }
 
     void catalogueFollowsTheTypedNameOrForm_data()

@@ -1,5 +1,7 @@
 #include "clinic/store/appointments.h"
 #include "clinic/store/clinicdatabase.h"
+#include "clinic/store/clinicschema.h"
+#include "platform/db/schemabuilder.h"
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/dates.h"
@@ -66,8 +68,6 @@ private slots:
         m_db.close();
         QFile::remove(m_path);
         QVERIFY(clinic::openClinicDatabase(m_db, m_path));
-        DbError e;
-        QVERIFY2(appointments::upgradeAppointmentBook(m_db, &e), qPrintable(e.message));
     }
 
     void canonicalHour_data()
@@ -275,46 +275,71 @@ private slots:
         QCOMPARE(e.kind, DbError::Kind::UniqueViolation);
     }
 
-    void anOldFileIsBroughtToTheRule()
+private:
+    // A file of version 1: no canonical-form triggers, no key on the names,
+    // hours and days as an old writer left them.
+    void makeVersionOneFile()
     {
-        // A file made before the rule: no triggers, hours as an old writer left them.
         m_db.close();
         QFile::remove(m_path);
         QVERIFY(clinic::openClinicDatabase(m_db, m_path));
+        for (const QString &sql : {u"DROP TRIGGER tab_date_canonical_insert"_s, u"DROP TRIGGER tab_date_canonical_update"_s,
+                                   u"DROP INDEX ux_tab_Names_date_names"_s, u"PRAGMA user_version = 1"_s})
+            QVERIFY_EXEC(m_db, sql);
         const QList<QStringList> rows{
-            {u"2004-03-05"_s, u"9:00"_s, u"a"_s},                     // made canonical
-            {u"2004-03-05"_s, u"09:00:00"_s, u"b"_s},                 // already canonical: keeps its hour
-            {u"2004-03-05"_s, u"9:00:00"_s, u"c"_s},                  // clashes with b: left as stored
-            {u"2004-03-06 00:00:00"_s, u"1899-12-30 11:00:00"_s, u"d"_s}, // old engine's forms
-            {u"2004-03-07 16:30:00"_s, QString(), u"e"_s},            // the hour rode on the day
-            {u"غداً"_s, u"10:00:00"_s, u"f"_s},                        // no date: left as stored
+            {u"2004-03-05"_s, u"9:00"_s, u"a"_s},                         // clashes with b once canonical
+            {u"2004-03-05"_s, u"09:00:00"_s, u"b"_s},                     // already canonical: keeps its hour
+            {u"2004-03-05"_s, u"9:00:00"_s, u"c"_s},                      // clashes with b too
+            {u"2004-03-06 00:00:00"_s, u"1899-12-30 11:00:00"_s, u"d"_s}, // the old engine's forms
+            {u"2004-03-07 16:30:00"_s, QString(), u"e"_s},                // the hour rode on the day
+            {u"غداً"_s, u"10:00:00"_s, u"f"_s},                           // no date: left as stored
         };
         for (const QStringList &r : rows)
             QVERIFY_EXEC(m_db, u"INSERT INTO tab_date (dat, tim1, names) VALUES (?, ?, ?)"_s,
                          {r.at(0), r.at(1).isNull() ? QVariant() : QVariant(r.at(1)), r.at(2)});
         for (const QString &name : {u"Ali"_s, u"ali"_s, u"سامر"_s, u"سامر"_s, u"Sam"_s})
             QVERIFY_EXEC(m_db, u"INSERT INTO tab_Names_date (names) VALUES (?)"_s, {name});
+    }
 
+    void checkBroughtToTheRule()
+    {
+        QCOMPARE(column(u"SELECT names || '|' || dat || '|' || ifnull(tim1, '-') FROM tab_date ORDER BY rowid"_s),
+                 (QStringList{u"a|2004-03-05|9:00"_s, u"b|2004-03-05|09:00:00"_s, u"c|2004-03-05|9:00:00"_s,
+                              u"d|2004-03-06|11:00:00"_s, u"e|2004-03-07|16:30:00"_s, u"f|غداً|10:00:00"_s}));
+        QCOMPARE(column(u"SELECT names FROM tab_Names_date ORDER BY rowid"_s),
+                 (QStringList{u"Ali"_s, u"سامر"_s, u"Sam"_s}));
+        // From now on the rule holds for every writer.
+        DbError e;
+        QCOMPARE(book(u"2004-03-06"_s, u"11:00"_s), Refusal::Booked);
+        QVERIFY(!m_db.exec(u"INSERT INTO tab_date (dat, tim1) VALUES ('2004-03-08', '9:00')"_s, {}, &e));
+        QVERIFY(!m_db.exec(u"INSERT INTO tab_Names_date (names) VALUES ('SAM')"_s, {}, &e));
+    }
+
+private slots:
+    void anOldFileIsBroughtToTheRule()
+    {
+        makeVersionOneFile();
         DbError e;
         QString summary;
         QVERIFY2(appointments::upgradeAppointmentBook(m_db, &e, &summary), qPrintable(e.message));
-        QCOMPARE(column(u"SELECT names || '|' || dat || '|' || ifnull(tim1, '-') FROM tab_date ORDER BY rowid"_s),
-                 (QStringList{u"a|2004-03-05|9:00"_s,
-                              u"b|2004-03-05|09:00:00"_s, u"c|2004-03-05|9:00:00"_s, u"d|2004-03-06|11:00:00"_s,
-                              u"e|2004-03-07|16:30:00"_s, u"f|غداً|10:00:00"_s}));
+        checkBroughtToTheRule();
         QVERIFY2(summary.contains(u"2 appointment(s)"_s), qPrintable(summary));
         QVERIFY2(summary.contains(u"2 left as stored because"_s), qPrintable(summary));
         QVERIFY2(summary.contains(u"1 with an hour or day"_s), qPrintable(summary));
         QVERIFY2(summary.contains(u"2 repeated name(s)"_s), qPrintable(summary));
-        QCOMPARE(column(u"SELECT names FROM tab_Names_date ORDER BY rowid"_s),
-                 (QStringList{u"Ali"_s, u"سامر"_s, u"Sam"_s}));
-        // From now on the rule holds for every writer.
-        QCOMPARE(book(u"2004-03-06"_s, u"11:00"_s), Refusal::Booked);
-        QVERIFY(!m_db.exec(u"INSERT INTO tab_date (dat, tim1) VALUES ('2004-03-08', '9:00')"_s, {}, &e));
-        QVERIFY(!m_db.exec(u"INSERT INTO tab_Names_date (names) VALUES ('SAM')"_s, {}, &e));
         // Run again, it finds nothing more to do.
         QVERIFY(appointments::upgradeAppointmentBook(m_db, &e, &summary));
         QVERIFY2(summary.startsWith(u"0 appointment(s)"_s), qPrintable(summary));
+    }
+
+    void openingAnOldFileRunsTheStep()
+    {
+        makeVersionOneFile();
+        m_db.close();
+        QVERIFY(clinic::openClinicDatabase(m_db, m_path));
+        QCOMPARE(platform::storedVersion(m_db).value_or(-1), clinic::clinicSchema().version());
+        QVERIFY(clinic::clinicSchema().version() >= 2);
+        checkBroughtToTheRule();
     }
 
     void listings()

@@ -1,8 +1,10 @@
 #include "clinic/store/clinicdatabase.h"
+#include "clinic/store/clinicschema.h"
 #include "clinic/store/legacyclinic.h"
 #include "clinic/store/loginpassword.h"
 #include "platform/db/database.h"
 #include "platform/db/jet/legacyimport.h"
+#include "platform/db/schemabuilder.h"
 #include "platform/testing/fakelegacysource.h"
 
 #include <QTemporaryDir>
@@ -52,6 +54,11 @@ private slots:
         QCOMPARE(result.totalRows(), 5);
 
         platform::Database db;
+        // Converted, the file has already run every step of the clinic's list.
+        QVERIFY(db.open(path));
+        QCOMPARE(platform::storedVersion(db).value(), clinic::clinicSchema().version());
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM sqlite_master WHERE name = 'tab_visit_by_person'"_s).toInt(), 1);
+        db.close();
         QVERIFY(clinic::openClinicDatabase(db, path)); // every table of ours is there
         // Numbers continue where the old program stopped.
         QCOMPARE(clinic::NextNumber(db, u"tab_person"_s, u"id"_s).value(), qint64(8));

@@ -1,3 +1,4 @@
+#include "platform/db/database.h"
 #include "platform/db/jet/jetreader.h"
 #include "platform/db/jet/legacyimport.h"
 #include "platform/testing/fakelegacysource.h"
@@ -113,6 +114,7 @@ private slots:
     void uniqueIndexCarried();
     void mapsOntoSchemaIgnoringCase();
     void keepsUnknownTables();
+    void convertedFileIsCarriedForward();
     void transformsValues();
     void reportsProgress();
     void refusesExistingTargetWhenAsked();
@@ -215,6 +217,30 @@ void TestLegacyImport::keepsUnknownTables()
     QCOMPARE(probe.value(u"SELECT Text FROM Notes"_s), u"line one\r\nline two"_s);
 }
 
+void TestLegacyImport::convertedFileIsCarriedForward()
+{
+    platform::FakeLegacySource source = patientsSource();
+    platform::SchemaDef schema = clinicSchema();
+    schema.migrations << platform::Migration{.version = 1,
+                                             .summary = u"patients by name"_s,
+                                             .statements = {u"CREATE INDEX \"by_name\" ON \"Patients\" (\"Name\")"_s}};
+    schema.migrations << platform::Migration{
+        .version = 2,
+        .summary = u"unknown phones are marked"_s,
+        .statements = {},
+        .apply = [](platform::Database &db, platform::DbError *e) {
+            return db.exec(u"UPDATE \"Patients\" SET \"Phone\" = '-' WHERE \"Phone\" IS NULL"_s, {}, e).has_value();
+        }};
+    platform::LegacyImportOptions options;
+    options.schema = &schema;
+    const platform::LegacyImportResult result = platform::importLegacy(source, m_target, options);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    Probe probe(m_target);
+    QCOMPARE(probe.value(u"PRAGMA user_version"_s), 2);
+    QCOMPARE(probe.value(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = 'by_name'"_s), 1);
+    QCOMPARE(probe.value(u"SELECT COUNT(*) FROM Patients WHERE Phone = '-'"_s), 2);
+}
+
 void TestLegacyImport::transformsValues()
 {
     platform::FakeLegacySource source;
@@ -273,6 +299,7 @@ void TestLegacyImport::failureLeavesTargetUntouched_data()
     QTest::newRow("row-count-mismatch") << u"count"_s << u"holds 5 rows in the old file"_s;
     QTest::newRow("transform-refuses") << u"transform"_s << u"cannot hash"_s;
     QTest::newRow("value-does-not-fit") << u"type"_s << u"does not fit"_s;
+    QTest::newRow("migration-fails") << u"migration"_s << u"no such table: main.Absent"_s;
 }
 
 void TestLegacyImport::failureLeavesTargetUntouched()
@@ -306,6 +333,13 @@ void TestLegacyImport::failureLeavesTargetUntouched()
     else if (fault == u"type"_s) {
         // Money with cents cannot go into the program's whole-number column.
         narrow.tables[0].columns[2].type = ColumnType::Integer;
+        options.schema = &narrow;
+    }
+    else if (fault == u"migration"_s) {
+        // The converted file is carried forward before it takes the target's place.
+        narrow.migrations << platform::Migration{.version = 1,
+                                                 .summary = u"an index"_s,
+                                                 .statements = {u"CREATE INDEX \"lost\" ON \"Absent\" (\"x\")"_s}};
         options.schema = &narrow;
     }
 

@@ -1,0 +1,759 @@
+#include "clinic/appointments/frm_date.h"
+
+#include "button/orinloader.h"
+#include "clinic/records/clinicmessages.h"
+#include "clinic/records/orinbuttonhost.h"
+#include "clinic/reports/frm_help.h"
+#include "clinic/reports/reportlayouts.h"
+#include "clinic/store/clinicdatabase.h"
+#include "clinic/store/visitreport.h"
+#include "platform/db/recordsource.h"
+#include "platform/forms/boundgrid.h"
+#include "platform/forms/dates.h"
+#include "platform/forms/services.h"
+#include "platform/forms/twips.h"
+#include "platform/report/reportpreview.h"
+
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using platform::DbError;
+using platform::Message;
+
+namespace clinic {
+
+namespace {
+
+namespace dates = platform::dates;
+
+const QString kTitle = u"تنبيه"_s;
+const QString kNone = u"لا توجد اية مواعيد "_s;
+const QString kBooked = u"هذا الموعد محجوز مسبقاً ، يرجى تغييره"_s;
+const QString kInvalid = u"القيمة المدخلة غير صحيحة"_s;
+const QString kTimeMask = u"99:99;_"_s;
+const QString kDateMask = u"99/99/9999;_"_s;
+
+// The hour as typed, hh:mm, whatever the stored form.
+class HourDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant &value, const QLocale &) const override
+    {
+        return appointments::hourText(value);
+    }
+};
+
+// Tells the book when a date was typed straight into its cell.
+class DateDelegate : public QStyledItemDelegate {
+public:
+    DateDelegate(std::function<void(const QModelIndex &)> dateTyped, QObject *parent)
+        : QStyledItemDelegate(parent), m_dateTyped(std::move(dateTyped))
+    {
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        m_dateTyped(index);
+    }
+
+private:
+    std::function<void(const QModelIndex &)> m_dateTyped;
+};
+
+// The period's rows as the report prints them: days as dates, hours as typed.
+class PeriodFeed : public platform::report::RowFeed {
+public:
+    PeriodFeed(platform::report::RowSet rows, QString error) : m_rows(std::move(rows)), m_error(std::move(error)) {}
+    QStringList columns() const override { return m_rows.columns(); }
+    bool next() override { return m_rows.next(); }
+    QVariant value(int column) const override { return m_rows.value(column); }
+    QString error() const override { return m_error; }
+
+private:
+    platform::report::MemoryFeed m_rows;
+    QString m_error;
+};
+
+platform::report::FeedFactory periodFeed(const QString &path, QDate from, QDate to)
+{
+    return [path, from, to]() -> std::unique_ptr<platform::report::RowFeed> {
+        platform::Database db;
+        DbError e;
+        platform::report::RowSet rows;
+        if (db.open(path, &e)) {
+            const appointments::Listing period = appointments::betweenListing(from, to);
+            const platform::RowSet read = db.query(
+                u"SELECT \"id\", \"bean\", \"tim1\", \"dy\", \"dat\", \"names\" FROM \"tab_date\" WHERE "_s
+                    + period.condition + u" ORDER BY \"dat\", \"tim1\""_s,
+                period.params, &e);
+            rows.columns = read.columns();
+            const int hour = int(rows.columns.indexOf(u"tim1"_s));
+            const int day = int(rows.columns.indexOf(u"dat"_s));
+            for (int i = 0; i < read.count(); ++i) {
+                QVariantList row = read.row(i);
+                row[hour] = row.at(hour).isNull() ? QVariant() : QVariant(appointments::hourText(row.at(hour)));
+                if (const auto d = dates::fromStored(row.at(day)))
+                    row[day] = *d;
+                rows.rows.append(row);
+            }
+        }
+        db.close();
+        return std::make_unique<PeriodFeed>(std::move(rows), e ? (e.message.isEmpty() ? u"database error"_s : e.message)
+                                                               : QString());
+    };
+}
+
+} // namespace
+
+Frm_Date::Frm_Date(platform::Services &services) : QWidget(nullptr), m_services(services)
+{
+    setObjectName(u"Frm_Date"_s);
+    setWindowTitle(u"برنامج المواعيد"_s);
+    setLayoutDirection(Qt::RightToLeft);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    Dat_Date = new platform::RecordSource(this);
+    Dat_Date->setObjectName(u"Dat_Date"_s);
+    Dat2 = new platform::RecordSource(this);
+    Dat2->setObjectName(u"Dat2"_s);
+    Dat3 = new platform::RecordSource(this);
+    Dat3->setObjectName(u"Dat3"_s);
+    for (platform::RecordSource *source : {Dat_Date, Dat2, Dat3})
+        source->setDatabase(&m_db);
+
+    auto *layout = new QVBoxLayout(this);
+    const int margin = platform::twips::toPixelsX(100, this);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    buildGrid();
+    layout->addWidget(m_gridCaption);
+    layout->addWidget(m_grid, 1);
+    buildSearchFrame();
+    layout->addWidget(m_frame);
+    auto *bar = new QWidget(this);
+    bar->setObjectName(u"ButtonBar"_s);
+    layout->addWidget(bar);
+    buildButtons();
+}
+
+Frm_Date::~Frm_Date() = default;
+
+void Frm_Date::buildGrid()
+{
+    m_gridCaption = new QLabel(u"بـرنـامـج المــــواعيــــد"_s, this);
+    m_gridCaption->setObjectName(u"DBGrid1Caption"_s);
+    m_gridCaption->setAlignment(Qt::AlignCenter);
+
+    m_grid = new platform::BoundGrid(this);
+    m_grid->setObjectName(u"DBGrid1"_s);
+    m_grid->setWindowTitle(m_gridCaption->text());
+    m_grid->setItemDelegateForColumn(ColTime, new HourDelegate(m_grid));
+    m_grid->setItemDelegateForColumn(
+        ColDate, new DateDelegate([this](const QModelIndex &index) { fillWeekday(index.row()); }, m_grid));
+    m_grid->installEventFilter(this);
+    // Each change is written at once; a refused one stays typed for the
+    // answer below. Del deletes the booking.
+    m_grid->setStoresEachChange(true);
+    m_grid->setDeletesRows(true);
+    m_grid->setRefusalHandler([](const DbError &) { return platform::BoundGrid::KeepEdit; });
+    connect(m_grid, &QAbstractItemView::clicked, this, [this] { enterAction(); });
+    // Answered once the click or key that closed the cell is done with, so
+    // that the column it made current decides (as the old grid did).
+    // One answer for the refusals of one change (the weekday filled beside a
+    // refused date is refused with it).
+    connect(m_grid, &platform::BoundGrid::storeFailed, this, [this](const DbError &error) {
+        if (m_refusalQueued)
+            return;
+        m_refusalQueued = true;
+        QTimer::singleShot(0, this, [this, error] {
+            m_refusalQueued = false;
+            storeRefused(error);
+        });
+    });
+    for (QScrollBar *bar : {m_grid->verticalScrollBar(), m_grid->horizontalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this, [this] { hideHelpers(false); });
+
+    auto editor = [this](const QString &name, const QString &mask) {
+        auto *e = new QLineEdit(m_grid->viewport());
+        e->setObjectName(name);
+        e->setInputMask(mask);
+        e->setLayoutDirection(Qt::LeftToRight);
+        e->hide();
+        return e;
+    };
+    m_td = editor(u"TD"_s, kTimeMask);
+    m_tdd = editor(u"TDD"_s, kDateMask);
+    connect(m_td, &QLineEdit::textChanged, this, &Frm_Date::timeEdited);
+    connect(m_tdd, &QLineEdit::textChanged, this, &Frm_Date::dateEdited);
+}
+
+void Frm_Date::buildSearchFrame()
+{
+    m_frame = new QGroupBox(u"خيارات البحث"_s, this);
+    m_frame->setObjectName(u"Frame1"_s);
+    auto *grid = new QGridLayout(m_frame);
+
+    auto dateBox = [this](const QString &name) {
+        auto *e = new QLineEdit(m_frame);
+        e->setObjectName(name);
+        return e;
+    };
+    auto picker = [this](const QString &name, QLineEdit *box) {
+        auto *p = new QDateEdit(m_frame);
+        p->setObjectName(name);
+        p->setCalendarPopup(true);
+        p->setDisplayFormat(dates::shortDateFormat());
+        // Digits and slashes read left to right, as the date box beside it shows them.
+        p->setLayoutDirection(Qt::LeftToRight);
+        // Closing the calendar writes its day into the box.
+        connect(p, &QDateEdit::userDateChanged, this,
+                [box](QDate date) { box->setText(dates::shortDateText(date)); });
+        return p;
+    };
+    m_dateS = dateBox(u"TDateS"_s);
+    m_dateE = dateBox(u"TdateE"_s);
+    m_dtpS = picker(u"DtpS"_s, m_dateS);
+    m_dtpE = picker(u"DtpE"_s, m_dateE);
+    m_find = new QLineEdit(m_frame);
+    m_find->setObjectName(u"TxtFind"_s);
+    m_byDate = new QRadioButton(u"حسب التاريخ"_s, m_frame);
+    m_byDate->setObjectName(u"Option1"_s);
+    m_byName = new QRadioButton(u"حسب الاسم"_s, m_frame);
+    m_byName->setObjectName(u"Option2"_s);
+    connect(m_byDate, &QRadioButton::clicked, this, &Frm_Date::chooseByDate);
+    connect(m_byName, &QRadioButton::clicked, this, &Frm_Date::chooseByName);
+    m_count = new QLabel(m_frame);
+    m_count->setObjectName(u"Label1"_s);
+
+    auto *from = new QLabel(u"من تاريخ"_s, m_frame);
+    auto *to = new QLabel(u"الى تاريخ"_s, m_frame);
+    grid->addWidget(m_byDate, 0, 0);
+    grid->addWidget(from, 0, 1);
+    grid->addWidget(m_dateS, 0, 2);
+    grid->addWidget(m_dtpS, 0, 3);
+    grid->addWidget(to, 0, 4);
+    grid->addWidget(m_dateE, 0, 5);
+    grid->addWidget(m_dtpE, 0, 6);
+    grid->addWidget(m_byName, 1, 0);
+    grid->addWidget(m_find, 1, 1, 1, 3);
+    grid->addWidget(m_count, 1, 4, 1, 3);
+    grid->setColumnStretch(7, 1);
+}
+
+QWidget *Frm_Date::button(const QString &name, const QString &caption, const QString &tip,
+                          std::function<void()> action)
+{
+    auto *bar = findChild<QWidget *>(u"ButtonBar"_s);
+    // Without the button library (one message says why) the book still works,
+    // with plain buttons.
+    QWidget *w = nullptr;
+    if (!m_orinMissing) {
+        w = createOrinButton(m_services, caption, bar);
+        m_orinMissing = !w;
+    }
+    OrinControl *control = w ? orin::controlOf(w) : nullptr;
+    if (control) {
+        control->connectEvent(OrinButtonEvent::Click, this, [action](const QVariantList &) { action(); });
+    } else {
+        delete w;
+        auto *b = new QPushButton(caption, bar);
+        connect(b, &QPushButton::clicked, this, [action] { action(); });
+        w = b;
+    }
+    w->setObjectName(name);
+    w->setToolTip(tip);
+    static_cast<QHBoxLayout *>(bar->layout())->addWidget(w);
+    return w;
+}
+
+void Frm_Date::buildButtons()
+{
+    auto *bar = findChild<QWidget *>(u"ButtonBar"_s);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    button(u"orinButton1"_s, u"تعليمات"_s, u"تعليمات"_s, [this] { openHelp(); });
+    button(u"Command2"_s, u"بحث"_s, u"بحث"_s, [this] { search(); });
+    button(u"Command4"_s, u"اليوم"_s, u"مواعيد اليوم"_s, [this] { showToday(); });
+    button(u"Command5"_s, u"الكل"_s, u"جميع المواعيد"_s, [this] { showAll(); });
+    button(u"Command6"_s, u"معاينة"_s, u"معاينة تقرير الطباعة"_s, [this] { PreviewAppointments(); });
+    button(u"orinButton2"_s, u"حذف"_s, u"حذف السطر المحدد في الشبكة"_s, [this] { deleteAppointment(); });
+    button(u"Command3"_s, u"اغلاق"_s, u"اغلاق"_s, [this] { close(); });
+    row->addStretch(1);
+
+    // The hidden default button: the window's Enter action.
+    m_default = new QPushButton(bar);
+    m_default->setObjectName(u"Command1"_s);
+    m_default->hide();
+    connect(m_default, &QPushButton::clicked, this, &Frm_Date::enterAction);
+}
+
+bool Frm_Date::open()
+{
+    DbError e;
+    if (!m_db.open(databasePath(m_services.programFolder), &e)) {
+        showDatabaseError(m_services, e, this);
+        return false;
+    }
+    const auto all = appointments::countAppointments(m_db, &e);
+    if (!all) {
+        failed(e);
+        return false;
+    }
+    updateCount(*all);
+    Dat_Date->setTable(u"tab_date"_s);
+    if (!Dat_Date->requery(&e)) {
+        failed(e);
+        return false;
+    }
+    m_grid->setSource(Dat_Date);
+    updateCount(*all);
+    FormatAppointmentGrid();
+
+    Dat2->setTable(u"tab_Names_date"_s, {}, {}, u"\"names\""_s);
+    Dat3->setTable(u"tab_Bean"_s);
+    if (!Dat2->requery(&e) || !Dat3->requery(&e)) {
+        failed(e);
+        return false;
+    }
+
+    m_byDate->setChecked(true);
+    chooseByDate();
+    const QDate today = m_services.clock.today();
+    {
+        const QSignalBlocker s(m_dtpS), t(m_dtpE);
+        m_dtpS->setDate(today);
+        m_dtpE->setDate(today);
+    }
+    m_dateS->setText(dates::shortDateText(today));
+    m_dateE->clear();
+    return true;
+}
+
+void Frm_Date::FormatAppointmentGrid()
+{
+    platform::RecordSourceModel *model = Dat_Date->model();
+    m_grid->setWindowTitle(u"بـرنـامـج المــــواعيــــد"_s);
+    m_grid->setColumnHidden(ColId, true);
+    struct Shape {
+        Column column;
+        QString caption;
+        int twips;
+    };
+    const QList<Shape> shapes{{ColBean, u"الـبيـــان"_s, 5000},
+                              {ColTime, u" الســاعـة"_s, 900},
+                              {ColDay, u"اليــوم"_s, 900},
+                              {ColDate, u"التــاريخ"_s, 1500},
+                              {ColNames, u"الاســم"_s, 2800}};
+    for (const Shape &s : shapes) {
+        model->setHeading(s.column, s.caption);
+        m_grid->setColumnHidden(s.column, false);
+        m_grid->setColumnWidth(s.column, platform::twips::toPixelsX(s.twips, m_grid));
+    }
+    const int line = m_grid->horizontalHeader()->fontMetrics().height();
+    m_grid->horizontalHeader()->setFixedHeight(line * 3 / 2 + 6);
+    m_grid->verticalHeader()->setMinimumSectionSize(1);
+    m_grid->verticalHeader()->setDefaultSectionSize(platform::twips::toPixelsY(325, m_grid));
+}
+
+void Frm_Date::updateCount(qint64 rows)
+{
+    m_count->setText(u"عدد سجلات المواعيد"_s + u" : "_s + QString::number(rows) + u" سجل "_s);
+}
+
+void Frm_Date::list(const appointments::Listing &listing)
+{
+    Dat_Date->setTable(u"tab_date"_s, listing.condition, listing.params, listing.orderBy);
+    DbError e;
+    if (!Dat_Date->requery(&e)) {
+        failed(e);
+        return;
+    }
+    updateCount(Dat_Date->rowCount());
+    FormatAppointmentGrid();
+}
+
+bool Frm_Date::checkPeriod(QDate *from, QDate *to)
+{
+    auto stop = [this](const QString &text, QLineEdit *focus) {
+        Message m;
+        m.text = text;
+        m.title = kTitle;
+        m.icon = Message::Icon::Stop;
+        m_services.messages.show(m, this);
+        focus->setFocus();
+        return false;
+    };
+    const QString start = m_dateS->text().trimmed();
+    const QString end = m_dateE->text().trimmed();
+    if (start.isEmpty() || end.isEmpty())
+        return stop(u"لم تقم بإدخال المجال التاريخي"_s, end.isEmpty() ? m_dateE : m_dateS);
+    const auto s = dates::parseDate(start);
+    if (!s)
+        return stop(u"التاريخ الافتتاحي غير صحيح"_s, m_dateS);
+    const auto e = dates::parseDate(end);
+    if (!e)
+        return stop(u"التاريخ الختامي غير صحيح"_s, m_dateE);
+    if (*s > *e)
+        return stop(u"يجب ان يكون التاريخ الختامي أكبر من أو يساوي التاريخ الافتتاحي"_s, m_dateS);
+    *from = *s;
+    *to = *e;
+    return true;
+}
+
+void Frm_Date::chooseByDate()
+{
+    m_find->hide();
+    m_dateS->show();
+    m_dateE->show();
+}
+
+void Frm_Date::chooseByName()
+{
+    m_find->show();
+    m_dateS->hide();
+    m_dateE->hide();
+    m_find->setFocus();
+}
+
+void Frm_Date::showToday()
+{
+    hideHelpers(false);
+    const QDate today = m_services.clock.today();
+    list(appointments::betweenListing(today, today));
+    if (Dat_Date->isEmpty())
+        m_services.messages.inform(kNone, kTitle, Message::Icon::Information, this);
+}
+
+void Frm_Date::showAll()
+{
+    hideHelpers(false);
+    list(appointments::allListing());
+    if (Dat_Date->isEmpty())
+        m_services.messages.inform(kNone, kTitle, Message::Icon::Information, this);
+}
+
+void Frm_Date::search()
+{
+    hideHelpers(true);
+    if (m_byDate->isChecked()) {
+        ShowAppointmentsBetween();
+        return;
+    }
+    if (m_find->text().isEmpty()) {
+        m_find->setFocus();
+        return;
+    }
+    ShowAppointmentsByName();
+}
+
+void Frm_Date::ShowAppointmentsBetween()
+{
+    QDate from, to;
+    if (!checkPeriod(&from, &to))
+        return;
+    list(appointments::betweenListing(from, to));
+    if (Dat_Date->isEmpty())
+        m_services.messages.inform(kNone, kTitle, Message::Icon::Information, this);
+}
+
+void Frm_Date::ShowAppointmentsByName()
+{
+    list(appointments::nameListing(m_find->text()));
+    if (Dat_Date->isEmpty())
+        m_services.messages.inform(u"لا توجد اية مواعيد محجوزة لهذا المريض"_s, u"نتيجة البحث"_s,
+                                   Message::Icon::Exclamation, this);
+}
+
+void Frm_Date::PreviewAppointments()
+{
+    hideHelpers(true);
+    if (m_byName->isChecked()) {
+        m_services.messages.inform(u"الطباعة محددة ضمن المجال التاريخي  المحدد في خانتي التاريخ"_s, kTitle,
+                                   Message::Icon::Exclamation, this);
+        return;
+    }
+    QDate from, to;
+    if (!checkPeriod(&from, &to))
+        return;
+    if (Dat_Date->isEmpty())
+        m_services.messages.inform(kNone, kTitle, Message::Icon::Information, this);
+
+    const QString path = databasePath(m_services.programFolder);
+    std::optional<QString> heading;
+    {
+        platform::Database db;
+        DbError e;
+        // A heading that cannot be read leaves the designed one.
+        if (db.open(path, &e))
+            heading = readPrintHeading(db, &e);
+    }
+    platform::report::ReportPreview preview(
+        DataRepDate(), periodFeed(path, from, to),
+        platform::report::PrintContext{m_services.clock.now(), QLocale(), dates::shortDateFormat(), {}},
+        m_services.files, m_services.messages, this);
+    preview.setObjectName(u"DataRepDate"_s);
+    preview.setModal(true);
+    setHeadingText(preview.layout(), heading);
+    preview.setFillIn(appointmentFillIn(m_services.settings, [this] {
+        return AppointmentPeriod{m_dateS->text(), m_dateE->text()};
+    }));
+    if (m_runPreview)
+        m_runPreview(preview);
+    else
+        preview.exec();
+}
+
+int Frm_Date::currentColumn() const
+{
+    return m_grid->currentIndex().isValid() ? m_grid->currentIndex().column() : -1;
+}
+
+int Frm_Date::currentRow() const
+{
+    return m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : -1;
+}
+
+QString Frm_Date::cellText(int row, int column) const
+{
+    return Dat_Date->model()->index(row, column).data(Qt::EditRole).toString();
+}
+
+void Frm_Date::setCell(int row, int column, const QVariant &value)
+{
+    Dat_Date->model()->setData(Dat_Date->model()->index(row, column), value);
+}
+
+void Frm_Date::deleteAppointment()
+{
+    if (Dat_Date->isEmpty() && !Dat_Date->isAdding())
+        return;
+    Message ask;
+    ask.text = u"هل بالتأكيد تريد حذف هذا الموعد المحدد"_s + u"\n"_s + u"في حال نقرت نعم لن يمكنك التراجع"_s;
+    ask.title = kTitle;
+    ask.buttons = Message::Buttons::OkCancel;
+    ask.icon = Message::Icon::Question;
+    if (m_services.messages.show(ask, this) != Message::Answer::Ok)
+        return;
+    const int row = currentRow();
+    const bool stored = row >= 0 && !Dat_Date->model()->isNewRow(row)
+        && !Dat_Date->storedValue(row, u"id"_s).isNull();
+    if (!stored) {
+        Message m;
+        m.text = u"هذا السجل غير مخزن بعد"_s;
+        m.title = kTitle;
+        m.icon = Message::Icon::Stop;
+        m.alignRight = false;
+        m_services.messages.show(m, this);
+        return;
+    }
+    const int column = std::max(int(ColBean), currentColumn());
+    hideHelpers(false);
+    if (Dat_Date->isAdding())
+        Dat_Date->cancelUpdate();
+    DbError e;
+    if (!Dat_Date->moveTo(row) || !Dat_Date->deleteCurrent(&e)) {
+        failed(e.isError() ? e : Dat_Date->lastError());
+        return;
+    }
+    if (Dat_Date->isEmpty()) {
+        m_grid->setCurrentIndex(Dat_Date->model()->index(0, column));
+        return;
+    }
+    const int next = row < Dat_Date->rowCount() ? row : 0;
+    Dat_Date->moveTo(next);
+    m_grid->setCurrentIndex(Dat_Date->model()->index(next, column));
+}
+
+void Frm_Date::openHelp()
+{
+    Hlp = true;
+    help::HelpRequest request;
+    request.appointments = Hlp;
+    FRm_Help::showOwned(m_services, request, this);
+}
+
+void Frm_Date::hideHelpers(bool keepDateEditor)
+{
+    m_td->hide();
+    if (!keepDateEditor)
+        m_tdd->hide();
+}
+
+void Frm_Date::enterAction()
+{
+    const int column = currentColumn();
+    if (column == ColTime)
+        placeEditor(m_td, column);
+    else
+        m_td->hide();
+    if (column == ColDate)
+        placeEditor(m_tdd, column);
+    else
+        m_tdd->hide();
+}
+
+void Frm_Date::placeEditor(QLineEdit *editor, int column)
+{
+    const bool acceptsTime = editor == m_td;
+    const QModelIndex index = m_grid->currentIndex();
+    if (!index.isValid() || index.column() != column)
+        return;
+    const QString text = cellText(index.row(), column);
+    QString shown;
+    if (acceptsTime) {
+        if (const auto hour = appointments::canonicalHour(text))
+            shown = hour->left(5);
+    } else if (const auto day = dates::fromStored(text)) {
+        shown = day->toString(u"dd/MM/yyyy"_s);
+    }
+    m_writingFromEditor = true;
+    editor->setText(shown);
+    m_writingFromEditor = false;
+    editor->setGeometry(m_grid->visualRect(index).adjusted(1, 1, -1, -1));
+    editor->show();
+    editor->raise();
+    editor->setFocus();
+    editor->setCursorPosition(0);
+}
+
+void Frm_Date::timeEdited(const QString &text)
+{
+    if (m_writingFromEditor || !m_td->isVisible() || currentColumn() != ColTime)
+        return;
+    if (!appointments::canonicalHour(text) || !m_td->hasAcceptableInput())
+        return;
+    setCell(currentRow(), ColTime, text);
+}
+
+void Frm_Date::dateEdited(const QString &text)
+{
+    if (m_writingFromEditor || !m_tdd->isVisible() || currentColumn() != ColDate)
+        return;
+    if (!m_tdd->hasAcceptableInput() || !dates::parseDate(text))
+        return;
+    const int row = currentRow();
+    setCell(row, ColDate, text);
+    fillWeekday(row);
+}
+
+void Frm_Date::fillWeekday(int row)
+{
+    if (row < 0 || currentColumn() != ColDate)
+        return;
+    const auto day = dates::parseDate(cellText(row, ColDate));
+    if (!day)
+        return;
+    setCell(row, ColDay, appointments::WeekdayName(*day));
+}
+
+void Frm_Date::storeRefused(const DbError &error)
+{
+    const int column = currentColumn();
+    const appointments::Refusal refusal = appointments::classifyRefusal(error);
+    if (refusal == appointments::Refusal::Other) {
+        failed(error);
+        return;
+    }
+    QString text;
+    if (column == ColDate)
+        text = dates::parseDate(cellText(currentRow(), ColDate)) ? kBooked : kInvalid;
+    else if (column == ColTime)
+        text = refusal == appointments::Refusal::InvalidValue ? kInvalid : kBooked;
+    else
+        return; // stays pending until the row is put right
+    Message m;
+    m.text = text;
+    m.title = kTitle;
+    m.icon = Message::Icon::Exclamation;
+    m_services.messages.show(m, this);
+    cancelCellEdit(column);
+}
+
+void Frm_Date::cancelCellEdit(int column)
+{
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    auto storedAt = [this, row](int c) {
+        return Dat_Date->isAdding() ? QVariant() : Dat_Date->storedValue(row, Dat_Date->columns().value(c));
+    };
+    const QVariant stored = storedAt(column);
+    const QVariant storedDay = storedAt(ColDay);
+    // The weekday filled from a refused date goes with it.
+    if (column == ColDate)
+        setCell(row, ColDay, storedDay);
+    setCell(row, column, stored);
+    m_writingFromEditor = true;
+    if (column == ColTime && m_td->isVisible())
+        m_td->setText(appointments::canonicalHour(stored).value_or(QString()).left(5));
+    if (column == ColDate && m_tdd->isVisible())
+        m_tdd->setText(dates::fromStored(stored) ? dates::fromStored(stored)->toString(u"dd/MM/yyyy"_s) : QString());
+    m_writingFromEditor = false;
+}
+
+void Frm_Date::failed(const DbError &error)
+{
+    showDatabaseError(m_services, error, this);
+}
+
+void Frm_Date::closeEvent(QCloseEvent *event)
+{
+    // What was typed into the current row is stored before the book goes.
+    if (Dat_Date->isDirty() || Dat_Date->isAdding()) {
+        DbError e;
+        if (!Dat_Date->update(&e)) {
+            const appointments::Refusal refusal = appointments::classifyRefusal(e);
+            Message m;
+            m.text = refusal == appointments::Refusal::Booked ? kBooked : kInvalid;
+            m.title = kTitle;
+            m.icon = Message::Icon::Exclamation;
+            m_services.messages.show(m, this);
+            // Closing again leaves the refused row behind.
+            Dat_Date->cancelUpdate();
+            event->ignore();
+            return;
+        }
+    }
+    Hlp = false;
+    QWidget::closeEvent(event);
+}
+
+void Frm_Date::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_grid->verticalHeader()->setDefaultSectionSize(platform::twips::toPixelsY(325, m_grid));
+    for (QLineEdit *editor : {m_td, m_tdd}) {
+        if (editor->isVisible())
+            editor->setGeometry(m_grid->visualRect(m_grid->currentIndex()).adjusted(1, 1, -1, -1));
+    }
+    if (m_dateS->isVisible())
+        m_dateS->setFocus();
+}
+
+bool Frm_Date::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        // An open cell editor takes its own Enter; this is the grid's.
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            enterAction();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace clinic

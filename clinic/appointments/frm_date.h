@@ -1,0 +1,123 @@
+#pragma once
+
+#include "clinic/store/appointments.h"
+#include "platform/db/database.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace platform {
+struct Services;
+class RecordSource;
+class BoundGrid;
+namespace report {
+class ReportPreview;
+}
+} // namespace platform
+
+namespace clinic {
+
+// The appointment book: appointments typed straight into a grid, the names
+// and statements offered beside the current cell, masked editors for the
+// hour and the date, listings by day, period and name, and the printout of
+// a period. Modeless and without an owner; it keeps its own connection to
+// the clinic's file while it is open.
+class Frm_Date : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Frm_Date(platform::Services &services);
+    ~Frm_Date() override;
+
+    // Opens the file and lists every appointment; false (and the user told)
+    // when the file cannot be used.
+    bool open();
+
+    // True while the help window shows the book's help.
+    bool Hlp = false;
+
+    // The columns of DBGrid1, numbered as the grid has them.
+    enum Column { ColId = 0, ColBean = 1, ColTime = 2, ColDay = 3, ColDate = 4, ColNames = 5 };
+
+    void FormatAppointmentGrid();
+    void ShowAppointmentsBetween();
+    void ShowAppointmentsByName();
+    void PreviewAppointments();
+    // The window's Enter action (Enter, Command1, a click in the grid).
+    void enterAction();
+    // The commands of the button bar.
+    void showToday();   // "اليوم"
+    void showAll();     // "الكل"
+    void search();      // "بحث"
+
+    // Shows the period's preview; modal unless a test replaces it.
+    using PreviewRunner = std::function<void(platform::report::ReportPreview &)>;
+    void setPreviewRunner(PreviewRunner runner) { m_runPreview = std::move(runner); }
+
+    platform::RecordSource *Dat_Date = nullptr;
+    platform::RecordSource *Dat2 = nullptr;
+    platform::RecordSource *Dat3 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildGrid();
+    void buildSearchFrame();
+    void buildButtons();
+    QWidget *button(const QString &name, const QString &caption, const QString &tip, std::function<void()> action);
+    void list(const appointments::Listing &listing);
+    void updateCount(qint64 rows);
+    // Validates the two date boxes; false after the message.
+    bool checkPeriod(QDate *from, QDate *to);
+    void chooseByDate();
+    void chooseByName();
+    void deleteAppointment();
+    void openHelp();
+    void hideHelpers(bool keepDateEditor);
+    void placeEditor(QLineEdit *editor, int column);
+    void timeEdited(const QString &text);
+    void dateEdited(const QString &text);
+    void fillWeekday(int row);
+    void storeRefused(const platform::DbError &error);
+    void cancelCellEdit(int column);
+    int currentColumn() const;
+    int currentRow() const;
+    QString cellText(int row, int column) const;
+    void setCell(int row, int column, const QVariant &value);
+    void failed(const platform::DbError &error);
+
+    platform::Services &m_services;
+    platform::Database m_db;
+    PreviewRunner m_runPreview;
+
+    QLabel *m_gridCaption = nullptr;
+    platform::BoundGrid *m_grid = nullptr;
+    QLineEdit *m_td = nullptr;
+    QLineEdit *m_tdd = nullptr;
+    QGroupBox *m_frame = nullptr;
+    QLineEdit *m_dateS = nullptr;
+    QLineEdit *m_dateE = nullptr;
+    QDateEdit *m_dtpS = nullptr;
+    QDateEdit *m_dtpE = nullptr;
+    QLineEdit *m_find = nullptr;
+    QRadioButton *m_byDate = nullptr;
+    QRadioButton *m_byName = nullptr;
+    QLabel *m_count = nullptr;
+    QPushButton *m_default = nullptr;
+    bool m_writingFromEditor = false;
+    bool m_orinMissing = false;
+    bool m_refusalQueued = false;
+};
+
+} // namespace clinic
