@@ -265,7 +265,8 @@ Transaction::Transaction(Database &db) : m_db(db)
         // unit that asked for it only at its first write would deadlock with
         // another writer, which SQLite answers with "database is locked" at
         // once instead of waiting out the busy timeout.
-        const bool sqlite = m_db.m_driver.contains(u"SQLITE"_s, Qt::CaseInsensitive);
+        const bool sqlite = m_db.m_driver.contains(u"SQLITE"_s, Qt::CaseInsensitive)
+                            || m_db.m_driver.contains(u"CIPHER"_s, Qt::CaseInsensitive);
         DbError e;
         m_active = m_db.exec(sqlite ? u"BEGIN IMMEDIATE"_s : u"BEGIN"_s, {}, &e).has_value();
         // Someone began the engine's transaction without us (a model's own
