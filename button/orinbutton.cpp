@@ -374,7 +374,9 @@ void orinButton::DrawFace(orin::Look look)
         // Text is measured on the buffer, so it must share the screen's DPI.
         m_buffer.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
         m_buffer.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
-        const quint32 back = orin::ResolveColor(m_backColor, palette());
+        quint32 back = orin::ResolveColor(m_backColor, palette());
+        if (orin::isSystemButtonFace(m_backColor))
+            back = orin::faceForLooks(back);
         m_buffer.fill(orin::colorOf(back));
 
         QPainter painter(&m_buffer);

@@ -78,6 +78,19 @@ quint32 ResolveColor(OleColor color, const QPalette &palette)
     return rgbOf(palette.color(source.group, source.role));
 }
 
+quint32 faceForLooks(quint32 rgb)
+{
+    constexpr int lightest = 40; // lit look: base -30, then its outer bevel line -10
+    const int top = int(std::max({rgb & 0xFFu, (rgb >> 8) & 0xFFu, (rgb >> 16) & 0xFFu}));
+    const int excess = top + lightest - 255;
+    return excess > 0 ? ShadeColor(rgb, excess) : rgb;
+}
+
+bool isSystemButtonFace(OleColor color)
+{
+    return color >= 0x1000000u && (color & 0xFFFFFFu) == (ButtonFaceColor & 0xFFFFFFu);
+}
+
 quint32 ShadeColor(quint32 rgb, int k)
 {
     const auto channel = [k](qint64 value) { return quint32(std::clamp<qint64>(value - k, 0, 255)); };

@@ -60,6 +60,15 @@ ORIN_VASKO_EXPORT SystemColorSource systemColorSource(quint32 index);
 // A value of 0x1000000 or more is a system colour, resolved from palette now;
 // anything else is returned as it is. An unknown index gives black.
 ORIN_VASKO_EXPORT quint32 ResolveColor(OleColor color, const QPalette &palette);
+
+// The face a system button-face colour is drawn on. Today's light system
+// faces (239 grey and up) would clamp the normal look (+20) and the lit
+// look (+30) both to white; such a face is darkened evenly, just enough that
+// the lightest line of any look (lit bevel, +40) stays below white, so that
+// the three looks keep their distances. Darker faces pass unchanged.
+ORIN_VASKO_EXPORT quint32 faceForLooks(quint32 systemFaceRgb);
+// True for a reference to the system button face (the default BackColor).
+ORIN_VASKO_EXPORT bool isSystemButtonFace(OleColor color);
 ORIN_VASKO_EXPORT quint32 ShadeColor(quint32 rgb, int k);
 ORIN_VASKO_EXPORT quint32 rgbOf(const QColor &color);
 ORIN_VASKO_EXPORT QColor colorOf(quint32 rgb);

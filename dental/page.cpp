@@ -13,8 +13,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTextDocument>
 #include <QTextOption>
 
@@ -35,12 +38,14 @@ Page::Page(platform::Services &services, platform::Database &db, QWidget *parent
 
 void Page::showPage()
 {
+    platform::showMaximizedOnScreen(this);
+    activateWindow();
+    // Loaded once the page is on screen, so that what loading says (the
+    // diagnosis page's hint, a missing table) is centred over the page.
     if (!m_loaded) {
         m_loaded = true;
         load();
     }
-    platform::showMaximizedOnScreen(this);
-    activateWindow();
 }
 
 bool Page::storePending()
@@ -61,10 +66,56 @@ void Page::closeEvent(QCloseEvent *event)
     emit endRequested();
 }
 
+namespace {
+
+// A caption that reads right to left whatever letter it begins with. A plain
+// QLabel takes its direction from the first strong letter, so the maker's
+// line "Tarvel للبرمجيات 2003" would be laid out left to right.
+class RightToLeftLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (textFormat() == Qt::RichText || text().isRightToLeft()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        // As QLabel lays out plain text, with the direction fixed.
+        QPainter painter(this);
+        drawFrame(&painter);
+        QRect rect = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        const Qt::Alignment align = QStyle::visualAlignment(Qt::RightToLeft, alignment());
+        int m = indent();
+        if (m < 0 && frameWidth())
+            m = fontMetrics().horizontalAdvance(u'x') / 2 - margin();
+        if (m > 0) {
+            if (align & Qt::AlignLeft)
+                rect.setLeft(rect.left() + m);
+            if (align & Qt::AlignRight)
+                rect.setRight(rect.right() - m);
+            if (align & Qt::AlignTop)
+                rect.setTop(rect.top() + m);
+            if (align & Qt::AlignBottom)
+                rect.setBottom(rect.bottom() - m);
+        }
+        int flags = int(align) | Qt::TextForceRightToLeft;
+        if (wordWrap())
+            flags |= Qt::TextWordWrap;
+        QStyleOption option;
+        option.initFrom(this);
+        style()->drawItemText(&painter, rect, flags, option.palette, isEnabled(), text(), foregroundRole());
+    }
+};
+
+} // namespace
+
 QLabel *Page::caption(const QString &name, const QString &text, const QColor &color, int pointSize)
 {
-    auto *label = new QLabel(text, this);
+    auto *label = new RightToLeftLabel(text, this);
     label->setObjectName(name);
+    label->setLayoutDirection(Qt::RightToLeft);
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, color);
     label->setPalette(pal);

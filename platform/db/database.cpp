@@ -1,5 +1,7 @@
 #include "platform/db/database.h"
 
+#include "platform/db/sqldialect.h"
+
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
@@ -33,7 +35,7 @@ QString quoted(const QString &identifier)
     return u'"' + inner + u'"';
 }
 
-Database::Database() = default;
+Database::Database() : m_dialect(&SqlDialect::sqlite()) {}
 
 Database::~Database()
 {
@@ -89,8 +91,9 @@ bool Database::open(const QString &path, const Options &options, DbError *error)
         db.setDatabaseName(path);
         if (!options.password.isEmpty())
             db.setPassword(options.password);
-        if (options.driver == u"QSQLITE"_s)
-            db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+        const QString connectOptions = SqlDialect::forDriver(options.driver).connectOptions(options.driver);
+        if (!connectOptions.isEmpty())
+            db.setConnectOptions(connectOptions);
         if (!db.open()) {
             const DbError e = DbError::fromSql(db.lastError());
             db = QSqlDatabase();
@@ -101,10 +104,11 @@ bool Database::open(const QString &path, const Options &options, DbError *error)
     }
     m_path = path;
     m_driver = options.driver;
+    m_dialect = &SqlDialect::forDriver(options.driver);
     // The first read tells a database from any other file; nothing is written
     // before it succeeds.
     DbError probe;
-    if (!query(u"SELECT count(*) FROM sqlite_master"_s, {}, &probe).count()) {
+    if (!query(m_dialect->probeStatement(), {}, &probe).count()) {
         if (probe.kind == DbError::Kind::Other)
             probe.kind = DbError::Kind::NotADatabase;
         close();
@@ -193,7 +197,7 @@ QVariant Database::scalar(const QString &sql, const QVariantList &params, DbErro
 bool Database::hasTable(const QString &name) const
 {
     QSqlQuery q(connection());
-    q.prepare(u"SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND name = ? COLLATE NOCASE"_s);
+    q.prepare(m_dialect->tableExistsQuery());
     q.addBindValue(name);
     return q.exec() && q.next();
 }
@@ -201,12 +205,12 @@ bool Database::hasTable(const QString &name) const
 QList<std::pair<QString, QString>> Database::columnTypes(const QString &table) const
 {
     QList<std::pair<QString, QString>> out;
+    const SqlDialect::ColumnListing listing = m_dialect->columnListing(table);
     QSqlQuery q(connection());
-    // A pragma takes no bound table name; the name is quoted and comes from the program.
-    if (!q.exec(u"PRAGMA table_info("_s + quoted(table) + u')'))
+    if (!bindAndExec(q, listing.sql, listing.params))
         return out;
     while (q.next())
-        out.append({q.value(1).toString(), q.value(2).toString().toLower()});
+        out.append({q.value(listing.nameField).toString(), q.value(listing.typeField).toString().toLower()});
     return out;
 }
 
@@ -238,13 +242,13 @@ bool Database::compactInto(const QString &target, DbError *error)
 {
     if (QFileInfo::exists(target))
         return fail(DbError::make(DbError::Kind::Other, u"The file '%1' already exists."_s.arg(target)), error);
-    return exec(u"VACUUM INTO ?"_s, {target}, error).has_value();
+    return exec(m_dialect->compactIntoStatement(), {target}, error).has_value();
 }
 
 bool Database::checkIntegrity(DbError *error)
 {
     DbError e;
-    RowSet rs = query(u"PRAGMA integrity_check"_s, {}, &e);
+    RowSet rs = query(m_dialect->integrityCheckStatement(), {}, &e);
     if (e)
         return fail(e, error);
     const QString answer = rs.value(0).toString();

@@ -12,6 +12,8 @@
 
 namespace platform {
 
+class SqlDialect;
+
 // Double-quotes a table or column name for a statement text. Names come
 // from the program, never from what the user typed.
 QString quoted(const QString &identifier);
@@ -52,6 +54,8 @@ public:
     QString path() const { return m_path; }
     QSqlDatabase connection() const;
     const DbError &lastError() const { return m_lastError; }
+    // What this connection's engine says differently (SQLite's until opened).
+    const SqlDialect &dialect() const { return *m_dialect; }
 
     // A statement that returns no rows; the number of rows it changed, or
     // nullopt on failure.
@@ -90,6 +94,7 @@ private:
     QString m_connectionName;
     QString m_path;
     QString m_driver;
+    const SqlDialect *m_dialect;
     DbError m_lastError;
     qint64 m_lastInsertId = 0;
     int m_transactionDepth = 0;

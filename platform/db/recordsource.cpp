@@ -1,6 +1,7 @@
 #include "platform/db/recordsource.h"
 
 #include "platform/db/database.h"
+#include "platform/db/sqldialect.h"
 #include "platform/forms/dates.h"
 
 using namespace Qt::StringLiterals;
@@ -32,6 +33,7 @@ RecordSource::~RecordSource() = default;
 void RecordSource::setDatabase(Database *db)
 {
     m_db = db;
+    m_identity.clear();
 }
 
 void RecordSource::setTable(const QString &table, const QString &condition, const QVariantList &params,
@@ -42,6 +44,7 @@ void RecordSource::setTable(const QString &table, const QString &condition, cons
     m_params = params;
     m_orderBy = orderBy;
     m_sql.clear();
+    m_identity.clear();
 }
 
 void RecordSource::setQuery(const QString &sql, const QVariantList &params)
@@ -104,17 +107,26 @@ bool RecordSource::requery(DbError *error)
     m_onDeleted = false;
     bool ok = true;
     if (!m_table.isEmpty()) {
+        m_identity.clear();
         for (const auto &[name, type] : m_db->columnTypes(m_table)) {
-            if (name.compare(kRowIdColumn, Qt::CaseInsensitive) == 0)
+            if (name.compare(kRowIdColumn, Qt::CaseInsensitive) == 0) {
+                m_identity = quoted(kRowIdColumn);
                 continue;
+            }
             m_columns << name;
             m_types << type;
         }
-        QString sql = u"SELECT rowid FROM "_s + quoted(m_table);
+        if (m_identity.isEmpty())
+            m_identity = m_db->dialect().engineRowIdentity();
+        QString sql = u"SELECT "_s + m_identity + u" FROM "_s + quoted(m_table);
         if (!m_condition.isEmpty())
             sql += u" WHERE "_s + m_condition;
-        sql += u" ORDER BY "_s + (m_orderBy.isEmpty() ? u"rowid"_s : m_orderBy);
-        RowSet ids = m_db->query(sql, m_params, &e);
+        sql += u" ORDER BY "_s + (m_orderBy.isEmpty() ? m_identity : m_orderBy);
+        RowSet ids;
+        if (m_identity.isEmpty())
+            e = DbError::make(DbError::Kind::Other, u"The table %1 has no row identity."_s.arg(m_table));
+        else
+            ids = m_db->query(sql, m_params, &e);
         if (e) {
             ok = false;
         } else {
@@ -147,6 +159,18 @@ bool RecordSource::requery(DbError *error)
     return true;
 }
 
+// Rows are told apart by our hidden row identity; a table made by another
+// tool has only the engine's own, where it keeps one.
+QString RecordSource::rowIdentity() const
+{
+    if (m_identity.isEmpty() && m_db && !m_table.isEmpty()) {
+        m_identity = m_db->columnsOf(m_table).contains(kRowIdColumn, Qt::CaseInsensitive)
+            ? quoted(kRowIdColumn)
+            : m_db->dialect().engineRowIdentity();
+    }
+    return m_identity;
+}
+
 void RecordSource::fetchAround(int row) const
 {
     if (m_table.isEmpty() || row < 0 || row >= rowCount())
@@ -165,11 +189,12 @@ void RecordSource::fetchAround(int row) const
     }
     if (params.isEmpty())
         return;
-    QStringList cols{u"rowid"_s};
+    const QString identity = rowIdentity();
+    QStringList cols{identity};
     for (const QString &c : m_columns)
         cols << quoted(c);
-    const QString sql = u"SELECT "_s + cols.join(u", "_s) + u" FROM "_s + quoted(m_table) + u" WHERE rowid IN ("_s
-        + marks.join(u',') + u')';
+    const QString sql = u"SELECT "_s + cols.join(u", "_s) + u" FROM "_s + quoted(m_table) + u" WHERE "_s + identity
+        + u" IN ("_s + marks.join(u',') + u')';
     RowSet rs = m_db->query(sql, params);
     for (int i = 0; i < rs.count(); ++i) {
         QVariantList values = rs.row(i);
@@ -359,7 +384,7 @@ bool RecordSource::update(DbError *error)
     for (const QString &n : names)
         sets << n + u" = ?"_s;
     values << m_ids.at(m_pos);
-    const QString sql = u"UPDATE "_s + quoted(m_table) + u" SET "_s + sets.join(u", "_s) + u" WHERE rowid = ?"_s;
+    const QString sql = u"UPDATE "_s + quoted(m_table) + u" SET "_s + sets.join(u", "_s) + u" WHERE "_s + rowIdentity() + u" = ?"_s;
     if (!m_db->exec(sql, values, &e))
         return fail(e, error);
     m_cache.remove(m_ids.at(m_pos));
@@ -451,10 +476,11 @@ bool RecordSource::findFirstWhere(const QString &condition, const QVariantList &
 {
     if (isReadOnly() || !m_db)
         return false;
-    QString sql = u"SELECT rowid FROM "_s + quoted(m_table) + u" WHERE ("_s + condition + u')';
+    const QString identity = rowIdentity();
+    QString sql = u"SELECT "_s + identity + u" FROM "_s + quoted(m_table) + u" WHERE ("_s + condition + u')';
     if (!m_condition.isEmpty())
         sql += u" AND ("_s + m_condition + u')';
-    sql += u" ORDER BY "_s + (m_orderBy.isEmpty() ? u"rowid"_s : m_orderBy) + u" LIMIT 1"_s;
+    sql += u" ORDER BY "_s + (m_orderBy.isEmpty() ? identity : m_orderBy) + u" LIMIT 1"_s;
     QVariantList all = params;
     all += m_params;
     DbError e;
@@ -502,7 +528,7 @@ bool RecordSource::deleteCurrent(DbError *error)
         return fail(DbError::make(DbError::Kind::Other, u"No current record."_s), error);
     DbError e;
     const qint64 id = m_ids.at(m_pos);
-    if (!m_db->exec(u"DELETE FROM "_s + quoted(m_table) + u" WHERE rowid = ?"_s, {id}, &e))
+    if (!m_db->exec(u"DELETE FROM "_s + quoted(m_table) + u" WHERE "_s + rowIdentity() + u" = ?"_s, {id}, &e))
         return fail(e, error);
     m_edits.clear();
     const int row = m_pos;

@@ -104,6 +104,7 @@ private:
     bool fail(const DbError &e, DbError *out);
     const QVariantList *rowValues(int row) const;
     void fetchAround(int row) const;
+    QString rowIdentity() const;
     int columnIndex(const QString &column) const;
     bool convertForStore(const QString &column, const QVariant &in, QVariant *out, DbError *error) const;
     void setPosition(int pos);
@@ -115,6 +116,7 @@ private:
     QString m_sql;
     QVariantList m_params;
 
+    mutable QString m_identity; // the expression of a table row's identity, once known
     QStringList m_columns;
     QStringList m_types;
     QVector<qint64> m_ids;

@@ -48,7 +48,7 @@ struct ViewDef {
 };
 
 // One step from a file's version to the next. A file records the version of
-// the last step it has run (PRAGMA user_version); the base tables, views and
+// the last step it has run (user_version in SQLite); the base tables, views and
 // extra statements are version 0 and never change: whatever comes later is a
 // migration, so that a practice's file is carried forward, never recreated.
 struct Migration {

@@ -1,27 +1,11 @@
 #include "platform/db/schemabuilder.h"
 
 #include "platform/db/database.h"
+#include "platform/db/sqldialect.h"
 
 using namespace Qt::StringLiterals;
 
 namespace platform {
-
-QString declaredType(ColumnType type)
-{
-    switch (type) {
-    case ColumnType::Integer: return u"INTEGER"_s;
-    case ColumnType::Real: return u"REAL"_s;
-    case ColumnType::Currency: return u"CURRENCY"_s;
-    case ColumnType::Text: return u"TEXT COLLATE NOCASE"_s;
-    case ColumnType::Memo: return u"LONGTEXT COLLATE NOCASE"_s;
-    case ColumnType::Date: return u"DATE"_s;
-    case ColumnType::DateTime: return u"DATETIME"_s;
-    case ColumnType::Time: return u"TIME"_s;
-    case ColumnType::Bool: return u"BOOLEAN"_s;
-    case ColumnType::Binary: return u"BLOB"_s;
-    }
-    return u"TEXT"_s;
-}
 
 namespace {
 
@@ -85,8 +69,7 @@ bool runMigrations(Database &db, const SchemaDef &schema, int from, DbError *err
             return failWith(error, e);
         }
     }
-    // A pragma takes no bound value; the number comes from the program.
-    return db.exec(u"PRAGMA user_version = "_s + QString::number(schema.version()), {}, error).has_value();
+    return db.exec(db.dialect().writeVersionStatement(schema.version()), {}, error).has_value();
 }
 
 } // namespace
@@ -94,7 +77,7 @@ bool runMigrations(Database &db, const SchemaDef &schema, int from, DbError *err
 std::optional<int> storedVersion(Database &db, DbError *error)
 {
     DbError e;
-    const QVariant v = db.scalar(u"PRAGMA user_version"_s, {}, &e);
+    const QVariant v = db.scalar(db.dialect().readVersionStatement(), {}, &e);
     if (e || !v.isValid()) {
         failWith(error, e ? e : DbError::make(DbError::Kind::Other, u"The file's version cannot be read."_s));
         return std::nullopt;
@@ -132,9 +115,9 @@ bool createSchema(Database &db, const SchemaDef &schema, DbError *error)
         return false;
     Transaction tx(db);
     for (const TableDef &table : schema.tables) {
-        QStringList defs{quoted(kRowIdColumn) + u" INTEGER PRIMARY KEY"_s};
+        QStringList defs{db.dialect().identityColumnDefinition()};
         for (const ColumnDef &c : table.columns) {
-            QString def = quoted(c.name) + u' ' + declaredType(c.type);
+            QString def = quoted(c.name) + u' ' + db.dialect().declaredType(c.type);
             if (c.required)
                 def += u" NOT NULL"_s;
             defs << def;

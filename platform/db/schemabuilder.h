@@ -9,16 +9,13 @@ namespace platform {
 
 class Database;
 
-// The declared type a column kind is created with.
-QString declaredType(ColumnType type);
-
 // Creates every table (with its hidden row identity), unique key, view and
 // extra statement of the schema, then runs every migration in order and
 // stores the schema's version: a new file and a carried-forward one have the
 // same shape. One transaction.
 bool createSchema(Database &db, const SchemaDef &schema, DbError *error = nullptr);
 
-// The version the file records (PRAGMA user_version); nullopt when it cannot
+// The version the file records (user_version in SQLite); nullopt when it cannot
 // be read.
 std::optional<int> storedVersion(Database &db, DbError *error = nullptr);
 

@@ -354,8 +354,14 @@ void BoundGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint 
     QTableView::closeEditor(editor, hint);
     --m_userMoves;
     // Esc on a new row nobody stored a value into leaves nothing.
-    if (hint == QAbstractItemDelegate::RevertModelCache && m_source && m_source->isAdding() && !m_source->isDirty())
+    if (hint == QAbstractItemDelegate::RevertModelCache && m_source && m_source->isAdding() && !m_source->isDirty()) {
+        // The cursor stays on the empty row, the source after the last row.
+        m_syncing = true;
         m_source->cancelUpdate();
+        if (!m_source->moveTo(m_source->rowCount()))
+            handleRefusal(m_source->lastError());
+        m_syncing = false;
+    }
 }
 
 void BoundGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -291,8 +292,25 @@ void CellPicker::focusChanged(QWidget *old, QWidget *now)
 
 bool CellPicker::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_grid && event->type() == QEvent::Hide)
+    if (watched != m_grid)
+        return QObject::eventFilter(watched, event);
+    // A list left behind by a moved or hidden grid would point at nothing.
+    if (event->type() == QEvent::Hide || event->type() == QEvent::Resize)
         hide();
+    if (event->type() == QEvent::KeyPress && !m_grid->openEditor()) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool opener = (key->key() == Qt::Key_F4 && key->modifiers() == Qt::NoModifier)
+            || (key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier);
+        if (opener && m_grid->currentIndex().isValid() && serves(m_grid->currentIndex().column())) {
+            showButton();
+            toggle();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape && isOpen()) {
+            hideList();
+            return true;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -35,9 +35,12 @@ class RecordSource;
 // - A double-click on a list row copies into the current cell: by default
 //   the served list column into a served cell; setPickHandler decides
 //   otherwise (several columns, other cells).
-// - The list and the button hide when the grid scrolls or hides, when the
-//   focus leaves the list or leaves the grid for another control, and on
-//   hide() (call it from the window's commands).
+// - From the keyboard: F4 or Alt+Down on a served cell opens and closes
+//   the list, Esc closes it.
+// - The list and the button hide when the grid scrolls, resizes or hides,
+//   when the focus leaves the list or leaves the grid for another control,
+//   and on hide() or the actions given to hideOnActionsOf (the window's
+//   commands).
 // - The list is read again each time it opens; setListEditable(true) lets
 //   it be edited in place, with Del deleting its selected row.
 //

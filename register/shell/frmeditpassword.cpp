@@ -25,6 +25,7 @@ FrmEditPassWord::FrmEditPassWord(Session &session, QWidget *parent) : QWidget(pa
         auto *edit = new QLineEdit(this);
         edit->setObjectName(name);
         edit->setEchoMode(QLineEdit::Password);
+        edit->setStyleSheet(u"lineedit-password-character: 42;"_s); // "*"
         edit->setAlignment(Qt::AlignCenter);
         edit->setMaxLength(45);
         edit->setMinimumWidth(220);

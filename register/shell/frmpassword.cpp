@@ -18,7 +18,9 @@ using platform::Message;
 namespace ruvelle {
 
 FrmPassword::FrmPassword(Session &session, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_session(session)
+    // A fixed dialog without title bar text and without control box: no title
+    // hint, so that the window manager shows neither a caption nor buttons.
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint), m_session(session)
 {
     setObjectName(u"FrmPassword"_s);
     setLayoutDirection(Qt::RightToLeft);
@@ -30,6 +32,7 @@ FrmPassword::FrmPassword(Session &session, QWidget *parent)
     m_password = new QLineEdit(frame);
     m_password->setObjectName(u"Txtpassword"_s);
     m_password->setEchoMode(QLineEdit::Password);
+    m_password->setStyleSheet(u"lineedit-password-character: 42;"_s); // "*", as the old program showed
     m_password->setAlignment(Qt::AlignCenter);
     m_password->setMaxLength(kLoginMaxLength);
     m_password->setMinimumWidth(260);

@@ -22,6 +22,7 @@ namespace {
 
 constexpr uint Grey192 = 0xC0C0C0;
 constexpr uint Red = 0x0000FF;
+constexpr uint SystemButtonFace = 0x8000000F; // the default BackColor
 constexpr int Normal = 0;
 constexpr int Hover = 1;
 constexpr int Pressed = 2;
@@ -135,6 +136,7 @@ private slots:
     void faceColours();
     void gradientRowsOfTwentyHigh();
     void whiteClamps();
+    void defaultFaceLightsUp();
     void onePixelHighIsOutlineOnly();
     void emptyCaptionDrawsFaceAndOutline();
     void wideCaptionWrapsAndStaysCentred();
@@ -161,6 +163,34 @@ private slots:
 void TstOrinButton::init()
 {
     QCursor::setPos(FarAway);
+}
+
+// With the default BackColor on a light system face (Fusion's 239 grey) the
+// normal, lit and pressed faces must all look different.
+void TstOrinButton::defaultFaceLightsUp()
+{
+    auto host = makeHost(QSize(120, 40));
+    QVERIFY(host);
+    QPalette palette = host->button->palette();
+    palette.setColor(QPalette::Button, QColor(239, 239, 239));
+    host->button->setPalette(palette);
+    host->button->setProperty("BackColor", SystemButtonFace);
+    QCOMPARE(host->look(), Normal);
+    const QImage normal = host->image();
+    QVERIFY(pointTo(*host, host->centre()));
+    const QImage lit = host->image();
+    QTest::mousePress(host->button, Qt::LeftButton, {}, host->centre());
+    QCOMPARE(host->look(), Pressed);
+    const QImage pressed = host->image();
+    QTest::mouseRelease(host->button, Qt::LeftButton, {}, host->centre());
+    const int w = host->w();
+    const int h = host->h();
+    for (const QPoint p : {QPoint(w / 2, 1), QPoint(w / 2, 3), QPoint(1, h / 2)}) {
+        QVERIFY2(normal.pixel(p) != lit.pixel(p), qPrintable(u"%1,%2"_s.arg(p.x()).arg(p.y())));
+        QVERIFY(normal.pixel(p) != pressed.pixel(p));
+        QVERIFY(lit.pixel(p) != pressed.pixel(p));
+    }
+    QVERIFY(normal.pixel(w / 2, 3) != qRgb(255, 255, 255));
 }
 
 void TstOrinButton::faceColours_data()

@@ -28,6 +28,8 @@ private slots:
     void faceColors();
     void resolveColor_data();
     void resolveColor();
+    void faceForLooks_data();
+    void faceForLooks();
     void gradientRows_data();
     void gradientRows();
     void tooShortForGradient_data();
@@ -118,6 +120,34 @@ void TstOrinFace::resolveColor()
     palette.setColor(QPalette::Active, QPalette::Button, QColor(10, 20, 30));
     palette.setColor(QPalette::Active, QPalette::ButtonText, QColor(40, 50, 60));
     QCOMPARE(ResolveColor(color, palette), expected);
+}
+
+void TstOrinFace::faceForLooks_data()
+{
+    QTest::addColumn<quint32>("face");
+    QTest::addColumn<quint32>("drawnOn");
+    QTest::newRow("Fusion's 239 grey") << grey(239) << grey(215);
+    QTest::newRow("white") << grey(255) << grey(215);
+    QTest::newRow("classic grey unchanged") << grey(192) << grey(192);
+    QTest::newRow("just light enough unchanged") << grey(215) << grey(215);
+    QTest::newRow("colour shifted evenly") << quint32(250 | (200 << 8) | (100 << 16))
+                                           << quint32(215 | (165 << 8) | (65 << 16));
+}
+
+void TstOrinFace::faceForLooks()
+{
+    QFETCH(quint32, face);
+    QFETCH(quint32, drawnOn);
+    QCOMPARE(orin::faceForLooks(face), drawnOn);
+    // The three looks, and the lit look's bevel, stay apart.
+    const quint32 back = orin::faceForLooks(face);
+    const FaceColors normal = orin::faceColors(back, Look::Normal);
+    const FaceColors lit = orin::faceColors(back, Look::Hover);
+    const FaceColors pressed = orin::faceColors(back, Look::Pressed);
+    QVERIFY(normal.base != lit.base);
+    QVERIFY(normal.l1 != lit.l1);
+    QVERIFY(lit.base != lit.l1);
+    QVERIFY(pressed.base != normal.base);
 }
 
 void TstOrinFace::gradientRows_data()

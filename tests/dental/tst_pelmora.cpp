@@ -12,6 +12,7 @@
 #include "typing.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -43,6 +44,8 @@ private slots:
     void windowsAreBorderlessBlackAndMaximised();
     void captions_data();
     void captions();
+    void makerLineReadsRightToLeft_data();
+    void makerLineReadsRightToLeft();
     void colours_data();
     void colours();
     void searchButtonsStayDisabled_data();
@@ -275,6 +278,43 @@ void TestPelmora::captions_data()
     row("fees-Command4", u"Form4"_s, u"Command4"_s, u"بحث"_s);
 }
 
+void TestPelmora::makerLineReadsRightToLeft_data()
+{
+    QTest::addColumn<QString>("formName");
+    QTest::addColumn<QString>("menuButton"); // the menu button that shows the page, empty for the menu
+    QTest::newRow("menu") << u"Form1"_s << QString();
+    QTest::newRow("personal-data") << u"Form2"_s << u"Command1"_s;
+    QTest::newRow("fees") << u"Form4"_s << u"Command4"_s;
+}
+
+// "Tarvel للبرمجيات 2003" begins with a Latin word but must be laid out as
+// the Arabic line it is: drawn exactly as the same text after a
+// right-to-left mark.
+void TestPelmora::makerLineReadsRightToLeft()
+{
+    QFETCH(QString, formName);
+    QFETCH(QString, menuButton);
+    QVERIFY(start());
+    if (!menuButton.isEmpty())
+        click(u"Form1"_s, menuButton);
+    auto *maker = control<QLabel>(formName, u"Label2"_s);
+    QVERIFY(maker && maker->isVisible());
+    QVERIFY(maker->text().startsWith(u"Tarvel"_s));
+    QLabel reference(QChar(0x200F) + maker->text());
+    reference.setLayoutDirection(Qt::RightToLeft);
+    reference.setFont(maker->font());
+    reference.setPalette(maker->palette());
+    reference.setAlignment(maker->alignment());
+    reference.setFixedSize(maker->size());
+    auto shot = [](QWidget *w) {
+        QImage image(w->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    QCOMPARE(shot(maker), shot(&reference));
+}
+
 void TestPelmora::captions()
 {
     QFETCH(QString, formName);
@@ -483,7 +523,7 @@ void TestPelmora::backButtonsShowTheMenu()
 void TestPelmora::diagnosisMessageOncePerRun()
 {
     QVERIFY(start());
-    bool pageShownAtMessage = true;
+    bool pageShownAtMessage = false;
     m_services->messages.onShow = [&](const Message &) { pageShownAtMessage = m_app->form3()->isVisible(); };
     click(u"Form1"_s, u"Command2"_s);
     QCOMPARE(m_services->messages.count(), 1);
@@ -492,7 +532,7 @@ void TestPelmora::diagnosisMessageOncePerRun()
     QCOMPARE(m.title, u"Pelmora"_s);
     QCOMPARE(m.icon, Message::Icon::None);
     QCOMPARE(m.buttons, Message::Buttons::Ok);
-    QVERIFY(!pageShownAtMessage); // shown before the page appears
+    QVERIFY(pageShownAtMessage); // over the page, centred on it, not in a corner before it appears
     for (const QString &back : {u"Command7"_s, u"Command8"_s}) {
         click(u"Form3"_s, back);
         click(u"Form1"_s, u"Command2"_s);

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -116,6 +118,30 @@ private slots:
         QCOMPARE(m_ended, QList<int>{1});
         QVERIFY(m_t->messages.last().text.contains(u"كلمة سر قاعدة البيانات"_s));
         QCOMPARE(digest(dbPath()), before);
+    }
+
+    // A fixed dialog without title text and without control box; every
+    // password box shows "*" for each character, as the old program did.
+    void loginWindowLooksAsBefore()
+    {
+        QVERIFY(start());
+        ruvelle::FrmPassword *login = m_app->login();
+        const Qt::WindowFlags flags = login->windowFlags();
+        QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+        QVERIFY(!flags.testFlag(Qt::WindowTitleHint));
+        QVERIFY(!flags.testFlag(Qt::WindowSystemMenuHint));
+        QVERIFY(!flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(login->windowTitle().isEmpty());
+        typeInto(login->password(), ruvelle::kInitialLoginPassword);
+        QList<QLineEdit *> boxes{login->password()};
+        button(login, u"ComYes"_s)->click();
+        ruvelle::FrmEditPassWord *w = m_app->mainWindow()->showEditPassWord();
+        boxes << box(w, u"TxtOld"_s) << box(w, u"TxtNew"_s) << box(w, u"TxtConfig"_s);
+        for (QLineEdit *e : boxes) {
+            QStyleOptionFrame option;
+            option.initFrom(e);
+            QCOMPARE(e->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, &option, e), int(u'*'));
+        }
     }
 
     void loginBoxTakesFortyCharacters()

@@ -3,6 +3,7 @@
 #include "platform/db/database.h"
 #include "platform/db/fileplacement.h"
 #include "platform/db/schemabuilder.h"
+#include "platform/db/sqldialect.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -107,7 +108,7 @@ QString sqlColumnType(ColumnType type)
 {
     // The same declarations as a program's own new file, so that a converted
     // file behaves exactly like one the program made.
-    return declaredType(type);
+    return SqlDialect::sqlite().declaredType(type);
 }
 
 QVariant toStoredValue(const QVariant &value, ColumnType from, ColumnType to, bool *ok)
@@ -382,7 +383,10 @@ QList<TablePlan> makePlans(const QList<LegacyTable> &sources, const SchemaDef *s
 
 class Importer {
 public:
-    Importer(LegacySource &source, const LegacyImportOptions &options) : m_source(source), m_options(options) {}
+    Importer(LegacySource &source, const LegacyImportOptions &options)
+        : m_source(source), m_options(options), m_dialect(SqlDialect::forDriver(options.driverName))
+    {
+    }
 
     bool run(QSqlDatabase &db, QList<ImportedTable> &imported);
     QString error() const { return m_error; }
@@ -411,15 +415,16 @@ private:
 
     LegacySource &m_source;
     const LegacyImportOptions &m_options;
+    const SqlDialect &m_dialect;
     QString m_error;
 };
 
 bool Importer::createTable(QSqlDatabase &db, const TablePlan &plan)
 {
     // Every table gets the hidden row identity, as in a new file.
-    QStringList columns{quoted(kRowIdColumn) + u" INTEGER PRIMARY KEY"_s};
+    QStringList columns{m_dialect.identityColumnDefinition()};
     for (const TargetColumn &column : plan.columns) {
-        columns.append(quoted(column.name) + u' ' + sqlColumnType(column.type)
+        columns.append(quoted(column.name) + u' ' + m_dialect.declaredType(column.type)
                        + (column.required ? u" NOT NULL"_s : QString()));
     }
     return exec(db, u"CREATE TABLE %1 (%2)"_s.arg(quoted(plan.name), columns.join(u", "_s)));
@@ -520,7 +525,7 @@ bool Importer::createIndexes(QSqlDatabase &db, const TablePlan &plan, QSet<QStri
 bool Importer::verify(QSqlDatabase &db, const QList<TablePlan> &plans, const QList<ImportedTable> &imported)
 {
     QSqlQuery check(db);
-    if (!check.exec(u"PRAGMA integrity_check"_s) || !check.next())
+    if (!check.exec(m_dialect.integrityCheckStatement()) || !check.next())
         return failQuery(u"The new database cannot be checked"_s, check);
     if (check.value(0).toString() != u"ok"_s)
         return fail(u"The new database failed its integrity check: %1"_s.arg(check.value(0).toString()));

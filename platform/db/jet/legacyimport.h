@@ -67,7 +67,8 @@ struct LegacyImportResult {
 LegacyImportResult importLegacy(LegacySource &source, const QString &targetPath,
                                 const LegacyImportOptions &options = {});
 
-// The declared SQL type of a kind of column; text is compared ignoring case.
+// The declared SQL type of a kind of column in SQLite (the dialect's); text
+// is compared ignoring case.
 QString sqlColumnType(ColumnType type);
 
 // Turns a value as a LegacySource delivers it for a column of kind `from` into

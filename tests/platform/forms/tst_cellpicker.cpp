@@ -254,6 +254,19 @@ private slots:
         m_picker->list()->setFocus();
         m_grid->setFocus(); // the focus leaving the list closes it
         QVERIFY(!m_picker->isOpen());
+        // From the keyboard.
+        m_grid->setCurrentIndex(cell(5, kForm));
+        QTest::keyClick(m_grid, Qt::Key_F4);
+        QVERIFY(m_picker->isOpen());
+        QTest::keyClick(m_grid, Qt::Key_Escape);
+        QVERIFY(!m_picker->isOpen());
+        QTest::keyClick(m_grid, Qt::Key_Down, Qt::AltModifier);
+        QVERIFY(m_picker->isOpen());
+        QTest::keyClick(m_grid, Qt::Key_F4);
+        QVERIFY(!m_picker->isOpen());
+        m_grid->setCurrentIndex(cell(5, kQuantity));
+        QTest::keyClick(m_grid, Qt::Key_F4);
+        QVERIFY(!m_picker->isOpen());
         // A command of the window's toolbar closes it.
         QWidget toolbar;
         auto *command = new QAction(&toolbar);
@@ -353,6 +366,8 @@ private slots:
         type(editor, u"x"_s);
         QTest::keyClick(editor, Qt::Key_Escape);
         QVERIFY(!m_lines->isAdding());
+        QCOMPARE(m_grid->currentIndex(), cell(newRow, kName)); // the cursor stays
+        QVERIFY(!m_lines->hasCurrentRow()); // so no command acts on the row above
         QVERIFY(m_grid->storePending());
         clickCell(m_grid, cell(0, kName));
         QCOMPARE(scalar(u"SELECT count(*) FROM lines"_s), u"30"_s);

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/db/schema.h"
+
+#include <QString>
+#include <QVariantList>
+
+namespace platform {
+
+// What differs between database engines, in one place. Everything else the
+// programs write is portable SQL: double-quoted names, bound parameters,
+// LIMIT, COALESCE, SAVEPOINT. The database layer asks its dialect for the
+// rest (the schema catalogue, the file's version, compaction, the integrity
+// check, the declared types and the row identity), so that another engine
+// is a second dialect, not an edit of every caller.
+class SqlDialect {
+public:
+    virtual ~SqlDialect() = default;
+
+    // The dialect of a Qt SQL driver name (QSQLITE, QSQLCIPHER, ...); SQLite's
+    // for any driver without a dialect of its own.
+    static const SqlDialect &forDriver(const QString &driver);
+    static const SqlDialect &sqlite();
+
+    // Connect options a new connection is given ("" for none).
+    virtual QString connectOptions(const QString &driver) const = 0;
+    // A read of the schema catalogue: the first statement on a new
+    // connection, which fails on a file that is no database of the engine.
+    virtual QString probeStatement() const = 0;
+    // One row when a table or view named by the one bound parameter exists,
+    // letter case ignored.
+    virtual QString tableExistsQuery() const = 0;
+
+    // A table's columns: the statement, and which fields of its rows hold a
+    // column's name and declared type.
+    struct ColumnListing {
+        QString sql;
+        QVariantList params;
+        int nameField = 0;
+        int typeField = 1;
+    };
+    virtual ColumnListing columnListing(const QString &table) const = 0;
+
+    // The schema version the file records: a statement whose one value is it,
+    // and the statement that stores a new one.
+    virtual QString readVersionStatement() const = 0;
+    virtual QString writeVersionStatement(int version) const = 0;
+
+    // Writes a compacted copy of the database into the file named by the one
+    // bound parameter, which must not exist.
+    virtual QString compactIntoStatement() const = 0;
+    // A check of the whole file whose first row holds "ok" when it is sound.
+    virtual QString integrityCheckStatement() const = 0;
+
+    // The definition of the hidden row identity column (kRowIdColumn), which
+    // the engine numbers itself on insert.
+    virtual QString identityColumnDefinition() const = 0;
+    // The declared type a column kind is created with; text kinds compare,
+    // sort and match ignoring letter case.
+    virtual QString declaredType(ColumnType type) const = 0;
+    // The expression of the identity the engine keeps for every row of a
+    // table that has no kRowIdColumn (a file made by another tool); empty
+    // when the engine keeps none.
+    virtual QString engineRowIdentity() const = 0;
+};
+
+} // namespace platform
