@@ -9,6 +9,7 @@
 #include "clinic/store/visitreport.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
+#include "platform/forms/cellpicker.h"
 #include "platform/forms/dates.h"
 #include "platform/forms/services.h"
 #include "platform/forms/twips.h"
@@ -28,6 +29,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -163,7 +165,6 @@ void Frm_Date::buildGrid()
     m_grid->setItemDelegateForColumn(ColTime, new HourDelegate(m_grid));
     m_grid->setItemDelegateForColumn(
         ColDate, new DateDelegate([this](const QModelIndex &index) { fillWeekday(index.row()); }, m_grid));
-    m_grid->installEventFilter(this);
     // Each change is written at once; a refused one stays typed for the
     // answer below. Del deletes the booking.
     m_grid->setStoresEachChange(true);
@@ -183,8 +184,8 @@ void Frm_Date::buildGrid()
             storeRefused(error);
         });
     });
-    for (QScrollBar *bar : {m_grid->verticalScrollBar(), m_grid->horizontalScrollBar()})
-        connect(bar, &QScrollBar::valueChanged, this, [this] { hideHelpers(false); });
+    connect(m_grid, &platform::BoundGrid::scrolled, this, [this] { hideHelpers(false); });
+    connect(m_grid, &platform::BoundGrid::enterPressed, this, &Frm_Date::enterAction);
 
     auto editor = [this](const QString &name, const QString &mask) {
         auto *e = new QLineEdit(m_grid->viewport());
@@ -198,6 +199,39 @@ void Frm_Date::buildGrid()
     m_tdd = editor(u"TDD"_s, kDateMask);
     connect(m_td, &QLineEdit::textChanged, this, &Frm_Date::timeEdited);
     connect(m_tdd, &QLineEdit::textChanged, this, &Frm_Date::dateEdited);
+}
+
+void Frm_Date::buildPickers()
+{
+    struct Shape {
+        Column column;
+        QString listColumn;
+        QString button;
+        QString list;
+        int widthTwips;
+        QString heading;
+        int headingTwips;
+    };
+    const Shape names{ColNames, u"names"_s, u"Com"_s, u"DBG2"_s, 2550, u" الاســـم"_s, 2000};
+    const Shape beans{ColBean, u"Bean"_s, u"Com1"_s, u"DBG3"_s, 4750, u" البيـــان"_s, 4120};
+    for (const auto &[shape, source, picker] :
+         {std::tuple{names, Dat2, &m_names}, std::tuple{beans, Dat3, &m_beans}}) {
+        auto *p = new platform::CellPicker(m_grid, source, this);
+        p->addColumn(shape.column, shape.listColumn);
+        p->setListSizeTwips(shape.widthTwips, 2400);
+        p->setListShaper([shape](platform::BoundGrid *list) {
+            list->shapeColumn(shape.listColumn, shape.headingTwips, shape.heading);
+            list->setRowHeightTwips(325);
+        });
+        // Shown by the Enter action only, as the book's other helpers.
+        p->setButtonFollowsCell(false);
+        // Both lists are edited in place; a name already in the list is
+        // refused by its key and the edit cancelled without a word.
+        p->setListEditable(true);
+        p->button()->setObjectName(shape.button);
+        p->list()->setObjectName(shape.list);
+        *picker = p;
+    }
 }
 
 void Frm_Date::buildSearchFrame()
@@ -321,6 +355,7 @@ bool Frm_Date::open()
     m_grid->setSource(Dat_Date);
     updateCount(*all);
     FormatAppointmentGrid();
+    buildPickers();
 
     Dat2->setTable(u"tab_Names_date"_s, {}, {}, u"\"names\""_s);
     Dat3->setTable(u"tab_Bean"_s);
@@ -587,22 +622,41 @@ void Frm_Date::openHelp()
 
 void Frm_Date::hideHelpers(bool keepDateEditor)
 {
-    m_td->hide();
+    for (platform::CellPicker *picker : {m_names, m_beans}) {
+        if (picker)
+            picker->hide();
+    }
+    hideEditor(m_td);
     if (!keepDateEditor)
-        m_tdd->hide();
+        hideEditor(m_tdd);
+}
+
+void Frm_Date::hideEditor(QLineEdit *editor)
+{
+    // A focused editor that hides hands the focus on as Tab would, and the
+    // grid would take that as a move to the next cell.
+    if (editor->hasFocus())
+        m_grid->setFocus(Qt::OtherFocusReason);
+    editor->hide();
 }
 
 void Frm_Date::enterAction()
 {
     const int column = currentColumn();
+    for (platform::CellPicker *picker : {m_names, m_beans}) {
+        if (picker) {
+            picker->hideList();
+            picker->showButton(); // on its own column only
+        }
+    }
     if (column == ColTime)
         placeEditor(m_td, column);
     else
-        m_td->hide();
+        hideEditor(m_td);
     if (column == ColDate)
         placeEditor(m_tdd, column);
     else
-        m_tdd->hide();
+        hideEditor(m_tdd);
 }
 
 void Frm_Date::placeEditor(QLineEdit *editor, int column)
@@ -741,19 +795,6 @@ void Frm_Date::resizeEvent(QResizeEvent *event)
     }
     if (m_dateS->isVisible())
         m_dateS->setFocus();
-}
-
-bool Frm_Date::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_grid && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        // An open cell editor takes its own Enter; this is the grid's.
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            enterAction();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace clinic

@@ -18,6 +18,7 @@ namespace platform {
 struct Services;
 class RecordSource;
 class BoundGrid;
+class CellPicker;
 namespace report {
 class ReportPreview;
 }
@@ -69,10 +70,10 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildGrid();
+    void buildPickers();
     void buildSearchFrame();
     void buildButtons();
     QWidget *button(const QString &name, const QString &caption, const QString &tip, std::function<void()> action);
@@ -85,6 +86,7 @@ private:
     void deleteAppointment();
     void openHelp();
     void hideHelpers(bool keepDateEditor);
+    void hideEditor(QLineEdit *editor);
     void placeEditor(QLineEdit *editor, int column);
     void timeEdited(const QString &text);
     void dateEdited(const QString &text);
@@ -103,6 +105,8 @@ private:
 
     QLabel *m_gridCaption = nullptr;
     platform::BoundGrid *m_grid = nullptr;
+    platform::CellPicker *m_names = nullptr; // Com and DBG2
+    platform::CellPicker *m_beans = nullptr; // Com1 and DBG3
     QLineEdit *m_td = nullptr;
     QLineEdit *m_tdd = nullptr;
     QGroupBox *m_frame = nullptr;

@@ -1,5 +1,6 @@
 #include "clinic/records/frmperson.h"
 
+#include "clinic/accounts/frm_calc.h"
 #include "clinic/appointments/frm_date.h"
 #include "clinic/records/clinicmessages.h"
 #include "clinic/records/frmbas1.h"
@@ -731,6 +732,13 @@ void FrmPerson::openSurgicalReports()
 }
 
 void FrmPerson::openLaboratory() {}
+
+void FrmPerson::openAccounts()
+{
+    Frm_Calc ledger(m_services, *m_accountSearch, this);
+    if (ledger.openLedger())
+        runModal(ledger);
+}
 
 void FrmPerson::openHelp()
 {

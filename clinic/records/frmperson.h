@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clinic/store/accounts.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
 
@@ -74,7 +75,10 @@ public:
     // Commands whose windows come later; each is the one place to fill in.
     void openSearch() {}
     void openSurgicalReports();
-    void openAccounts() {}
+    // The accounts window, modal; its search mode lives as long as the
+    // object handed in here (the program's run), else as this window.
+    void openAccounts();
+    void setAccountSearch(accounts::AccountSearch *search) { m_accountSearch = search; }
     void openLaboratory();
     // Appends the patients' names to the book's list, then opens the book
     // (or raises the open one).
@@ -147,6 +151,8 @@ private:
     QPointer<Frm_Addr> m_addrWindow;
     QPointer<Frm_Date> m_book;
     bool m_open = false;
+    accounts::AccountSearch m_ownAccountSearch;
+    accounts::AccountSearch *m_accountSearch = &m_ownAccountSearch;
 };
 
 } // namespace clinic

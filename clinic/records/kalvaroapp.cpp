@@ -120,6 +120,7 @@ void KalvaroApp::openMainWindow()
     if (m_main)
         return;
     m_main = new FrmPerson(m_services);
+    m_main->setAccountSearch(&m_accountSearch);
     m_main->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_main, &FrmPerson::fatalError, this, [this] { end(1); });
     if (!m_main->openRegister())

@@ -3,6 +3,7 @@
 #include "clinic/records/frmbas.h"
 #include "clinic/records/frmperson.h"
 #include "clinic/records/frmstart.h"
+#include "clinic/store/accounts.h"
 
 #include <QObject>
 #include <QPointer>
@@ -42,6 +43,8 @@ private:
     QPointer<FrmBas> m_login;
     QPointer<FrmPerson> m_main;
     bool m_ended = false;
+    // The accounts' search mode and bounds, kept for the whole run.
+    accounts::AccountSearch m_accountSearch;
 };
 
 } // namespace clinic

@@ -336,6 +336,15 @@ QList<Migration> migrations()
              qInfo("Kalvaro.mdb, appointment book: %s", qUtf8Printable(done));
              return true;
          }},
+        // The ledger's searches and totals read these indexes alone: a period
+        // or a name is a range of one, with the amounts beside it.
+        {.version = 3,
+         .summary = u"ledger indexes by date and by name, with the amounts"_s,
+         .statements = {
+             u"CREATE INDEX IF NOT EXISTS \"Tab_Calc_by_date\" ON \"Tab_Calc\" (\"dat\", \"Mk\", \"bake\")"_s,
+             u"CREATE INDEX IF NOT EXISTS \"Tab_Calc_by_name\" ON \"Tab_Calc\" (\"names\", \"Mk\", \"bake\")"_s,
+             u"CREATE INDEX IF NOT EXISTS \"tab_calc_visit_by_date\" ON \"tab_calc_visit\" (\"dat\", \"almd\")"_s,
+         }},
     };
 }
 

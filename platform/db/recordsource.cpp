@@ -1,6 +1,7 @@
 #include "platform/db/recordsource.h"
 
 #include "platform/db/database.h"
+#include "platform/db/money.h"
 #include "platform/db/sqldialect.h"
 #include "platform/forms/dates.h"
 
@@ -18,10 +19,10 @@ bool isDateTimeType(const QString &t) { return t == u"datetime"_s; }
 bool isTimeType(const QString &t) { return t == u"time"_s; }
 bool isBoolType(const QString &t) { return t == u"boolean"_s || t == u"bool"_s; }
 bool isIntegerType(const QString &t) { return t.contains(u"int"_s); }
+bool isCurrencyType(const QString &t) { return t == u"currency"_s; }
 bool isNumberType(const QString &t)
 {
-    return t.contains(u"real"_s) || t.contains(u"floa"_s) || t.contains(u"doub"_s) || t == u"currency"_s
-        || t.contains(u"numeric"_s);
+    return t.contains(u"real"_s) || t.contains(u"floa"_s) || t.contains(u"doub"_s) || t.contains(u"numeric"_s);
 }
 
 } // namespace
@@ -302,6 +303,23 @@ bool RecordSource::convertForStore(const QString &column, const QVariant &in, QV
     }
     if (isBoolType(type)) {
         *out = in.toBool() ? 1 : 0;
+        return true;
+    }
+    if (isCurrencyType(type)) {
+        // Exact ten-thousandths; a typed amount goes through the decimal
+        // text, never through a double.
+        if (isText) {
+            const auto units = money::parse(text);
+            if (!units)
+                return invalid(u"an amount"_s);
+            *out = qlonglong(*units);
+            return true;
+        }
+        bool ok = false;
+        const qlonglong units = in.toLongLong(&ok);
+        if (!ok || in.typeId() == QMetaType::Double)
+            return invalid(u"an amount"_s);
+        *out = units;
         return true;
     }
     if (isIntegerType(type) && isText) {
@@ -593,6 +611,8 @@ QVariant RecordSourceModel::data(const QModelIndex &index, int role) const
         if (const auto d = dates::fromStored(v))
             return dates::shortDateText(*d);
     }
+    if (isCurrencyType(type) && v.typeId() != QMetaType::QString)
+        return money::textOfStored(v);
     return v;
 }
 

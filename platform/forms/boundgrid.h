@@ -73,6 +73,8 @@ public:
     // from the cell and writes it back through its user property (text,
     // date, ...), and Enter, Esc and cellTextEdited work as for the plain
     // editor. A QLineEdit factory may set an input mask or a validator.
+    // (setItemDelegateForColumn still works for a delegate of one's own,
+    // without cellTextEdited and the Enter handling of the grid's editor.)
     using EditorFactory = std::function<QWidget *(QWidget *parent, const QModelIndex &index)>;
     void setColumnEditor(int column, EditorFactory factory);
     // The editor open on a cell, if any.

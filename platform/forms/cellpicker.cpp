@@ -299,8 +299,8 @@ bool CellPicker::eventFilter(QObject *watched, QEvent *event)
         hide();
     if (event->type() == QEvent::KeyPress && !m_grid->openEditor()) {
         auto *key = static_cast<QKeyEvent *>(event);
-        const bool opener = (key->key() == Qt::Key_F4 && key->modifiers() == Qt::NoModifier)
-            || (key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier);
+        // Alt+Down, as on a combo box (F4 is a command of the clinic's window).
+        const bool opener = key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier;
         if (opener && m_grid->currentIndex().isValid() && serves(m_grid->currentIndex().column())) {
             showButton();
             toggle();

@@ -35,8 +35,8 @@ class RecordSource;
 // - A double-click on a list row copies into the current cell: by default
 //   the served list column into a served cell; setPickHandler decides
 //   otherwise (several columns, other cells).
-// - From the keyboard: F4 or Alt+Down on a served cell opens and closes
-//   the list, Esc closes it.
+// - From the keyboard: Alt+Down on a served cell opens and closes the
+//   list, Esc closes it.
 // - The list and the button hide when the grid scrolls, resizes or hides,
 //   when the focus leaves the list or leaves the grid for another control,
 //   and on hide() or the actions given to hideOnActionsOf (the window's

@@ -1,7 +1,6 @@
 #include "register/calculator/frmcalculator.h"
 
 #include "platform/forms/services.h"
-#include "register/shell/session.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -14,7 +13,7 @@ using namespace Qt::StringLiterals;
 
 namespace ruvelle {
 
-FrmCalculator::FrmCalculator(Session &session, QWidget *parent) : QWidget(parent), m_session(session)
+FrmCalculator::FrmCalculator(platform::Services &services, QWidget *parent) : QWidget(parent), m_services(services)
 {
     setObjectName(u"FrmCalculator"_s);
     setWindowTitle(QString(32, u' ') + u"الأله الحاسبه"_s);
@@ -140,7 +139,7 @@ void FrmCalculator::show(CalculatorState::Error error)
         m.title = u"خطأ أثناء الحساب"_s;
         break;
     }
-    m_session.services.messages.show(m, this);
+    m_services.messages.show(m, this);
 }
 
 void FrmCalculator::keyPressEvent(QKeyEvent *event)

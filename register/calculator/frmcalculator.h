@@ -6,16 +6,20 @@
 
 class QLabel;
 
+namespace platform {
+struct Services;
+}
+
 namespace ruvelle {
 
-struct Session;
-
-// The pocket calculator child window. It has no close button: once opened
-// it stays until the program ends (F6 brings it forward).
+// The pocket calculator. In the register it is a child window without a
+// close button that stays until the program ends (F6 brings it forward);
+// the clinic's accounts open it as a window of its own when the desktop
+// has no calculator.
 class FrmCalculator : public QWidget {
     Q_OBJECT
 public:
-    explicit FrmCalculator(Session &session, QWidget *parent = nullptr);
+    explicit FrmCalculator(platform::Services &services, QWidget *parent = nullptr);
 
     // The key with this caption, as a click on its button ("7", "+", "M -",
     // "sqrt", ...).
@@ -28,7 +32,7 @@ protected:
 private:
     void show(CalculatorState::Error error);
 
-    Session &m_session;
+    platform::Services &m_services;
     CalculatorState m_state;
     QLabel *m_display;
     QLabel *m_memory;

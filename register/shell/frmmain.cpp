@@ -279,7 +279,7 @@ FrmValue *frmMain::showValue()
 FrmCalculator *frmMain::showCalculator()
 {
     if (!bringToFront(m_area, m_calculator.data())) {
-        m_calculator = new FrmCalculator(m_session);
+        m_calculator = new FrmCalculator(m_session.services);
         addChild(m_calculator, {}, Placement::Fixed);
     }
     return m_calculator;

@@ -30,7 +30,7 @@ private slots:
     {
         m_t = std::make_unique<platform::testing::TestServices>();
         m_session = std::make_unique<ruvelle::Session>(m_t->services());
-        m_w = std::make_unique<ruvelle::FrmCalculator>(*m_session);
+        m_w = std::make_unique<ruvelle::FrmCalculator>(m_session->services);
     }
     void cleanup()
     {

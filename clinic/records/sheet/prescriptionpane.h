@@ -3,13 +3,11 @@
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/cellpicker.h"
 
-#include <QPointer>
 #include <QWidget>
 
 class QAction;
 class QPushButton;
 class QToolBar;
-class QToolButton;
 
 namespace platform {
 class Database;

@@ -29,6 +29,7 @@
 #include <QRadioButton>
 #include <QStyledItemDelegate>
 #include <QTest>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 using clinic::Frm_Date;
@@ -144,6 +145,14 @@ private:
     {
         for (const QChar ch : text)
             QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+
+    // As a user double-clicks: a click first, then the double click.
+    static void doubleClick(QAbstractItemView *view, const QModelIndex &index)
+    {
+        QCoreApplication::processEvents();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
     }
 
     QStringList storedRows()
@@ -674,6 +683,130 @@ private slots:
         press(u"Command3"_s);
         QTRY_VERIFY(!book);
         QCOMPARE(storedRows(), QStringList{u"- - - O'Brien 100%"_s});
+    }
+
+    void theNamesListDropsDownBesideTheNameCell()
+    {
+        for (const QString &name : {u"سامر"_s, u"أحمد"_s, u"سامي"_s, u"100% زيد"_s})
+            QVERIFY_EXEC(m_db, u"INSERT INTO tab_Names_date (names) VALUES (?)"_s, {name});
+        book(u"05/03/2004"_s, u"10:00"_s, u"x"_s);
+        QVERIFY(open());
+        auto *com = child<QToolButton>(u"Com"_s);
+        auto *com1 = child<QToolButton>(u"Com1"_s);
+        QVERIFY(com && com1);
+        QVERIFY(!com->isVisible() && !com1->isVisible());
+        // The Enter action puts each button on its own column only.
+        clickCell(0, Frm_Date::ColNames);
+        QVERIFY(com->isVisible());
+        QVERIFY(!com1->isVisible());
+        QVERIFY(grid()->visualRect(cell(0, Frm_Date::ColNames)).contains(com->geometry().center()));
+        QTest::mouseClick(com, Qt::LeftButton);
+        auto *dbg2 = m_book->findChild<platform::BoundGrid *>(u"DBG2"_s);
+        QVERIFY(dbg2 && dbg2->isVisible());
+        QCOMPARE(dbg2->width(), platform::twips::toPixelsX(2550, dbg2));
+        const int column = dbg2->columnOf(u"names"_s);
+        QCOMPARE(dbg2->model()->headerData(column, Qt::Horizontal).toString(), u" الاســـم"_s);
+        QCOMPARE(dbg2->columnWidth(column), platform::twips::toPixelsX(2000, dbg2));
+        // Under the current row, the focus back in the grid.
+        const QRect row = grid()->visualRect(cell(0, Frm_Date::ColNames));
+        QVERIFY(dbg2->mapTo(m_book, QPoint(0, 0)).y() >= grid()->viewport()->mapTo(m_book, row.bottomLeft()).y());
+        QCOMPARE(QApplication::focusWidget(), grid());
+        // The names in order; typing in the name cell moves the list, literally.
+        QCOMPARE(m_book->Dat2->rowCount(), 4);
+        grid()->edit(cell(0, Frm_Date::ColNames));
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->clear();
+        typeInto(editor, u"سام"_s);
+        QCOMPARE(m_book->Dat2->value(u"names"_s).toString(), u"سامر"_s);
+        typeInto(editor, u"ي"_s);
+        QCOMPARE(m_book->Dat2->value(u"names"_s).toString(), u"سامي"_s);
+        editor->clear();
+        typeInto(editor, u"100%"_s);
+        QCOMPARE(m_book->Dat2->value(u"names"_s).toString(), u"100% زيد"_s);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QVERIFY(dbg2->isVisible());
+        // A double-click copies the name into the cell, stored at once.
+        const QModelIndex sami = dbg2->model()->index(3, column);
+        QCOMPARE(sami.data().toString(), u"سامي"_s);
+        doubleClick(dbg2, sami);
+        QCOMPARE(storedRows(), QStringList{u"2004-03-05 10:00:00 الجمعة سامي"_s});
+        // The Enter action closes the list; a listing hides the button too.
+        clickCell(0, Frm_Date::ColNames);
+        QVERIFY(!dbg2->isVisible());
+        QTest::mouseClick(com, Qt::LeftButton);
+        QVERIFY(dbg2->isVisible());
+        press(u"Command5"_s);
+        QVERIFY(!dbg2->isVisible());
+        QVERIFY(!com->isVisible());
+    }
+
+    void theNamesListIsEditedInPlace()
+    {
+        QVERIFY_EXEC(m_db, u"INSERT INTO tab_Names_date (names) VALUES ('Ali')"_s);
+        QVERIFY(open());
+        clickCell(newRow(), Frm_Date::ColNames);
+        QTest::mouseClick(child<QToolButton>(u"Com"_s), Qt::LeftButton);
+        auto *dbg2 = m_book->findChild<platform::BoundGrid *>(u"DBG2"_s);
+        QVERIFY(dbg2->isVisible());
+        const int column = dbg2->columnOf(u"names"_s);
+        const int last = dbg2->model()->rowCount() - 1; // its empty row
+        QVERIFY(dbg2->model()->setData(dbg2->model()->index(last, column), u"سامر"_s));
+        QVERIFY(dbg2->storePending());
+        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM tab_Names_date"_s).toInt(), 2);
+        // A name already there, in other letters: refused, without a word.
+        const int fresh = dbg2->model()->rowCount() - 1;
+        QVERIFY(dbg2->model()->setData(dbg2->model()->index(fresh, column), u"ALI"_s));
+        dbg2->storePending();
+        settle();
+        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM tab_Names_date"_s).toInt(), 2);
+        QVERIFY(m_test->messages.shown().isEmpty());
+    }
+
+    void theStatementListDropsDownBesideTheStatementCell()
+    {
+        QVERIFY_EXEC(m_db, u"INSERT INTO tab_Bean (Bean) VALUES ('كشف'), ('مراجعة')"_s);
+        QVERIFY(open());
+        clickCell(newRow(), Frm_Date::ColBean);
+        auto *com1 = child<QToolButton>(u"Com1"_s);
+        QVERIFY(com1->isVisible());
+        QVERIFY(!child<QToolButton>(u"Com"_s)->isVisible());
+        QTest::mouseClick(com1, Qt::LeftButton);
+        auto *dbg3 = m_book->findChild<platform::BoundGrid *>(u"DBG3"_s);
+        QVERIFY(dbg3 && dbg3->isVisible());
+        QCOMPARE(dbg3->width(), platform::twips::toPixelsX(4750, dbg3));
+        const int column = dbg3->columnOf(u"Bean"_s);
+        QCOMPARE(dbg3->model()->headerData(column, Qt::Horizontal).toString(), u" البيـــان"_s);
+        QCOMPARE(dbg3->columnWidth(column), platform::twips::toPixelsX(4120, dbg3));
+        const QModelIndex review = dbg3->model()->index(1, column);
+        doubleClick(dbg3, review);
+        QCOMPARE(m_db.scalar(u"SELECT bean FROM tab_date"_s).toString(), u"مراجعة"_s);
+        // Back in the grid the list goes; the button opens and closes it.
+        grid()->setFocus();
+        QVERIFY(!dbg3->isVisible());
+        QTest::mouseClick(com1, Qt::LeftButton);
+        QVERIFY(dbg3->isVisible());
+        QTest::mouseClick(com1, Qt::LeftButton);
+        QVERIFY(!dbg3->isVisible());
+    }
+
+    void enterInTheGridIsTheEnterAction()
+    {
+        book(u"05/03/2004"_s, u"10:00"_s, u"أحمد"_s);
+        QVERIFY(open());
+        grid()->setFocus();
+        grid()->setCurrentIndex(cell(0, Frm_Date::ColTime));
+        QVERIFY(!box(u"TD"_s)->isVisible());
+        QTest::keyClick(grid(), Qt::Key_Return);
+        QVERIFY(box(u"TD"_s)->isVisible());
+        QCOMPARE(box(u"TD"_s)->text(), u"10:00"_s);
+        // So does the hidden default button.
+        grid()->setCurrentIndex(cell(0, Frm_Date::ColDate));
+        child<QPushButton>(u"Command1"_s)->click();
+        QCOMPARE(grid()->currentIndex(), cell(0, Frm_Date::ColDate));
+        QVERIFY(box(u"TDD"_s)->isVisible());
+        QVERIFY(!box(u"TD"_s)->isVisible());
+        QCOMPARE(box(u"TDD"_s)->text(), u"05/03/2004"_s);
     }
 
     void theMainWindowAppendsNamesAndOpensTheBookOnce()

@@ -404,8 +404,7 @@ private slots:
     void laterCommandsChangeNothing_data()
     {
         QTest::addColumn<QString>("action");
-        for (const char *name : {"MnuCreate", "MnuRestore", "Mnu_Empty", "MnuFind",
-                                 "Mnu_Calc_Now", "CmdTol(5)", "CmdTol(9)", "CmdTol(11)"})
+        for (const char *name : {"MnuCreate", "MnuRestore", "Mnu_Empty", "MnuFind", "CmdTol(5)", "CmdTol(11)"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void laterCommandsChangeNothing()

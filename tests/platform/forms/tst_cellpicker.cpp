@@ -256,16 +256,17 @@ private slots:
         QVERIFY(!m_picker->isOpen());
         // From the keyboard.
         m_grid->setCurrentIndex(cell(5, kForm));
-        QTest::keyClick(m_grid, Qt::Key_F4);
+        QTest::keyClick(m_grid, Qt::Key_Down, Qt::AltModifier);
         QVERIFY(m_picker->isOpen());
+        QCOMPARE(m_grid->currentIndex(), cell(5, kForm)); // the cursor did not move
         QTest::keyClick(m_grid, Qt::Key_Escape);
         QVERIFY(!m_picker->isOpen());
         QTest::keyClick(m_grid, Qt::Key_Down, Qt::AltModifier);
         QVERIFY(m_picker->isOpen());
-        QTest::keyClick(m_grid, Qt::Key_F4);
+        QTest::keyClick(m_grid, Qt::Key_Down, Qt::AltModifier);
         QVERIFY(!m_picker->isOpen());
         m_grid->setCurrentIndex(cell(5, kQuantity));
-        QTest::keyClick(m_grid, Qt::Key_F4);
+        QTest::keyClick(m_grid, Qt::Key_Down, Qt::AltModifier);
         QVERIFY(!m_picker->isOpen());
         // A command of the window's toolbar closes it.
         QWidget toolbar;

@@ -1,0 +1,116 @@
+#include "clinic/accounts/incomechart.h"
+
+#include "platform/db/money.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QLocale>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace clinic {
+
+namespace {
+
+// A chart axis is drawn in doubles; the figures themselves stay exact.
+double forDrawing(qint64 units)
+{
+    return double(units) / double(platform::money::kUnitsPerWhole);
+}
+
+} // namespace
+
+IncomeChart::IncomeChart(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(u"ChartIncome"_s);
+    m_chart = new QChart;
+    m_chart->setLocalizeNumbers(false);
+    m_chart->legend()->setAlignment(Qt::AlignBottom);
+    m_chart->setAnimationOptions(QChart::NoAnimation);
+    m_income = new QBarSet(u"الدخل"_s);
+    m_income->setColor(QColor(0x2e, 0x7d, 0x32));
+    m_payments = new QBarSet(u"المدفوعات"_s);
+    m_payments->setColor(QColor(0x8b, 0x00, 0x00));
+    auto *series = new QBarSeries;
+    series->append(m_income);
+    series->append(m_payments);
+    m_chart->addSeries(series);
+    m_months = new QBarCategoryAxis;
+    // The first month on the right, as Arabic reads.
+    m_months->setReverse(true);
+    m_chart->addAxis(m_months, Qt::AlignBottom);
+    series->attachAxis(m_months);
+    m_values = new QValueAxis;
+    m_values->setLabelFormat(u"%.0f"_s);
+    m_chart->addAxis(m_values, Qt::AlignRight);
+    series->attachAxis(m_values);
+
+    m_view = new QChartView(m_chart, this);
+    m_view->setRenderHint(QPainter::Antialiasing);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    clear();
+}
+
+void IncomeChart::setFigures(const QList<accounts::MonthFigures> &months)
+{
+    const QLocale arabic(QLocale::Arabic, QLocale::Syria);
+    const bool severalYears = !months.isEmpty() && months.first().year != months.last().year;
+    QStringList names;
+    QList<qreal> income;
+    QList<qreal> payments;
+    double low = 0;
+    double high = 0;
+    for (const accounts::MonthFigures &m : months) {
+        QString name = arabic.standaloneMonthName(m.month);
+        if (severalYears)
+            name += u' ' + QString::number(m.year);
+        names << name;
+        income << forDrawing(m.income);
+        payments << forDrawing(m.payments);
+        low = std::min({low, income.last(), payments.last()});
+        high = std::max({high, income.last(), payments.last()});
+    }
+    m_income->remove(0, m_income->count());
+    m_payments->remove(0, m_payments->count());
+    m_months->clear();
+    m_months->append(names);
+    m_income->append(income);
+    m_payments->append(payments);
+    m_values->setRange(low, high > low ? high : low + 1);
+    m_values->applyNiceNumbers();
+}
+
+void IncomeChart::clear()
+{
+    setFigures({});
+}
+
+QStringList IncomeChart::categories() const
+{
+    return m_months->categories();
+}
+
+QList<double> IncomeChart::incomeBars() const
+{
+    QList<double> v;
+    for (int i = 0; i < m_income->count(); ++i)
+        v << m_income->at(i);
+    return v;
+}
+
+QList<double> IncomeChart::paymentBars() const
+{
+    QList<double> v;
+    for (int i = 0; i < m_payments->count(); ++i)
+        v << m_payments->at(i);
+    return v;
+}
+
+} // namespace clinic
