@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -675,13 +676,23 @@ private slots:
     {
         addCatalogue();
         m_f->makeSheet();
-        showSheet();
+        // Low in its window, as in the main window: there is room above the
+        // first row in the window, but only over the toolbar.
+        QWidget window;
+        window.resize(1366, 768);
+        sheet()->setParent(&window);
+        const auto release = qScopeGuard([this] { sheet()->setParent(nullptr); });
+        sheet()->setGeometry(0, 330, 1366, 430);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         openCatalogueAt(1);
         auto *grid = prescriptionGrid();
         const QRect cell = grid->visualRect(grid->model()->index(0, 1));
-        const QRect row(grid->viewport()->mapTo(sheet(), cell.topLeft()), cell.size());
+        const QRect row(grid->viewport()->mapTo(&window, cell.topLeft()), cell.size());
         auto *bar = control<QToolBar>(u"Toolbar2"_s);
-        const QRect toolbar(bar->mapTo(sheet(), QPoint(0, 0)), bar->size());
+        const QRect toolbar(bar->mapTo(&window, QPoint(0, 0)), bar->size());
+        QCOMPARE(catalogueGrid()->parentWidget(), &window);
         const QRect catalogue = catalogueGrid()->geometry();
         QCOMPARE(catalogue.top(), row.bottom() + 1);
         QCOMPARE(catalogue.right(), row.right());
