@@ -1,6 +1,7 @@
 #include "platform/forms/qtservices.h"
 
 #include "platform/db/fileplacement.h"
+#include "platform/forms/datafolder.h"
 #include "platform/forms/dialogbuttons.h"
 
 #include <QApplication>
@@ -154,6 +155,9 @@ void setUpArabicApplication(const QString &name)
     // A write past a file size limit then fails and is reported, rather
     // than ending the program without a word.
     reportOversizeWrites();
+    // The user data folder becomes .../PracticeSuite/<program>, beside the
+    // settings of the same name.
+    QApplication::setOrganizationName(u"PracticeSuite"_s);
     QApplication::setApplicationName(name);
     QApplication::setLayoutDirection(Qt::RightToLeft);
     auto *arabic = new QTranslator(qApp);
@@ -162,17 +166,23 @@ void setUpArabicApplication(const QString &name)
     ArabicDialogButtons::install();
 }
 
-ProductionServices::ProductionServices(const QString &application)
-    : ProductionServices(application, QCoreApplication::applicationDirPath(),
-                         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+ProductionServices::ProductionServices(const QString &application, const QString &dataFileName)
+    : ProductionServices(application,
+                         chooseDataFolder(QCoreApplication::applicationDirPath(), dataFileName,
+                                          QtSettingsStore(application).value(u"Database"_s, u"Folder"_s),
+                                          QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                             .path,
+                         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                         {QCoreApplication::applicationDirPath(),
+                          suiteLibraryFolder(QCoreApplication::applicationDirPath())})
 {
 }
 
 ProductionServices::ProductionServices(const QString &application, const QString &programFolder,
-                                       const QString &documentsFolder)
+                                       const QString &documentsFolder, const QStringList &libraryFolders)
     : m_settings(application),
       m_services{m_messages, m_files, m_clock, m_settings, m_keyboard, m_beep, m_launcher, programFolder,
-                 documentsFolder}
+                 documentsFolder, libraryFolders}
 {
 }
 
