@@ -13,6 +13,7 @@
 #include "clinic/reports/frm_help.h"
 #include "clinic/reports/frm_lab.h"
 #include "clinic/reports/visitreportpreview.h"
+#include "clinic/search/frmfindall.h"
 #include "clinic/store/appointments.h"
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/visits.h"
@@ -28,6 +29,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -721,6 +723,15 @@ bool FrmPerson::PreviewVisitReport()
     return clinic::PreviewVisitReport(m_services, current, save, this) != nullptr;
 }
 
+void FrmPerson::openSearch()
+{
+    if (!storePending())
+        return;
+    FrmFindAll dialog(m_services, m_db, {DatPerson, DatVisit, TxtNum, txtname}, this);
+    connect(&dialog, &FrmFindAll::fatalError, this, &FrmPerson::fatalError);
+    runModal(dialog);
+}
+
 CurrentVisit FrmPerson::currentVisit() const
 {
     return CurrentVisit{TxtNum->text(), txtname->text(), m_visitKey->text(), m_numVisit->text(), m_dateVisit->text()};
@@ -836,6 +847,10 @@ void FrmPerson::ShowAbout()
             continue;
         lines << rule << block;
     }
+    // Where the register is, so that a user can find it to copy or back it up;
+    // the path reads left to right inside the Arabic text.
+    lines << rule << u"ملف البيانات:"_s
+          << u"\u202A"_s + QDir::toNativeSeparators(databasePath(m_services.programFolder)) + u"\u202C"_s;
     Message m;
     m.text = lines.join(u'\n');
     m.title = u"حول البرنامج"_s;

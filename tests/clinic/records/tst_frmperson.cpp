@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -397,29 +398,11 @@ private slots:
         click(u"CmdTol(13)"_s);
         const QString rule(32, u'=');
         QCOMPARE(m_t->messages.last().text, u"Kalvaro\n"_s + rule + u"\nاعد و صمم هذا البرنامج Maker\n"_s + rule
-                                                 + u"\nmail\n"_s + rule + u"\nhello"_s);
+                                                 + u"\nmail\n"_s + rule + u"\nhello\n"_s + rule
+                                                 + u"\nملف البيانات:\n\u202A"_s
+                                                 + QDir::toNativeSeparators(dbPath()) + u"\u202C"_s);
         QCOMPARE(m_t->messages.last().title, u"حول البرنامج"_s);
         QVERIFY(m_t->messages.last().rightToLeftReading);
-    }
-
-    void laterCommandsChangeNothing_data()
-    {
-        QTest::addColumn<QString>("action");
-        for (const char *name : {"MnuFind", "CmdTol(5)"})
-            QTest::newRow(name) << QString::fromLatin1(name);
-    }
-    void laterCommandsChangeNothing()
-    {
-        QFETCH(QString, action);
-        openWindow();
-        if (action.startsWith(u"CmdTol"_s))
-            click(action);
-        else
-            m_w->findChild<QAction *>(action)->trigger();
-        QCOMPARE(m_t->messages.count(), 0);
-        QCOMPARE(m_w->isVisible(), true);
-        QCOMPARE(scalar(u"SELECT count(*) FROM tab_person"_s).toInt(), 1);
-        QCOMPARE(m_w->Hlp, false);
     }
 
     void surgicalReportsOpenOnTheCurrentPatient_data()
