@@ -2,6 +2,7 @@
 
 #include "clinic/accounts/frm_calc.h"
 #include "clinic/appointments/frm_date.h"
+#include "clinic/lab/frm_tah.h"
 #include "clinic/records/clinicmessages.h"
 #include "clinic/records/frmbas1.h"
 #include "clinic/records/listwindows.h"
@@ -728,7 +729,11 @@ void FrmPerson::openSurgicalReports()
     runModal(reports);
 }
 
-void FrmPerson::openLaboratory() {}
+void FrmPerson::openLaboratory()
+{
+    Frm_Tah tests(m_services, m_db, [this] { return currentVisit(); }, this);
+    runModal(tests);
+}
 
 void FrmPerson::openAccounts()
 {

@@ -30,6 +30,7 @@
 #include "clinic/store/clinicschema.h"
 
 #include "clinic/store/appointments.h"
+#include "platform/db/database.h"
 
 #include <QtGlobal>
 
@@ -217,11 +218,9 @@ SchemaDef build()
         {col(u"id"_s, ColumnType::Integer), col(u"Test"_s), col(u"Result"_s), col(u"Nor"_s),
          col(u"Unit"_s)});
 
-    // A test name appears once; the drop-down list cancels a refused duplicate.
-    s.tables << table(
-        u"tab_P_T_List"_s,
-        {ColumnDef{.name = u"Test"_s, .type = ColumnType::Text, .unique = true}, col(u"Nor"_s),
-         col(u"Unit"_s)});
+    // A test name appears once: the unique index comes with migration 2, so
+    // that an old file holding a name twice is still converted.
+    s.tables << table(u"tab_P_T_List"_s, {col(u"Test"_s), col(u"Nor"_s), col(u"Unit"_s)});
 
     s.tables << table(u"tab_Lab"_s, {col(u"lab"_s, ColumnType::Memo)});
 
@@ -302,6 +301,33 @@ SchemaDef build()
 
 } // namespace
 
+namespace {
+
+// A file that already holds a test name twice keeps its rows: the names are
+// the practice's, and the list window shows them all. Such a file goes on
+// without the index, and the step says so.
+bool uniqueTestNames(platform::Database &db, platform::DbError *error)
+{
+    const QVariant twice = db.scalar(
+        u"SELECT count(*) FROM (SELECT 1 FROM \"tab_P_T_List\" WHERE \"Test\" IS NOT NULL "
+        "GROUP BY \"Test\" COLLATE NOCASE HAVING count(*) > 1)"_s,
+        {}, error);
+    if (!twice.isValid())
+        return false;
+    if (twice.toInt() > 0) {
+        qWarning("Kalvaro.mdb: %d test names of tab_P_T_List appear more than once; they are kept, and new "
+                 "names are not checked against them until the doubles are removed.",
+                 twice.toInt());
+        return true;
+    }
+    return db
+        .exec(u"CREATE UNIQUE INDEX IF NOT EXISTS \"ux_tab_P_T_List_Test\" ON \"tab_P_T_List\" (\"Test\")"_s,
+              {}, error)
+        .has_value();
+}
+
+} // namespace
+
 // The steps that carry a file forward, oldest first. Everything above is
 // version 0 and stays as it is; a change to Kalvaro.mdb (a table, a column,
 // an index, a key, a data fix) is a new step appended at the end of this
@@ -345,6 +371,9 @@ QList<Migration> migrations()
              u"CREATE INDEX IF NOT EXISTS \"Tab_Calc_by_name\" ON \"Tab_Calc\" (\"names\", \"Mk\", \"bake\")"_s,
              u"CREATE INDEX IF NOT EXISTS \"tab_calc_visit_by_date\" ON \"tab_calc_visit\" (\"dat\", \"almd\")"_s,
          }},
+        {.version = 4,
+         .summary = u"test names of the laboratory catalogue are unique, letter case ignored"_s,
+         .apply = uniqueTestNames},
     };
 }
 

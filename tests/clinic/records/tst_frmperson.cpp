@@ -1,3 +1,4 @@
+#include "clinic/lab/frm_tah.h"
 #include "clinic/records/frmperson.h"
 #include "clinic/records/sheet/examsheet.h"
 #include "clinic/reports/frm_help.h"
@@ -404,7 +405,7 @@ private slots:
     void laterCommandsChangeNothing_data()
     {
         QTest::addColumn<QString>("action");
-        for (const char *name : {"MnuCreate", "MnuRestore", "Mnu_Empty", "MnuFind", "CmdTol(5)", "CmdTol(11)"})
+        for (const char *name : {"MnuCreate", "MnuRestore", "Mnu_Empty", "MnuFind", "CmdTol(5)"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void laterCommandsChangeNothing()
@@ -449,6 +450,39 @@ private slots:
             m_w->findChild<QAction *>(command)->trigger();
         QCOMPARE(opened, QStringList{u"Frm_Rep_J"_s});
         QCOMPARE(scalar(u"SELECT count(*) FROM Tab_Report WHERE id_Person = 2"_s).toInt(), 1);
+    }
+
+    void laboratoryOpensOnTheCurrentVisit_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("toolbar") << u"CmdTol(11)"_s;
+        QTest::newRow("sheet") << u"Command2"_s;
+    }
+    void laboratoryOpensOnTheCurrentVisit()
+    {
+        QFETCH(QString, command);
+        addPatientsBehind(2);
+        openWindow();
+        m_w->DatPerson->moveLast();
+        click(u"CmdNewVisit"_s);
+        const qint64 key = visitKey();
+        QVERIFY(key > 2);
+        typeInto(control<QLineEdit>(u"txtname"_s), u"ريم"_s);
+        QStringList opened;
+        m_w->runModal = [&](QDialog &dialog) {
+            auto *tests = qobject_cast<clinic::Frm_Tah *>(&dialog);
+            QVERIFY(tests);
+            opened << dialog.objectName();
+            QCOMPARE(tests->visitKey(), key);
+            QCOMPARE(dialog.windowTitle(), u"عينة التحاليل الطبية للمريض :  ريم ___ للزيارة رقم :  2 __ بتاريخ : 14/03/2026"_s);
+            QVERIFY(dialog.isModal());
+        };
+        if (command == u"Command2"_s) {
+            control<QTabWidget>(u"SSTab1"_s)->setCurrentIndex(7);
+            QCoreApplication::processEvents();
+        }
+        click(command);
+        QCOMPARE(opened, QStringList{u"Frm_Tah"_s});
     }
 
     void generalHelpClearsItsFlagThenTheTabDecides()

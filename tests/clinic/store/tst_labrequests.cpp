@@ -1,4 +1,5 @@
 #include "clinic/store/clinicdatabase.h"
+#include "clinic/store/clinicschema.h"
 #include "clinic/store/labrequests.h"
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
@@ -144,6 +145,30 @@ private Q_SLOTS:
         QVERIFY(clinic::lab::isDuplicateTest(e));
         catalogue.cancelUpdate();
         QCOMPARE(count(u"SELECT count(*) FROM tab_P_T_List"_s), 1);
+    }
+
+    void anOlderFileIsGivenUniqueNamesUnlessItHoldsDoubles_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("unique");
+        QTest::newRow("no-doubles") << QStringList{u"Hb"_s, u"ESR"_s} << true;
+        QTest::newRow("doubles-kept") << QStringList{u"Hb"_s, u"hb"_s, u"ESR"_s} << false;
+    }
+    void anOlderFileIsGivenUniqueNamesUnlessItHoldsDoubles()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(bool, unique);
+        // A file of version 1: the catalogue without its index.
+        QVERIFY_EXEC(m_db, u"DROP INDEX ux_tab_P_T_List_Test"_s);
+        addCatalogue(names);
+        QVERIFY_EXEC(m_db, u"PRAGMA user_version = 1"_s);
+        const QString path = m_db.path();
+        m_db.close();
+        DbError e;
+        QVERIFY2(clinic::openClinicDatabase(m_db, path, &e), qPrintable(e.message));
+        QCOMPARE(count(u"SELECT count(*) FROM tab_P_T_List"_s), int(names.size()));
+        QCOMPARE(m_db.scalar(u"PRAGMA user_version"_s).toInt(), clinic::clinicSchema().version());
+        QCOMPARE(m_db.exec(u"INSERT INTO tab_P_T_List (Test) VALUES ('ESR')"_s).has_value(), !unique);
     }
 
     void typedTextIsStoredAsTyped()

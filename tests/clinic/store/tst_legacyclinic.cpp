@@ -1,5 +1,6 @@
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/clinicschema.h"
+#include "clinic/store/clinicschema.h"
 #include "clinic/store/legacyclinic.h"
 #include "clinic/store/loginpassword.h"
 #include "platform/db/database.h"
@@ -77,6 +78,40 @@ private slots:
         // The cascade came with the schema: deleting patient 7 takes visit 41.
         QVERIFY(db.exec(u"DELETE FROM tab_person WHERE id = 7"_s));
         QCOMPARE(db.scalar(u"SELECT count(*) FROM tab_visit WHERE idkey = 41"_s).toInt(), 0);
+    }
+
+    void aCatalogueHoldingANameTwiceIsConvertedWhole()
+    {
+        QTemporaryDir dir;
+        const QString path = clinic::databasePath(dir.path());
+        platform::FakeLegacySource old = oldClinicFile();
+        old.addTable(u"tab_P_T_List"_s, {legacyColumn(u"Test"_s, ColumnType::Text), legacyColumn(u"Nor"_s, ColumnType::Text),
+                                         legacyColumn(u"Unit"_s, ColumnType::Text)});
+        old.addRow(u"tab_P_T_List"_s, {u"Hb"_s, u"12-16"_s, u"g/dl"_s});
+        old.addRow(u"tab_P_T_List"_s, {u"HB"_s, u"13-17"_s, u"g/dl"_s});
+        old.addRow(u"tab_P_T_List"_s, {u"ESR"_s, u"< 20"_s, u"mm/h"_s});
+        const auto result = platform::importLegacy(old, path, clinic::legacyImportOptions());
+        QVERIFY2(result.ok, qPrintable(result.error));
+        platform::Database db;
+        QVERIFY(clinic::openClinicDatabase(db, path));
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM tab_P_T_List"_s).toInt(), 3);
+        QCOMPARE(db.scalar(u"PRAGMA user_version"_s).toInt(), clinic::clinicSchema().version());
+    }
+
+    void aConvertedCatalogueWithoutDoublesRefusesThem()
+    {
+        QTemporaryDir dir;
+        const QString path = clinic::databasePath(dir.path());
+        platform::FakeLegacySource old = oldClinicFile();
+        old.addTable(u"tab_P_T_List"_s, {legacyColumn(u"Test"_s, ColumnType::Text)});
+        old.addRow(u"tab_P_T_List"_s, {u"Hb"_s});
+        const auto result = platform::importLegacy(old, path, clinic::legacyImportOptions());
+        QVERIFY2(result.ok, qPrintable(result.error));
+        platform::Database db;
+        QVERIFY(clinic::openClinicDatabase(db, path));
+        platform::DbError e;
+        QVERIFY(!db.exec(u"INSERT INTO tab_P_T_List (Test) VALUES ('hB')"_s, {}, &e));
+        QCOMPARE(e.kind, platform::DbError::Kind::UniqueViolation);
     }
 
     void failedConversionLeavesNothing()
