@@ -248,10 +248,13 @@ void Frm_Date::buildSearchFrame()
     auto picker = [this](const QString &name, QLineEdit *box) {
         auto *p = new QDateEdit(m_frame);
         p->setObjectName(name);
+        // Digits and slashes read left to right, as the date box beside it
+        // shows them (its own text box does not follow the picker by itself).
+        p->setLayoutDirection(Qt::LeftToRight);
+        if (auto *text = p->findChild<QLineEdit *>())
+            text->setLayoutDirection(Qt::LeftToRight);
         p->setCalendarPopup(true);
         p->setDisplayFormat(dates::shortDateFormat());
-        // Digits and slashes read left to right, as the date box beside it shows them.
-        p->setLayoutDirection(Qt::LeftToRight);
         // Closing the calendar writes its day into the box.
         connect(p, &QDateEdit::userDateChanged, this,
                 [box](QDate date) { box->setText(dates::shortDateText(date)); });
@@ -751,11 +754,17 @@ void Frm_Date::cancelCellEdit(int column)
         setCell(row, ColDay, storedDay);
     setCell(row, column, stored);
     m_writingFromEditor = true;
-    if (column == ColTime && m_td->isVisible())
+    QLineEdit *editor = column == ColTime ? m_td : column == ColDate ? m_tdd : nullptr;
+    if (editor == m_td && m_td->isVisible())
         m_td->setText(appointments::canonicalHour(stored).value_or(QString()).left(5));
-    if (column == ColDate && m_tdd->isVisible())
+    if (editor == m_tdd && m_tdd->isVisible())
         m_tdd->setText(dates::fromStored(stored) ? dates::fromStored(stored)->toString(u"dd/MM/yyyy"_s) : QString());
     m_writingFromEditor = false;
+    // The user types another hour or day straight away.
+    if (editor && editor->isVisible()) {
+        editor->setFocus();
+        editor->setCursorPosition(0);
+    }
 }
 
 void Frm_Date::failed(const DbError &error)

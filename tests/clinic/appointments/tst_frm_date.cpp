@@ -306,6 +306,13 @@ private slots:
         QCOMPARE(shown(row, hourLast ? Frm_Date::ColTime : Frm_Date::ColDate), QString());
         QCOMPARE(storedRows(), (QStringList{u"2004-03-05 10:00:00 الجمعة أحمد"_s,
                                             hourLast ? u"2004-03-05 - الجمعة -"_s : u"- 10:00:00 - -"_s}));
+        // The editor waits for another value, and takes it.
+        QLineEdit *editor = hourLast ? td : tdd;
+        QVERIFY(editor->isVisible());
+        QCOMPARE(QApplication::focusWidget(), editor);
+        QTest::keyClicks(editor, hourLast ? u"1030"_s : u"06032004"_s);
+        settle();
+        QCOMPARE(storedRows().at(1), hourLast ? u"2004-03-05 10:30:00 الجمعة -"_s : u"2004-03-06 10:00:00 السبت -"_s);
     }
 
     void withAnotherColumnCurrentTheRefusalWaitsSilently()
@@ -807,6 +814,24 @@ private slots:
         QVERIFY(box(u"TDD"_s)->isVisible());
         QVERIFY(!box(u"TD"_s)->isVisible());
         QCOMPARE(box(u"TDD"_s)->text(), u"05/03/2004"_s);
+    }
+
+    void closingWithARefusedRowSaysSoOnce()
+    {
+        book(u"05/03/2004"_s, u"10:00"_s, u"أحمد"_s);
+        book(u"05/03/2004"_s, u"11:00"_s, u"سامر"_s);
+        QVERIFY(open());
+        typeStraightIntoCell(1, Frm_Date::ColTime, u"10:00"_s, Frm_Date::ColNames);
+        QVERIFY(m_test->messages.shown().isEmpty());
+        QPointer<Frm_Date> book = m_book;
+        press(u"Command3"_s);
+        QCOMPARE(m_test->messages.texts(), QStringList{kBooked});
+        QVERIFY(book && book->isVisible());
+        // Closing again leaves the refused change behind; nothing else is lost.
+        press(u"Command3"_s);
+        QTRY_VERIFY(!book);
+        QCOMPARE(m_test->messages.count(), 1);
+        QCOMPARE(storedRows(), (QStringList{u"2004-03-05 10:00:00 الجمعة أحمد"_s, u"2004-03-05 11:00:00 الجمعة سامر"_s}));
     }
 
     void theMainWindowAppendsNamesAndOpensTheBookOnce()
