@@ -30,18 +30,63 @@ function(suite_add_program name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endfunction()
 
+# The shared fixtures (real Jet files) lie in shared/fixtures beside the
+# checkout or beside one of the folders above it (a clone made elsewhere on
+# the machine finds them too). SUITE_FIXTURES_DIR overrides. Under CI a
+# missing folder is an error: the Jet tests would only skip.
+if(NOT SUITE_FIXTURES_DIR)
+  set(folder ${CMAKE_SOURCE_DIR})
+  while(TRUE)
+    get_filename_component(parent ${folder} DIRECTORY)
+    if(EXISTS ${parent}/shared/fixtures/jet)
+      set(SUITE_FIXTURES_DIR ${parent}/shared/fixtures)
+      break()
+    endif()
+    if(parent STREQUAL folder)
+      break()
+    endif()
+    set(folder ${parent})
+  endwhile()
+endif()
+if(NOT SUITE_FIXTURES_DIR OR NOT EXISTS ${SUITE_FIXTURES_DIR}/jet)
+  if("$ENV{CI}" STREQUAL "true")
+    message(FATAL_ERROR "The shared test fixtures (shared/fixtures/jet beside the checkout) are missing; set SUITE_FIXTURES_DIR.")
+  endif()
+  message(WARNING "The shared test fixtures are missing: the tests of old Jet files will fail or skip.")
+  set(SUITE_FIXTURES_DIR ${CMAKE_SOURCE_DIR}/../shared/fixtures)
+endif()
+
 # suite_add_test(name SOURCES ... [LIBS ...])
 # A QtTest executable registered with CTest, run headless.
 function(suite_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   suite_warnings(${name})
   target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
+  # Labels by the folder unless given: ctest -L store runs the data rules
+  # alone, -L jet the old files, -L report the printing, -L ui the windows.
+  if(NOT ARG_LABELS)
+    file(RELATIVE_PATH where ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+    if(where MATCHES "jet")
+      set(ARG_LABELS jet)
+    elseif(where MATCHES "report")
+      set(ARG_LABELS report)
+    elseif(where MATCHES "(^|/)(store|db|cipher|versions)$")
+      set(ARG_LABELS store)
+    else()
+      set(ARG_LABELS ui)
+    endif()
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
+  foreach(source ${ARG_SOURCES})
+    get_filename_component(source ${source} ABSOLUTE)
+    set_property(GLOBAL APPEND PROPERTY SUITE_TEST_SOURCES ${source})
+  endforeach()
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg;SUITE_FIXTURES=${CMAKE_SOURCE_DIR}/../shared/fixtures;SUITE_BIN=${CMAKE_BINARY_DIR}/bin"
-    TIMEOUT 300)
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg;SUITE_FIXTURES=${SUITE_FIXTURES_DIR};SUITE_BIN=${CMAKE_BINARY_DIR}/bin"
+    TIMEOUT 300
+    LABELS "${ARG_LABELS}")
 endfunction()
 
 # suite_add_bench(name SOURCES ... [LIBS ...]): built, never run as a test.
@@ -54,13 +99,33 @@ function(suite_add_bench name)
 endfunction()
 
 # Adds every child folder that has a CMakeLists.txt, so that work in separate
-# folders never edits a shared list.
+# folders never edits a shared list. A child folder holding sources but no
+# CMakeLists.txt is an error, not a folder silently left out.
 function(suite_add_subdirectories)
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT children)
   foreach(child ${children})
-    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
-      add_subdirectory(${child})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child})
+      if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+        add_subdirectory(${child})
+      else()
+        file(GLOB_RECURSE sources ${CMAKE_CURRENT_SOURCE_DIR}/${child}/*.cpp)
+        if(sources)
+          message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${child} holds sources but no CMakeLists.txt")
+        endif()
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# Every tst_*.cpp under the folder must belong to a test: a test file that
+# was renamed or dropped from its list fails the configuration.
+function(suite_check_every_test_is_built folder)
+  file(GLOB_RECURSE files ${folder}/tst_*.cpp)
+  get_property(built GLOBAL PROPERTY SUITE_TEST_SOURCES)
+  foreach(file ${files})
+    if(NOT file IN_LIST built)
+      message(FATAL_ERROR "${file} is not part of any test (suite_add_test)")
     endif()
   endforeach()
 endfunction()

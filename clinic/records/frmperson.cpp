@@ -5,6 +5,9 @@
 #include "clinic/lab/frm_tah.h"
 #include "clinic/records/clinicmessages.h"
 #include "clinic/records/frmbas1.h"
+#include "clinic/maintenance/frm_empty.h"
+#include "clinic/maintenance/frmcreate.h"
+#include "clinic/maintenance/frmrestore.h"
 #include "clinic/records/listwindows.h"
 #include "clinic/records/sheet/examsheet.h"
 #include "clinic/reports/frm_help.h"
@@ -752,6 +755,50 @@ void FrmPerson::openHelp()
     request.sheetTab = m_examSheet ? m_examSheet->currentIndex() : -1;
     Hlp = false;
     FRm_Help::showOwned(m_services, request, this);
+}
+
+void FrmPerson::openBackup()
+{
+    closePopupLists();
+    FrmCreate dialog(this);
+    runModal(dialog);
+    if (dialog.result() == QDialog::Accepted)
+        emit backupRequested();
+}
+
+void FrmPerson::openRestore()
+{
+    closePopupLists();
+    FrmRestore dialog(this);
+    runModal(dialog);
+    if (dialog.result() == QDialog::Accepted)
+        emit restoreRequested();
+}
+
+void FrmPerson::openEmptying()
+{
+    closePopupLists();
+    // What is being typed is stored before any table is emptied under it.
+    if (!storePending())
+        return;
+    Frm_Empty dialog(m_services, m_db, this);
+    connect(&dialog, &Frm_Empty::emptied, this, &FrmPerson::afterEmptying);
+    runModal(dialog);
+}
+
+void FrmPerson::afterEmptying(bool patients)
+{
+    DbError e;
+    if (patients && !DatPerson->requery(&e)) {
+        failed(e);
+        return;
+    }
+    if (patients)
+        loadVisits();
+    else if (m_examSheet)
+        m_examSheet->loadPrescription();
+    closePopupLists();
+    CountRecords();
 }
 
 void FrmPerson::openPrintHeading()

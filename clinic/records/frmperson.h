@@ -84,9 +84,14 @@ public:
     // (or raises the open one).
     void openAppointments();
     Frm_Date *appointmentBook() const;
-    void openBackup() {}
-    void openRestore() {}
-    void openEmptying() {}
+    // Backup and restore ask first, then hand the work to the program
+    // (backupRequested, restoreRequested), which closes this window for it.
+    void openBackup();
+    void openRestore();
+    void openEmptying();
+    // After the emptying window ran: sources read again, the prescription
+    // grid reshaped, the medicine list hidden, the count refreshed.
+    void afterEmptying(bool patients);
     void openPrintHeading();
     // The help window for the flag Hlp, else for the sheet's tab; clears Hlp.
     void openHelp();
@@ -101,6 +106,8 @@ public:
 
 signals:
     void fatalError();
+    void backupRequested();
+    void restoreRequested();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -5,6 +5,7 @@
 #include "clinic/records/frmperson.h"
 #include "clinic/records/frmstart.h"
 #include "clinic/records/legacyconversion.h"
+#include "clinic/maintenance/backupflow.h"
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/loginpassword.h"
 #include "platform/db/database.h"
@@ -12,6 +13,7 @@
 #include "platform/forms/services.h"
 #include "platform/forms/windowplacement.h"
 
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -123,6 +125,11 @@ void KalvaroApp::openMainWindow()
     m_main->setAccountSearch(&m_accountSearch);
     m_main->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_main, &FrmPerson::fatalError, this, [this] { end(1); });
+    // Queued: the window is closed and deleted once its menu command is over.
+    connect(m_main, &FrmPerson::backupRequested, this, [this] { runWithMainWindowClosed(&BackupDatabase); },
+            Qt::QueuedConnection);
+    connect(m_main, &FrmPerson::restoreRequested, this, [this] { runWithMainWindowClosed(&RestoreDatabase); },
+            Qt::QueuedConnection);
     if (!m_main->openRegister())
         return;
     platform::showMaximizedOnScreen(m_main);
@@ -130,6 +137,26 @@ void KalvaroApp::openMainWindow()
         m_splash->timer()->stop();
         m_splash->close();
     }
+}
+
+void KalvaroApp::runWithMainWindowClosed(
+    const std::function<platform::Message(platform::Services &, QWidget *)> &work)
+{
+    if (!m_main || m_ended)
+        return;
+    // The program goes on while no window of it shows.
+    const bool quitOnClose = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    // Closing stores what was typed; a refused store keeps the window open.
+    if (!m_main->close()) {
+        QGuiApplication::setQuitOnLastWindowClosed(quitOnClose);
+        return;
+    }
+    delete m_main; // the file is no longer held open
+    const platform::Message message = work(m_services, nullptr);
+    openMainWindow();
+    QGuiApplication::setQuitOnLastWindowClosed(quitOnClose);
+    m_services.messages.show(message, m_main);
 }
 
 } // namespace clinic

@@ -12,7 +12,8 @@
 
 namespace platform {
 struct Services;
-}
+struct Message;
+} // namespace platform
 
 namespace clinic {
 
@@ -35,6 +36,9 @@ public:
 private:
     void confirmLogin(const QString &typed);
     void openMainWindow();
+    // Closes the main window, runs the work, opens the main window afresh
+    // and shows the message the work answered.
+    void runWithMainWindowClosed(const std::function<platform::Message(platform::Services &, QWidget *)> &work);
     void end(int code);
 
     platform::Services &m_services;

@@ -405,7 +405,7 @@ private slots:
     void laterCommandsChangeNothing_data()
     {
         QTest::addColumn<QString>("action");
-        for (const char *name : {"MnuCreate", "MnuRestore", "Mnu_Empty", "MnuFind", "CmdTol(5)"})
+        for (const char *name : {"MnuFind", "CmdTol(5)"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void laterCommandsChangeNothing()

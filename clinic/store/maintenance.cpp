@@ -1,0 +1,270 @@
+#include "clinic/store/maintenance.h"
+
+#include "clinic/store/clinicdatabase.h"
+#include "clinic/store/clinicschema.h"
+#include "clinic/store/legacyclinic.h"
+#include "platform/db/database.h"
+#include "platform/db/jet/jetconversion.h"
+#include "platform/db/schemabuilder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <filesystem>
+#include <system_error>
+
+using namespace Qt::StringLiterals;
+using platform::Database;
+using platform::DbError;
+
+namespace clinic::maintenance {
+
+namespace {
+
+bool fail(DbError *error, DbError::Kind kind, const QString &message)
+{
+    if (error)
+        *error = DbError::make(kind, message);
+    return false;
+}
+
+// A name beside the target that nothing else uses.
+QString temporaryBeside(const QString &target, const QString &what)
+{
+    const QFileInfo info(target);
+    return info.dir().filePath(u"."_s + info.fileName() + u"."_s
+                               + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8) + u'.' + what);
+}
+
+void removeWithJournals(const QString &path)
+{
+    for (const QString &suffix : {QString(), u"-journal"_s, u"-wal"_s, u"-shm"_s})
+        QFile::remove(path + suffix);
+}
+
+// One step: the new file takes the name, replacing what was there only now.
+bool renameOver(const QString &from, const QString &to, DbError *error)
+{
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
+                            ec);
+    if (ec)
+        return fail(error, DbError::Kind::Other, QString::fromLocal8Bit(ec.message()) + u": "_s + to);
+    return true;
+}
+
+// What a file starts with tells a database of our engine from other files.
+bool hasOurHeader(const QString &path, DbError *error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(error, DbError::Kind::ReadOnly, f.errorString() + u": "_s + path);
+    if (f.size() == 0)
+        return fail(error, DbError::Kind::NotADatabase, u"The file is empty: "_s + path);
+    const QByteArray head = f.read(16);
+    if (head != QByteArrayLiteral("SQLite format 3\0"))
+        return fail(error, DbError::Kind::NotADatabase,
+                    u"The file is not a database of this program (it may be encrypted or of another kind): "_s
+                        + path);
+    return true;
+}
+
+} // namespace
+
+QString backupTargetName(const QString &chosen)
+{
+    return chosen + u".dat"_s;
+}
+
+bool checkClinicFile(const QString &path, DbError *error)
+{
+    if (!hasOurHeader(path, error))
+        return false;
+    Database db;
+    if (!db.open(path, error))
+        return false;
+    DbError e;
+    if (!db.checkIntegrity(&e) || !platform::verifySchema(db, clinicSchema(), &e)) {
+        if (error)
+            *error = e;
+        return false;
+    }
+    const std::optional<int> version = platform::storedVersion(db, error);
+    if (!version)
+        return false;
+    if (*version > clinicSchema().version())
+        return fail(error, DbError::Kind::NewerVersion,
+                    u"The file was made by a newer version of the program (file version %1, this program %2): %3"_s
+                        .arg(*version)
+                        .arg(clinicSchema().version())
+                        .arg(path));
+    return true;
+}
+
+bool BackupDatabase(const QString &databasePath, const QString &target, DbError *error)
+{
+    const QString temp = temporaryBeside(target, u"part"_s);
+    {
+        Database db;
+        if (!db.open(databasePath, error))
+            return false;
+        if (!db.compactInto(temp, error)) {
+            db.close();
+            removeWithJournals(temp);
+            return false;
+        }
+    }
+    if (!checkClinicFile(temp, error) || !renameOver(temp, target, error)) {
+        removeWithJournals(temp);
+        return false;
+    }
+    return true;
+}
+
+RestoreResult RestoreDatabase(const QString &source, const QString &databasePath, const ConversionProgress &progress,
+                              const JetConverter &convert)
+{
+    RestoreResult result;
+    const QString staging = temporaryBeside(databasePath, u"restore"_s);
+    QString keptJet;
+    auto cleanUp = [&] {
+        removeWithJournals(staging);
+        if (!keptJet.isEmpty())
+            QFile::remove(keptJet);
+    };
+    QFile in(source);
+    if (!in.exists()) {
+        fail(&result.error, DbError::Kind::MissingFile, u"Could not find file '%1'."_s.arg(source));
+        return result;
+    }
+    if (!in.copy(staging)) {
+        fail(&result.error, DbError::Kind::Other, in.errorString() + u": "_s + staging);
+        cleanUp();
+        return result;
+    }
+    QFile::setPermissions(staging, QFile::permissions(staging) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    if (Database::isJetFile(staging)) {
+        platform::LegacyImportOptions options = legacyImportOptions();
+        options.progress = progress;
+        const platform::JetConversionResult converted
+            = convert ? convert(staging, options) : platform::convertJetDatabase(staging, options);
+        keptJet = converted.keptOriginal;
+        if (!converted.ok) {
+            fail(&result.error, DbError::Kind::LegacyFormat, converted.error);
+            cleanUp();
+            return result;
+        }
+        // Another program's Jet file would come over as an empty register.
+        const bool hasPatients = std::any_of(converted.import.tables.cbegin(), converted.import.tables.cend(),
+                                             [](const platform::ImportedTable &t) {
+                                                 return t.source.compare(u"tab_person"_s, Qt::CaseInsensitive) == 0;
+                                             });
+        if (!hasPatients) {
+            fail(&result.error, DbError::Kind::NotADatabase,
+                 u"The Jet file holds no patients table; it is not a backup of this program: "_s + source);
+            cleanUp();
+            return result;
+        }
+        result.convertedFromJet = true;
+        result.import = converted.import;
+    }
+    // Opening carries an older backup forward; the check then sees it whole.
+    if (!hasOurHeader(staging, &result.error)) {
+        cleanUp();
+        return result;
+    }
+    {
+        Database db;
+        if (!openClinicDatabase(db, staging, &result.error)) {
+            cleanUp();
+            return result;
+        }
+    }
+    if (!checkClinicFile(staging, &result.error) || !renameOver(staging, databasePath, &result.error)) {
+        cleanUp();
+        return result;
+    }
+    removeWithJournals(staging);
+    if (!keptJet.isEmpty())
+        QFile::remove(keptJet);
+    result.ok = true;
+    return result;
+}
+
+QStringList emptyingStatements(EmptyGroup group)
+{
+    auto all = [](std::initializer_list<const char16_t *> tables) {
+        QStringList out;
+        for (const char16_t *t : tables)
+            out << u"DELETE FROM "_s + platform::quoted(QString::fromUtf16(t));
+        return out;
+    };
+    auto lists = [](const QString &condition) {
+        return QStringList{u"DELETE FROM \"tab_Public\" WHERE "_s + condition};
+    };
+    switch (group) {
+    case EmptyGroup::Patients: {
+        // What hangs on the patients goes first, by sets: the cascade rules
+        // then find nothing left, instead of searching once per visit.
+        const QString visits = u"SELECT \"idkey\" FROM \"tab_visit\" WHERE \"id_person\" IN (SELECT \"id\" FROM \"tab_person\")"_s;
+        return {
+            u"DELETE FROM \"Tab_Print_Per\""_s,
+            u"DELETE FROM \"tab_P_T\" WHERE \"id\" IN ("_s + visits + u')',
+            u"DELETE FROM \"Tab_Medicine_Per\" WHERE \"id_m\" IN ("_s + visits + u')',
+            u"DELETE FROM \"tab_visit1\" WHERE \"id_m\" IN ("_s + visits + u')',
+            u"DELETE FROM \"Tab_Report\" WHERE \"id_Person\" IN (SELECT \"id\" FROM \"tab_person\")"_s,
+            u"DELETE FROM \"tab_visit\" WHERE \"id_person\" IN (SELECT \"id\" FROM \"tab_person\")"_s,
+            u"DELETE FROM \"tab_person\""_s,
+        };
+    }
+    case EmptyGroup::Accounts: return all({u"Tab_Bean_Calc", u"Tab_Bean_Calc1", u"Tab_Calc", u"tab_calc_visit"});
+    case EmptyGroup::Occupations: return all({u"tab_work"});
+    case EmptyGroup::Hospitals: return all({u"Tab_اسم_المشفى"});
+    case EmptyGroup::Addresses: return all({u"tab_addr"});
+    case EmptyGroup::MedicineCatalog: return all({u"tab_medicine"});
+    case EmptyGroup::Appointments: return all({u"tab_Bean", u"tab_Names_date", u"tab_date"});
+    case EmptyGroup::HistoryLists: return lists(u"\"num_m\" BETWEEN 1 AND 4"_s);
+    case EmptyGroup::Investigations: return lists(u"\"num_m\" BETWEEN 5 AND 10"_s);
+    case EmptyGroup::ComplaintLists: return lists(u"\"num_m\" >= 11"_s);
+    case EmptyGroup::LabRows: return all({u"tab_P_T"});
+    case EmptyGroup::TestCatalog: return all({u"tab_P_T_List"});
+    case EmptyGroup::ResultLists: return lists(u"\"num_m\" >= 18"_s);
+    case EmptyGroup::RangeLists: return lists(u"\"num_m\" >= 19"_s);
+    case EmptyGroup::UnitLists: return lists(u"\"num_m\" >= 20"_s);
+    case EmptyGroup::Prescriptions: return all({u"Tab_Medicine_Per"});
+    }
+    return {};
+}
+
+bool EmptyTables(Database &db, QList<EmptyGroup> groups, QDate today, const StepProgress &progress, DbError *error)
+{
+    std::sort(groups.begin(), groups.end());
+    groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+    int total = 0;
+    for (EmptyGroup g : std::as_const(groups))
+        total += int(emptyingStatements(g).size()) + (g == EmptyGroup::Patients ? 1 : 0);
+    int done = 0;
+    auto step = [&] {
+        ++done;
+        if (progress)
+            progress(done, total);
+    };
+    platform::Transaction tx(db);
+    for (EmptyGroup g : std::as_const(groups)) {
+        for (const QString &statement : emptyingStatements(g)) {
+            if (!db.exec(statement, {}, error))
+                return false;
+            step();
+        }
+        if (g == EmptyGroup::Patients) {
+            if (!SeedRegister(db, today, error))
+                return false;
+            step();
+        }
+    }
+    return tx.commit(error);
+}
+
+} // namespace clinic::maintenance
