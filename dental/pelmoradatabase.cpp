@@ -2,6 +2,7 @@
 
 #include "dental/pelmoraschema.h"
 #include "platform/db/database.h"
+#include "platform/db/dberrortext.h"
 #include "platform/db/schemabuilder.h"
 
 #include <QDir>
@@ -48,11 +49,21 @@ bool openPelmoraDatabase(platform::Database &db, const QString &path, platform::
 
 namespace {
 
+// The engine's own words on a line of their own, after the sentence that
+// says what they mean.
 QString withDetail(const QString &text, const platform::DbError &error)
 {
-    if (error.message.isEmpty())
+    if (!error.isError())
         return text;
-    return text + u"\n\n"_s + error.message;
+    return text + u"\n\n"_s + platform::dbErrorDetail(error);
+}
+
+// The same where the text already says what the error means.
+QString withEngineLine(const QString &text, const platform::DbError &error)
+{
+    if (error.message.trimmed().isEmpty())
+        return text;
+    return text + u"\n\n"_s + platform::leftToRightLines(error.message.trimmed());
 }
 
 } // namespace
@@ -82,17 +93,17 @@ QString openFailureText(const platform::DbError &error, const QString &path)
         text = u"قاعدة البيانات «%1» مشغولة ببرنامج آخر. أغلقه ثم شغل البرنامج مرة أخرى."_s.arg(file);
         break;
     default:
-        text = u"تعذر فتح قاعدة البيانات «%1»."_s.arg(file);
+        text = u"تعذر فتح قاعدة البيانات «%1». "_s.arg(file) + platform::dbErrorSentence(error.kind);
         break;
     }
-    return withDetail(text + u"\nسيغلق البرنامج الآن."_s, error);
+    return withEngineLine(text + u"\nسيغلق البرنامج الآن."_s, error);
 }
 
 QString missingTableText(const QString &table, const platform::DbError &error, const QString &path)
 {
-    return withDetail(u"لا يوجد الجدول «%1» كما يحتاجه البرنامج في قاعدة البيانات «%2»، فلن تعرض هذه الصفحة "
-                      u"بياناته ولن تحفظها."_s.arg(table, QDir::toNativeSeparators(path)),
-                      error);
+    return withEngineLine(u"لا يوجد الجدول «%1» كما يحتاجه البرنامج في قاعدة البيانات «%2»، فلن تعرض هذه الصفحة "
+                          u"بياناته ولن تحفظها."_s.arg(table, QDir::toNativeSeparators(path)),
+                          error);
 }
 
 QString readFailureText(const QString &table, const platform::DbError &error)

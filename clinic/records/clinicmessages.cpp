@@ -1,5 +1,6 @@
 #include "clinic/records/clinicmessages.h"
 
+#include "platform/db/dberrortext.h"
 #include "platform/forms/services.h"
 
 using namespace Qt::StringLiterals;
@@ -31,11 +32,14 @@ void showDatabaseError(platform::Services &services, const DbError &error, QWidg
                u"استعمل الإصدار الأحدث. لم يتم تعديل الملف."_s;
         break;
     default:
-        what = u"حدث خطأ في قاعدة البيانات Kalvaro.mdb."_s;
+        what = u"حدث خطأ في قاعدة البيانات Kalvaro.mdb: "_s + platform::dbErrorSentence(error.kind);
         break;
     }
     platform::Message m;
-    m.text = what + u"\n\n"_s + error.message + u"\n\nسيغلق البرنامج الآن."_s;
+    m.text = what;
+    if (!error.message.trimmed().isEmpty())
+        m.text += u"\n\n"_s + platform::leftToRightLines(error.message.trimmed());
+    m.text += u"\n\nسيغلق البرنامج الآن."_s;
     m.title = u"Kalvaro"_s;
     m.icon = platform::Message::Icon::Stop;
     services.messages.show(m, parent);

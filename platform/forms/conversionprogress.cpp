@@ -1,6 +1,7 @@
 #include "platform/forms/conversionprogress.h"
 
 #include "platform/db/database.h"
+#include "platform/db/dberrortext.h"
 #include "platform/forms/services.h"
 
 #include <QCoreApplication>
@@ -61,8 +62,8 @@ bool convertLegacyDatabase(Services &services, const QString &databasePath, cons
     m.title = title;
     if (!result.ok) {
         const QString why = result.cancelled ? u"أُلغي التحويل."_s
-                            : result.damaged ? u"الملف القديم تالف ولا يمكن قراءته."_s + u"\n\n"_s + result.error
-                                             : result.error;
+                            : result.damaged ? u"الملف القديم تالف ولا يمكن قراءته."_s + u"\n\n"_s + leftToRightLines(result.error)
+                                             : leftToRightLines(result.error);
         m.text = u"تعذر تحويل قاعدة البيانات القديمة (Jet) في الملف %1. بقي الملف كما هو.\n\n"_s.arg(file) + why
             + u"\n\nسيغلق البرنامج الآن."_s;
         m.icon = Message::Icon::Stop;

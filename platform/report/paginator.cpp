@@ -252,7 +252,7 @@ private:
             if (!horizontal)
                 horizontal = Qt::AlignLeft;
             p.alignment = horizontal | Qt::AlignAbsolute | Qt::AlignTop;
-            p.direction = item.readingOrder == ReadingOrder::RightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
+            p.direction = item.readingOrder == ReadingOrder::LeftToRight ? Qt::LeftToRight : Qt::RightToLeft;
             if (item.kind == ReportItem::Kind::Rule) {
                 p.kind = PageItem::Kind::Rule;
                 p.lineWidth = item.lineWidth;
@@ -270,6 +270,8 @@ private:
                     const int column = m_fieldColumns.value(item.text.toLower(), -1);
                     p.text = TextBlock::withBreaks(formatValue(m_row.value(column), item.format, m_context));
                 }
+                if (item.readingOrder == ReadingOrder::RightToLeftKeepingLatin && !p.text.isRightToLeft())
+                    p.direction = Qt::LeftToRight;
                 if (measured.isEmpty())
                     measured = p.text;
                 w.placed.block = std::make_shared<TextBlock>(measured, p.font, p.rect.width(), p.alignment,

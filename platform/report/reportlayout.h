@@ -27,7 +27,10 @@ inline QRect rectCm(double left, double top, double width, double height)
 // through PDF text extraction.
 QFont reportFont(double pointSize, bool bold = false);
 
-enum class ReadingOrder { LeftToRight, RightToLeft };
+// RightToLeftKeepingLatin: right to left, except a text whose first strong
+// letter is Latin, or that has none (a number, "50%_discount"): it keeps its
+// own left-to-right order, as if isolated in the Arabic line.
+enum class ReadingOrder { LeftToRight, RightToLeft, RightToLeftKeepingLatin };
 
 struct ReportItem {
     enum class Kind { Label, Field, Rule };

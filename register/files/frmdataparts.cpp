@@ -1,5 +1,6 @@
 #include "register/files/frmdataparts.h"
 
+#include "platform/db/dberrortext.h"
 #include "platform/forms/services.h"
 #include "register/files/patientfiles.h"
 #include "register/shell/formhelpers.h"
@@ -284,7 +285,7 @@ void FrmDataParts::CmdSave()
         return;
     }
     if (!duplicate || !patientfiles::addFile(m_session.db, values, &e)) {
-        say(u"تعذر حفظ بيانات هذا المريض\n"_s + e.message, u"فشل الحفظ"_s, int(Message::Icon::Stop));
+        say(u"تعذر حفظ بيانات هذا المريض\n"_s + platform::dbErrorDetail(e), u"فشل الحفظ"_s, int(Message::Icon::Stop));
         return;
     }
     say(u"تم تسجيل بيانات هذا المريض بنجاح"_s, u"نجاح الحفظ"_s, int(Message::Icon::Information));
@@ -305,7 +306,7 @@ void FrmDataParts::CmdEdit()
     platform::DbError e;
     const auto written = patientfiles::updateFile(m_session.db, m_fileId, texts(), &e);
     if (!written) {
-        say(u"تعذر حفظ التعديل فى بيانات هذا المريض\n"_s + e.message, u"فشل الحفظ"_s, int(Message::Icon::Stop));
+        say(u"تعذر حفظ التعديل فى بيانات هذا المريض\n"_s + platform::dbErrorDetail(e), u"فشل الحفظ"_s, int(Message::Icon::Stop));
         return;
     }
     if (!*written)
@@ -327,7 +328,7 @@ void FrmDataParts::CmdDelet()
     }
     platform::DbError e;
     if (!patientfiles::deleteFile(m_session.db, m_fileId, m_name->text(), &e)) {
-        say(u"تعذر حذف بيانات هذا المريض\n"_s + e.message, u"فشل الحذف"_s, int(Message::Icon::Stop));
+        say(u"تعذر حذف بيانات هذا المريض\n"_s + platform::dbErrorDetail(e), u"فشل الحذف"_s, int(Message::Icon::Stop));
         return;
     }
     say(u"تم حذف بيانات هذا المريض بنجاح"_s, u"نجاح الحـــف"_s, int(Message::Icon::Information));

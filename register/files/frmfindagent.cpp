@@ -56,6 +56,7 @@ FrmFindAgent::FrmFindAgent(Session &session, QWidget *parent) : QWidget(parent),
     // The search takes the text as typed; only picking from the list takes
     // a whole name. Inline completion would turn "Sam" into "Sam Smith".
     m_name->setCompleter(nullptr);
+    keepLatinLeftToRight(m_name->view()); // "50%_discount" keeps its order in the list
     m_name->setMinimumWidth(350);
     m_name->installEventFilter(this);
     m_name->lineEdit()->installEventFilter(this);

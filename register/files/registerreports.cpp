@@ -1,6 +1,7 @@
 #include "register/files/registerreports.h"
 
 #include "platform/db/database.h"
+#include "platform/db/dberrortext.h"
 #include "platform/forms/services.h"
 #include "platform/report/reportpreview.h"
 #include "register/files/filesearch.h"
@@ -87,7 +88,10 @@ ReportLayout DataPrint()
         const PrintRow &r = printRows().at(i);
         const double top = 5 + i;
         rh.addLabel(r.captionName, r.caption, rectCm(14, top, 5, 0.9)).withFont(printFont()).arabic();
-        rh.addLabel(r.valueName, QString(), rectCm(6, top, 8, 0.9)).withFont(printFont()).arabic();
+        rh.addLabel(r.valueName, QString(), rectCm(6, top, 8, 0.9))
+            .withFont(printFont())
+            .arabic()
+            .withReadingOrder(platform::report::ReadingOrder::RightToLeftKeepingLatin);
     }
     return layout;
 }
@@ -129,7 +133,7 @@ ReportLayout ReportAllPrice()
         layout.detail.addField(c.field, c.field, rectCm(c.left, 0.05, c.right - c.left, 0.6))
             .withFont(printFont(11))
             .withAlignment(Qt::AlignHCenter)
-            .withReadingOrder(platform::report::ReadingOrder::RightToLeft);
+            .withReadingOrder(platform::report::ReadingOrder::RightToLeftKeepingLatin);
     }
     layout.pageHeader.addRule(rectCm(0, 0.9, 19, 0.03));
 
@@ -186,7 +190,7 @@ bool PrintPatientFile(Session &session, qint64 id, QWidget *parent)
     const auto file = patientfiles::readFile(session.db, id, &e);
     if (!file) {
         if (e)
-            say(session, u"تعذر قراءة بيانات هذا المريض\n"_s + e.message, u"طباعة بيانات المريض"_s,
+            say(session, u"تعذر قراءة بيانات هذا المريض\n"_s + platform::dbErrorDetail(e), u"طباعة بيانات المريض"_s,
                 Message::Icon::Stop, parent);
         else
             say(session, u"لم يعد ملف هذا المريض موجوداً فى سجل المرضى، فلا يمكن طباعته"_s,
@@ -212,7 +216,7 @@ bool ShowAllReport(Session &session, QWidget *parent)
     platform::DbError e;
     const auto report = prepareAllReport(session.db, context, &e);
     if (!report) {
-        say(session, u"تعذر إعداد قائمة المرضى، ولم يتغير شيء فى سجل المرضى\n"_s + e.message, title,
+        say(session, u"تعذر إعداد قائمة المرضى، ولم يتغير شيء فى سجل المرضى\n"_s + platform::dbErrorDetail(e), title,
             Message::Icon::Stop, parent);
         return false;
     }

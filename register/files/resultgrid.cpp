@@ -9,25 +9,15 @@
 
 namespace ruvelle {
 
-namespace {
-
-class LatinLeftToRight : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (!option->text.isRightToLeft()) {
-            // The text stays on the side of the cell where it stood.
-            option->displayAlignment = QStyle::visualAlignment(option->direction, option->displayAlignment);
-            option->direction = Qt::LeftToRight;
-        }
+void LatinLeftToRight::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!option->text.isRightToLeft()) {
+        // The text stays on the side of the cell where it stood.
+        option->displayAlignment = QStyle::visualAlignment(option->direction, option->displayAlignment);
+        option->direction = Qt::LeftToRight;
     }
-};
-
-} // namespace
+}
 
 void keepLatinLeftToRight(QAbstractItemView *view)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QStyledItemDelegate>
 #include <QString>
 #include <QStringList>
 
@@ -17,9 +18,14 @@ struct GridColumn {
     int widthTwips;
 };
 
-// Cells without Arabic letters (numbers, dates, Latin names) read from left
-// to right, so that "9216 bytes" or a date-time keeps its order in a right to
-// left grid.
+// Cells whose first strong letter is not Arabic (numbers, dates, Latin
+// names) read from left to right, so that "9216 bytes", a date-time or
+// "50%_discount" keeps its order in a right to left grid or list.
+class LatinLeftToRight : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+};
 void keepLatinLeftToRight(QAbstractItemView *view);
 
 // Empties the grid down to its heading row, writes the headings and widths,

@@ -1,6 +1,7 @@
 #include "register/shell/registermessages.h"
 
 #include "platform/db/dberror.h"
+#include "platform/db/dberrortext.h"
 
 using namespace Qt::StringLiterals;
 using platform::DbError;
@@ -39,11 +40,13 @@ void showDatabaseError(platform::Services &services, const DbError &error, QWidg
                  u"استعمل الإصدار الأحدث. لم يتم تعديل الملف."_s;
         break;
     default:
-        reason = u"تعذر استخدام ملف قاعدة البيانات Data.mdb."_s;
+        reason = u"تعذر استخدام ملف قاعدة البيانات Data.mdb: "_s + platform::dbErrorSentence(error.kind);
         break;
     }
     Message m;
-    m.text = reason + u"\nلا يمكن تشغيل البرنامج بدون قاعدة البيانات، وسيتم إغلاقه.\n\n"_s + error.message;
+    m.text = reason + u"\nلا يمكن تشغيل البرنامج بدون قاعدة البيانات، وسيتم إغلاقه."_s;
+    if (!error.message.trimmed().isEmpty())
+        m.text += u"\n\n"_s + platform::leftToRightLines(error.message.trimmed());
     m.title = u"خطأ فى قاعدة البيانات"_s;
     m.icon = Message::Icon::Stop;
     services.messages.show(m, parent);

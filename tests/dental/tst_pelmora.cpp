@@ -785,7 +785,7 @@ void TestPelmora::missingTableIsAMessage()
     QCOMPARE(m_services->messages.shown().at(0).text, kDiagnosisMessage);
     const Message &m = m_services->messages.last();
     QVERIFY(m.text.contains(u"جدول2"_s));
-    QVERIFY(m.text.endsWith(u"no such table: جدول2"_s));
+    QVERIFY(m.text.endsWith(u"\n\u200Eno such table: جدول2\u200E"_s));
     QVERIFY(m_app->form3()->isVisible());
     QVERIFY(!control<RecordNavigator>(u"Form3"_s, u"Data1"_s)->isEnabled());
     QVERIFY(!control<QPlainTextEdit>(u"Form3"_s, u"Text2"_s)->isEnabled());

@@ -1,6 +1,7 @@
 #include "dental/pelmoradatabase.h"
 #include "dental/pelmoraschema.h"
 #include "platform/db/database.h"
+#include "platform/db/dberrortext.h"
 #include "platform/db/schemabuilder.h"
 #include "platform/testing/sqltest.h"
 
@@ -105,9 +106,23 @@ void TestPelmoraDatabase::messagesCarryTheDetail()
     const QString text = dental::openFailureText(jet, u"/x/Pelmora.mdb"_s);
     QVERIFY(text.contains(u"Jet"_s));
     QVERIFY(text.contains(u"/x/Pelmora.mdb"_s));
-    QVERIFY(text.endsWith(u"engine says jet"_s));
+    // The engine's words on a line of their own, kept left to right.
+    const QString lrm(QChar(0x200E));
+    QVERIFY(text.endsWith(u"\n"_s + lrm + u"engine says jet"_s + lrm));
     const auto missing = platform::DbError::make(Kind::MissingTable, u"no such table: جدول2"_s);
-    QVERIFY(dental::missingTableText(u"جدول2"_s, missing, u"/x/Pelmora.mdb"_s).endsWith(u"no such table: جدول2"_s));
+    QVERIFY(dental::missingTableText(u"جدول2"_s, missing, u"/x/Pelmora.mdb"_s)
+                .endsWith(u"\n"_s + lrm + u"no such table: جدول2"_s + lrm));
+    // A store failure says in Arabic what the engine's words mean, then gives them.
+    const auto unique = platform::DbError::make(Kind::UniqueViolation, u"UNIQUE constraint failed: x.y"_s);
+    const QStringList lines = dental::storeFailureText(u"جدول1"_s, unique).split(u'\n');
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(2), platform::dbErrorSentence(Kind::UniqueViolation));
+    QCOMPARE(lines.at(3), lrm + u"UNIQUE constraint failed: x.y"_s + lrm);
+    // What no sentence covers still gets one in Arabic before the engine's words.
+    const auto other = platform::DbError::make(Kind::Other, u"disk I/O error"_s);
+    const QString opened = dental::openFailureText(other, u"/x/Pelmora.mdb"_s);
+    QVERIFY(opened.contains(platform::dbErrorSentence(Kind::Other)));
+    QVERIFY(opened.endsWith(u"\n"_s + lrm + u"disk I/O error"_s + lrm));
 }
 
 QTEST_GUILESS_MAIN(TestPelmoraDatabase)

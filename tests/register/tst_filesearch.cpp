@@ -4,11 +4,13 @@
 #include "register/files/frmfindagent.h"
 #include "register/files/frmfindnumber.h"
 #include "register/files/patientfiles.h"
+#include "register/files/resultgrid.h"
 #include "register/shell/frmmain.h"
 #include "register/shell/registerstore.h"
 #include "register/shell/session.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -217,6 +219,27 @@ private slots:
         QCOMPARE(w.nameBox()->currentText(), typed);
         QTest::keyClick(box, Qt::Key_Return);
         QCOMPARE(column(w.grid(), 1), names);
+    }
+
+    // In the pick list, "50%_discount" keeps its own order; Arabic names stay
+    // right to left.
+    void pickListKeepsLatinOrder()
+    {
+        add(file(u"50%_discount"_s));
+        ruvelle::FrmFindAgent w(*m_session);
+        QComboBox *box = w.nameBox();
+        auto *delegate = dynamic_cast<ruvelle::LatinLeftToRight *>(box->view()->itemDelegate());
+        QVERIFY(delegate);
+        auto directionOf = [&](const QString &name) {
+            QStyleOptionViewItem option;
+            option.initFrom(box->view());
+            option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+            delegate->initStyleOption(&option, box->model()->index(box->findText(name), 0));
+            return option.direction;
+        };
+        QCOMPARE(box->view()->layoutDirection(), Qt::RightToLeft);
+        QCOMPARE(directionOf(u"50%_discount"_s), Qt::LeftToRight);
+        QCOMPARE(directionOf(u"أحمد سالم"_s), Qt::RightToLeft);
     }
 
     void emptyNameIsRefused()

@@ -215,6 +215,36 @@ private slots:
         Q_UNUSED(bakr);
     }
 
+    // "50%_discount" read right to left would show as "discount_50%": a value
+    // whose first strong letter is Latin (or that has none) keeps its own
+    // order in both reports; Arabic values stay right to left.
+    void latinValuesKeepTheirOrder()
+    {
+        add(file(u"50%_discount"_s, u"A-1"_s));
+        add(file(u"أحمد"_s, u"أ-2"_s));
+        const auto report = ruvelle::prepareAllReport(m_session->db, context());
+        QVERIFY(report);
+        const Page page = paginate(report->layout, report->rows, context()).pages.value(0);
+        QHash<QString, Qt::LayoutDirection> directions;
+        for (const QString &field : {u"NameAgent"_s, u"NumberPart"_s, u"No"_s})
+            for (const PageItem *cell : page.itemsNamed(field))
+                directions.insert(cell->text, cell->direction);
+        QCOMPARE(directions.value(u"50%_discount"_s), Qt::LeftToRight);
+        QCOMPARE(directions.value(u"A-1"_s), Qt::LeftToRight);
+        QCOMPARE(directions.value(u"1"_s), Qt::LeftToRight);
+        QCOMPARE(directions.value(u"أحمد"_s), Qt::RightToLeft);
+        QCOMPARE(directions.value(u"أ-2"_s), Qt::RightToLeft);
+        // The headings are Arabic and stay right to left.
+        QCOMPARE(page.item(u"H_NameAgent"_s)->direction, Qt::RightToLeft);
+
+        ReportLayout layout = ruvelle::DataPrint();
+        ruvelle::fillDataPrint(layout, file(u"50%_discount"_s), m_session->captions);
+        const Page print = paginate(layout, RowSet{}, context()).pages.value(0);
+        QCOMPARE(print.item(u"LabNameAgent"_s)->direction, Qt::LeftToRight);
+        QCOMPARE(print.item(u"LabNumberBlock"_s)->direction, Qt::RightToLeft); // سعودي
+        QCOMPARE(print.item(u"Label12"_s)->direction, Qt::RightToLeft);
+    }
+
     void listPutsEachTextInItsColumn()
     {
         add(file(u"زيد"_s, u"Z-1"_s));

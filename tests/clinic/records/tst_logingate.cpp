@@ -18,6 +18,29 @@
 using namespace Qt::StringLiterals;
 using platform::Message;
 
+
+// Engine and system words (lines without Arabic) stand on lines of their
+// own, marked left to right, after the Arabic that says what they mean.
+inline bool engineLinesMarked(const QString &message, int *englishLines = nullptr)
+{
+    int count = 0;
+    for (const QString &line : message.split(u'\n')) {
+        bool arabic = false, latin = false;
+        for (const QChar c : line) {
+            arabic = arabic || c.script() == QChar::Script_Arabic;
+            latin = latin || (c.script() == QChar::Script_Latin && c.isLetter());
+        }
+        if (!latin || arabic)
+            continue;
+        ++count;
+        if (!line.startsWith(QChar(0x200E)) || !line.endsWith(QChar(0x200E)))
+            return false;
+    }
+    if (englishLines)
+        *englishLines = count;
+    return true;
+}
+
 class TestLoginGate : public QObject {
     Q_OBJECT
 
@@ -253,6 +276,9 @@ private slots:
         QCOMPARE(m_t->messages.last().icon, Message::Icon::Stop);
         QVERIFY2(m_t->messages.last().text.contains(expected), qPrintable(m_t->messages.last().text));
         QVERIFY(!m_app->mainWindow());
+        int english = 0;
+        QVERIFY2(engineLinesMarked(m_t->messages.last().text, &english), qPrintable(m_t->messages.last().text));
+        QVERIFY(english > 0);
         QFile f(dbPath());
         if (content.isEmpty()) {
             QVERIFY(!f.exists());

@@ -1,0 +1,73 @@
+#include "platform/db/dberrortext.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using Kind = platform::DbError::Kind;
+
+namespace {
+
+const QChar kLrm(0x200E);
+
+bool hasArabic(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.script() == QChar::Script_Arabic)
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TestDbErrorText : public QObject {
+    Q_OBJECT
+private slots:
+    void everyKindHasAnArabicSentence_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (Kind k : {Kind::MissingFile, Kind::NotADatabase, Kind::LegacyFormat, Kind::MissingTable,
+                       Kind::UniqueViolation, Kind::Constraint, Kind::InvalidValue, Kind::Busy, Kind::ReadOnly,
+                       Kind::NewerVersion, Kind::Other})
+            QTest::newRow(qPrintable(QString::number(int(k)))) << int(k);
+    }
+    void everyKindHasAnArabicSentence()
+    {
+        QFETCH(int, kind);
+        const QString sentence = platform::dbErrorSentence(Kind(kind));
+        QVERIFY(hasArabic(sentence));
+        QVERIFY(!sentence.contains(u'\n'));
+    }
+
+    void engineTextOnItsOwnLeftToRightLine_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("not a database") << int(Kind::NotADatabase) << u"file is not a database"_s;
+        QTest::newRow("missing table") << int(Kind::MissingTable) << u"no such table: TableDataParet"_s;
+        QTest::newRow("cannot open") << int(Kind::ReadOnly) << u"Unable to open database file"_s;
+        QTest::newRow("trailing full stop") << int(Kind::Other) << u"disk I/O error."_s;
+    }
+    void engineTextOnItsOwnLeftToRightLine()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, engine);
+        const QStringList lines = platform::dbErrorDetail(platform::DbError::make(Kind(kind), engine)).split(u'\n');
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0), platform::dbErrorSentence(Kind(kind)));
+        QCOMPARE(lines.at(1), kLrm + engine + kLrm);
+    }
+
+    void detailEdges()
+    {
+        QVERIFY(platform::dbErrorDetail({}).isEmpty());
+        // No engine text: the sentence alone.
+        QCOMPARE(platform::dbErrorDetail(platform::DbError::make(Kind::Busy, u"  "_s)),
+                 platform::dbErrorSentence(Kind::Busy));
+        // Each line of a longer text is marked; empty lines stay empty.
+        QCOMPARE(platform::leftToRightLines(u"first\n\n(second)"_s),
+                 kLrm + u"first"_s + kLrm + u"\n\n"_s + kLrm + u"(second)"_s + kLrm);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDbErrorText)
+#include "tst_dberrortext.moc"
