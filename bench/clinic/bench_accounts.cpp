@@ -148,10 +148,26 @@ void run(int entries, int payments)
     });
     const double openBare = median(runs, [&] {
         bare(sql, u"SELECT rowid FROM \"Tab_Calc\""_s, {});
-        bare(sql, u"SELECT rowid FROM tab_person ORDER BY names"_s, {});
         bare(sql, u"SELECT SUM(Mk), SUM(bake) FROM \"Tab_Calc\""_s, {});
     });
     row("opening the window", open, openBare);
+    {
+        // Where the opening goes: the widgets, reading the ledger, the first paint.
+        QElapsedTimer step;
+        step.start();
+        clinic::Frm_Calc w(t.services(), search);
+        const double built = step.nsecsElapsed() / 1e6;
+        step.restart();
+        w.openLedger();
+        const double read = step.nsecsElapsed() / 1e6;
+        step.restart();
+        w.show();
+        QApplication::processEvents();
+        const double painted = step.nsecsElapsed() / 1e6;
+        std::printf("|   %-32s | %9.2f |           |       |\n", "of which widgets", built);
+        std::printf("|   %-32s | %9.2f |           |       |\n", "of which reading the ledger", read);
+        std::printf("|   %-32s | %9.2f |           |       |\n", "of which showing", painted);
+    }
 
     const double totals = median(runs, [&] { accounts::entryTotals(db, accounts::EntryFilter::all()); });
     const double totalsBare = median(runs, [&] { bare(sql, u"SELECT SUM(Mk), SUM(bake) FROM \"Tab_Calc\""_s, {}); });
@@ -159,10 +175,9 @@ void run(int entries, int payments)
 
     clinic::Frm_Calc w(t.services(), search);
     w.openLedger();
-    const QString prefix = u"سامي خالد"_s;
+    const QString prefix = u"سامي أحمد"_s;
     const double byName = median(runs, [&] { w.SearchEntriesByName(prefix); });
     const double byNameBare = median(runs, [&] {
-        bare(sql, u"SELECT rowid FROM tab_person"_s, {});
         bare(sql, u"SELECT rowid FROM \"Tab_Calc\" WHERE names LIKE ? ESCAPE '\\' ORDER BY names"_s,
              {QVariant(prefix + u'%')});
         bare(sql, u"SELECT SUM(Mk), SUM(bake) FROM \"Tab_Calc\" WHERE names LIKE ? ESCAPE '\\'"_s, {QVariant(prefix + u'%')});
@@ -175,7 +190,6 @@ void run(int entries, int payments)
     const QVariantList year{platform::dates::storageText(from), platform::dates::storageText(to)};
     const double period = median(runs, [&] { w.SearchEntriesBetween(from, to); });
     const double periodBare = median(runs, [&] {
-        bare(sql, u"SELECT rowid FROM tab_person"_s, {});
         bare(sql, u"SELECT rowid FROM \"Tab_Calc\" WHERE dat >= ? AND dat <= ? ORDER BY rowid"_s, year);
         bare(sql, u"SELECT SUM(Mk), SUM(bake) FROM \"Tab_Calc\" WHERE dat >= ? AND dat <= ?"_s, year);
     });

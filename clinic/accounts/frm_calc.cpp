@@ -61,7 +61,8 @@ Frm_Calc::Frm_Calc(platform::Services &services, accounts::AccountSearch &search
     setWindowTitle(u"برنامج محاسبة العيادة"_s);
     setLayoutDirection(Qt::RightToLeft);
     // A fixed dialog border without minimise or maximise box.
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
     setModal(true);
 
     DatMk = new RecordSource(this);
@@ -110,7 +111,8 @@ Frm_Calc::Frm_Calc(platform::Services &services, accounts::AccountSearch &search
         QTimer::singleShot(0, this, [this] { recomputePayments(); });
     });
     connect(DatMd, &RecordSource::currentRowChanged, this, &Frm_Calc::updatePaymentKey);
-    resize(platform::twips::toPixelsX(9600), platform::twips::toPixelsY(7400));
+    // A fixed dialog border.
+    setFixedSize(platform::twips::toPixelsX(11000), platform::twips::toPixelsY(7600));
 }
 
 Frm_Calc::~Frm_Calc() = default;
@@ -145,7 +147,7 @@ QLabel *Frm_Calc::makeValue(int index, QWidget *parent, bool darkRed)
     l->setFrameShape(QFrame::Panel);
     l->setFrameShadow(QFrame::Sunken);
     l->setAlignment(Qt::AlignCenter);
-    l->setMinimumWidth(platform::twips::toPixelsX(1500));
+    l->setMinimumWidth(platform::twips::toPixelsX(1300));
     // Amounts read from the left, also in a right-to-left window.
     l->setLayoutDirection(Qt::LeftToRight);
     QFont f = l->font();
@@ -168,6 +170,10 @@ QWidget *Frm_Calc::buildEntriesTab()
     title->setAlignment(Qt::AlignCenter);
     DBGrid1 = new platform::BoundGrid(tab);
     DBGrid1->setObjectName(u"DBGrid1"_s);
+    // The column widths were chosen for the old small grid font.
+    QFont small = DBGrid1->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    DBGrid1->setFont(small);
     DBGrid1->setSource(DatMk);
 
     auto *totals = new QGridLayout;
@@ -195,6 +201,9 @@ QWidget *Frm_Calc::buildPaymentsTab()
     title->setAlignment(Qt::AlignCenter);
     DBGrid2 = new platform::BoundGrid(tab);
     DBGrid2->setObjectName(u"DBGrid2"_s);
+    QFont small = DBGrid2->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    DBGrid2->setFont(small);
     DBGrid2->setSource(DatMd);
 
     auto *totals = new QGridLayout;
@@ -220,6 +229,8 @@ QWidget *Frm_Calc::buildIncomeTab()
     TDateS->setObjectName(u"TDateS"_s);
     TdateE = new QLineEdit(period);
     TdateE->setObjectName(u"TdateE"_s);
+    for (QLineEdit *box : {TDateS, TdateE})
+        box->setMinimumWidth(platform::twips::toPixelsX(1400));
     m_dtpS = makeDatePicker(u"DtpS"_s, TDateS, today, period);
     m_dtpE = makeDatePicker(u"DtpE"_s, TdateE, today, period);
     auto *periodLayout = new QGridLayout(period);
@@ -250,7 +261,7 @@ QWidget *Frm_Calc::buildIncomeTab()
     statsLayout->setRowStretch(r, 1);
 
     m_chart = new IncomeChart(tab);
-    m_chart->setMinimumSize(platform::twips::toPixelsX(4200), platform::twips::toPixelsY(3000));
+    m_chart->setMinimumSize(platform::twips::toPixelsX(3600), platform::twips::toPixelsY(3000));
 
     auto *left = new QVBoxLayout;
     left->addWidget(period);
@@ -272,11 +283,9 @@ bool Frm_Calc::openLedger()
     Dat_Dbg2->setTable(accounts::kEntryStatements);
     Dat_Dbg3->setTable(accounts::kPaymentStatements);
     DatMk->setTable(u"Tab_Calc"_s);
-    for (RecordSource *s : {DatMk, Dat_Dbg2, Dat_Dbg3}) {
-        if (!s->requery(&e)) {
-            failed(e);
-            return false;
-        }
+    if (!DatMk->requery(&e)) {
+        failed(e);
+        return false;
     }
     // The payments' columns are known before their tab first shows.
     DatMd->setTable(u"tab_calc_visit"_s, u"0 = 1"_s);
@@ -294,10 +303,8 @@ bool Frm_Calc::openLedger()
 
 void Frm_Calc::reloadNames(bool sorted)
 {
+    // The names list reads its rows each time it opens.
     DatPerson->setTable(u"tab_person"_s, {}, {}, sorted ? u"\"names\""_s : QString());
-    DbError e;
-    if (m_db.isOpen() && !DatPerson->requery(&e))
-        failed(e);
 }
 
 void Frm_Calc::showStored(QLabel *label, const accounts::Sum &sum)

@@ -24,7 +24,8 @@ Frm_Date_Calc::Frm_Date_Calc(platform::Services &services, Frm_Calc &ledger, QWi
     setObjectName(u"Frm_Date_Calc"_s);
     setWindowTitle(u"بحث من تاريخ إلى تاريخ"_s);
     setLayoutDirection(Qt::RightToLeft);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
     setModal(true);
 
     const QDate today = m_services.clock.today();
@@ -32,6 +33,9 @@ Frm_Date_Calc::Frm_Date_Calc(platform::Services &services, Frm_Calc &ledger, QWi
     TxtS->setObjectName(u"TxtS"_s);
     TxtE = new QLineEdit(this);
     TxtE->setObjectName(u"TxtE"_s);
+    for (QLineEdit *box : {TxtS, TxtE})
+        box->setMinimumWidth(140);
+    setMinimumWidth(320);
     DTPicker1 = makeDatePicker(u"DTPicker1"_s, TxtS, today, this);
     DTPicker2 = makeDatePicker(u"DTPicker2"_s, TxtE, today, this);
     TxtS->setText(platform::dates::shortDateText(DTPicker1->date()));
@@ -55,6 +59,8 @@ Frm_Date_Calc::Frm_Date_Calc(platform::Services &services, Frm_Calc &ledger, QWi
     buttons->addWidget(ComOk);
     buttons->addWidget(ComCancel);
     auto *layout = new QVBoxLayout(this);
+    // A fixed dialog border: the dialog keeps the size its contents ask.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addLayout(fields);
     layout->addLayout(buttons);
 

@@ -26,7 +26,8 @@ FrmFindCalc::FrmFindCalc(platform::Services &services, Frm_Calc &ledger, QWidget
     setObjectName(u"FrmFindCalc"_s);
     setWindowTitle(u"بحث"_s);
     setLayoutDirection(Qt::RightToLeft);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
     setModal(true);
 
     auto *options = new QGroupBox(u"خيارات البحث"_s, this);
@@ -45,6 +46,8 @@ FrmFindCalc::FrmFindCalc(platform::Services &services, Frm_Calc &ledger, QWidget
     TxtS->setObjectName(u"TxtS"_s);
     TxtE = new QLineEdit(platform::dates::shortDateText(today), this);
     TxtE->setObjectName(u"TxtE"_s);
+    for (QLineEdit *box : {TxtFind, TxtS, TxtE})
+        box->setMinimumWidth(160);
     DTPicker2 = makeDatePicker(u"DTPicker2"_s, TxtS, today, this);
     DTPicker1 = makeDatePicker(u"DTPicker1"_s, TxtE, today, this);
 
@@ -65,6 +68,8 @@ FrmFindCalc::FrmFindCalc(platform::Services &services, Frm_Calc &ledger, QWidget
     buttons->addWidget(Command1);
     buttons->addWidget(Command2);
     auto *layout = new QVBoxLayout(this);
+    // A fixed dialog border: the dialog keeps the size its contents ask.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(options);
     layout->addLayout(fields);
     layout->addLayout(buttons);

@@ -3,6 +3,7 @@
 #include "platform/db/money.h"
 
 #include <QBarCategoryAxis>
+#include <algorithm>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
@@ -41,8 +42,6 @@ IncomeChart::IncomeChart(QWidget *parent) : QWidget(parent)
     series->append(m_payments);
     m_chart->addSeries(series);
     m_months = new QBarCategoryAxis;
-    // The first month on the right, as Arabic reads.
-    m_months->setReverse(true);
     m_chart->addAxis(m_months, Qt::AlignBottom);
     series->attachAxis(m_months);
     m_values = new QValueAxis;
@@ -51,6 +50,9 @@ IncomeChart::IncomeChart(QWidget *parent) : QWidget(parent)
     series->attachAxis(m_values);
 
     m_view = new QChartView(m_chart, this);
+    // Drawn left to right with the months in reverse, so that the first
+    // month stands on the right, as Arabic reads.
+    m_view->setLayoutDirection(Qt::LeftToRight);
     m_view->setRenderHint(QPainter::Antialiasing);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -71,16 +73,18 @@ void IncomeChart::setFigures(const QList<accounts::MonthFigures> &months)
         QString name = arabic.standaloneMonthName(m.month);
         if (severalYears)
             name += u' ' + QString::number(m.year);
-        names << name;
-        income << forDrawing(m.income);
-        payments << forDrawing(m.payments);
-        low = std::min({low, income.last(), payments.last()});
-        high = std::max({high, income.last(), payments.last()});
+        names.prepend(name);
+        income.prepend(forDrawing(m.income));
+        payments.prepend(forDrawing(m.payments));
+        low = std::min({low, income.first(), payments.first()});
+        high = std::max({high, income.first(), payments.first()});
     }
     m_income->remove(0, m_income->count());
     m_payments->remove(0, m_payments->count());
     m_months->clear();
     m_months->append(names);
+    // Month names stay whole when there are many of them.
+    m_months->setLabelsAngle(names.size() > 4 ? -60 : 0);
     m_income->append(income);
     m_payments->append(payments);
     m_values->setRange(low, high > low ? high : low + 1);
@@ -94,13 +98,15 @@ void IncomeChart::clear()
 
 QStringList IncomeChart::categories() const
 {
-    return m_months->categories();
+    QStringList names = m_months->categories();
+    std::reverse(names.begin(), names.end());
+    return names;
 }
 
 QList<double> IncomeChart::incomeBars() const
 {
     QList<double> v;
-    for (int i = 0; i < m_income->count(); ++i)
+    for (int i = m_income->count() - 1; i >= 0; --i)
         v << m_income->at(i);
     return v;
 }
@@ -108,7 +114,7 @@ QList<double> IncomeChart::incomeBars() const
 QList<double> IncomeChart::paymentBars() const
 {
     QList<double> v;
-    for (int i = 0; i < m_payments->count(); ++i)
+    for (int i = m_payments->count() - 1; i >= 0; --i)
         v << m_payments->at(i);
     return v;
 }

@@ -22,7 +22,7 @@ public:
     void setFigures(const QList<accounts::MonthFigures> &months);
     void clear();
 
-    // What is drawn, for tests: one category per month, right to left.
+    // What is drawn, in reading order (the first month, on the right, first).
     QStringList categories() const;
     QList<double> incomeBars() const;
     QList<double> paymentBars() const;

@@ -530,6 +530,13 @@ private slots:
         QCOMPARE(m_w->chart()->incomeBars(), QList<double>{180});
         QCOMPARE(m_w->chart()->paymentBars(), QList<double>{200});
         QVERIFY(m_t->messages.shown().isEmpty());
+
+        // Every month of the period, in order, empty months included.
+        setPeriod(m_w->TDateS, m_w->TdateE, u"15/02/2004"_s, u"10/04/2004"_s);
+        clickButton(u"Command1"_s);
+        QCOMPARE(m_w->chart()->categories(), (QStringList{u"شباط"_s, u"آذار"_s, u"نيسان"_s}));
+        QCOMPARE(m_w->chart()->incomeBars(), (QList<double>{0, 180, 0}));
+        QCOMPARE(m_w->chart()->paymentBars(), (QList<double>{0, 200, 0}));
     }
 
     void incomeChecksKeepTheFigures_data()
