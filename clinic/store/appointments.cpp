@@ -1,6 +1,7 @@
 #include "clinic/store/appointments.h"
 
 #include "platform/db/database.h"
+#include "platform/db/likeliteral.h"
 #include "platform/forms/dates.h"
 
 #include <QHash>
@@ -27,18 +28,6 @@ std::optional<QDateTime> storedDateTime(const QString &text)
             return dt;
     }
     return std::nullopt;
-}
-
-QString likeLiteral(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            out += u'\\';
-        out += c;
-    }
-    return out;
 }
 
 const QString kBetween = u"\"dat\" >= ? AND \"dat\" <= ?"_s;
@@ -111,7 +100,7 @@ Listing betweenListing(QDate from, QDate to)
 
 Listing nameListing(const QString &text)
 {
-    return {u"\"names\" LIKE ? ESCAPE '\\'"_s, {QString(u'%' + likeLiteral(text.trimmed()) + u'%')}, u"\"dat\", \"tim1\""_s};
+    return {u"\"names\" LIKE ? ESCAPE '\\'"_s, {QString(u'%' + platform::likeLiteral(text.trimmed()) + u'%')}, u"\"dat\", \"tim1\""_s};
 }
 
 std::optional<qint64> countAppointments(Database &db, DbError *error)

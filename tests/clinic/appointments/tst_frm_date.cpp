@@ -816,6 +816,19 @@ private slots:
         QCOMPARE(box(u"TDD"_s)->text(), u"05/03/2004"_s);
     }
 
+    void resizingPutsTheFocusInTheStartBoxOnlyWhenShown()
+    {
+        QVERIFY(open());
+        child(u"Command3"_s)->setFocus();
+        m_book->resize(1000, 650);
+        QTRY_COMPARE(QApplication::focusWidget(), box(u"TDateS"_s));
+        child<QRadioButton>(u"Option2"_s)->click();
+        QCOMPARE(QApplication::focusWidget(), box(u"TxtFind"_s));
+        m_book->resize(1100, 700);
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), box(u"TxtFind"_s));
+    }
+
     void closingWithARefusedRowSaysSoOnce()
     {
         book(u"05/03/2004"_s, u"10:00"_s, u"أحمد"_s);
