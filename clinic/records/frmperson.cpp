@@ -13,6 +13,7 @@
 #include "clinic/reports/frm_help.h"
 #include "clinic/reports/frm_lab.h"
 #include "clinic/reports/visitreportpreview.h"
+#include "clinic/search/frmfindall.h"
 #include "clinic/store/appointments.h"
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/visits.h"
@@ -719,6 +720,15 @@ bool FrmPerson::PreviewVisitReport()
     };
     const CurrentVisitSource current = [this] { return currentVisit(); };
     return clinic::PreviewVisitReport(m_services, current, save, this) != nullptr;
+}
+
+void FrmPerson::openSearch()
+{
+    if (!storePending())
+        return;
+    FrmFindAll dialog(m_services, m_db, {DatPerson, DatVisit, TxtNum, txtname}, this);
+    connect(&dialog, &FrmFindAll::fatalError, this, &FrmPerson::fatalError);
+    runModal(dialog);
 }
 
 CurrentVisit FrmPerson::currentVisit() const

@@ -72,8 +72,9 @@ public:
     void rereadWorkList();
     void rereadAddressList();
 
+    // Stores pending edits, then shows the search, which moves this window.
+    void openSearch();
     // Commands whose windows come later; each is the one place to fill in.
-    void openSearch() {}
     void openSurgicalReports();
     // The accounts window, modal; its search mode lives as long as the
     // object handed in here (the program's run), else as this window.

@@ -121,7 +121,9 @@ std::optional<int> appendPatientNames(Database &db, DbError *error)
         "SELECT \"names\" FROM \"tab_person\" AS p "
         "WHERE trim(\"names\") <> '' "
         "AND NOT EXISTS (SELECT 1 FROM \"tab_Names_date\" AS n WHERE n.\"names\" = p.\"names\" COLLATE NOCASE) "
-        "AND p.rowid = (SELECT min(q.rowid) FROM \"tab_person\" AS q WHERE q.\"names\" = p.\"names\" COLLATE NOCASE)"_s,
+        "AND p.rowid = (SELECT min(q.rowid) FROM \"tab_person\" AS q WHERE q.\"names\" = p.\"names\" COLLATE NOCASE) "
+        // In the patients' order, whatever index the engine reads them by.
+        "ORDER BY p.rowid"_s,
         {}, error);
     if (!added || !tx.commit(error))
         return std::nullopt;

@@ -374,6 +374,30 @@ QList<Migration> migrations()
         {.version = 4,
          .summary = u"test names of the laboratory catalogue are unique, letter case ignored"_s,
          .apply = uniqueTestNames},
+        // The patient search: names by their first letters (letter case
+        // ignored, as the column compares), names by any part through a
+        // trigram index that triggers keep in step with tab_person, visits by
+        // date.
+        {.version = 5,
+         .summary = u"patient search indexes: names, names by any part, visit dates"_s,
+         .statements = {
+             u"CREATE INDEX IF NOT EXISTS \"tab_person_by_name\" ON \"tab_person\" (\"names\")"_s,
+             u"CREATE INDEX IF NOT EXISTS \"tab_visit_by_date\" ON \"tab_visit\" (\"date_visit\", \"idkey\")"_s,
+             u"CREATE VIRTUAL TABLE IF NOT EXISTS \"tab_person_names\" USING fts5(\"names\", content='tab_person', "
+             "content_rowid='_rid', tokenize='trigram')"_s,
+             u"CREATE TRIGGER IF NOT EXISTS \"tab_person_names_insert\" AFTER INSERT ON \"tab_person\" BEGIN "
+             "INSERT INTO \"tab_person_names\" (rowid, \"names\") VALUES (NEW.\"_rid\", NEW.\"names\"); END"_s,
+             u"CREATE TRIGGER IF NOT EXISTS \"tab_person_names_delete\" AFTER DELETE ON \"tab_person\" BEGIN "
+             "INSERT INTO \"tab_person_names\" (\"tab_person_names\", rowid, \"names\") "
+             "VALUES ('delete', OLD.\"_rid\", OLD.\"names\"); END"_s,
+             u"CREATE TRIGGER IF NOT EXISTS \"tab_person_names_update\" AFTER UPDATE OF \"names\", \"_rid\" "
+             "ON \"tab_person\" BEGIN "
+             "INSERT INTO \"tab_person_names\" (\"tab_person_names\", rowid, \"names\") "
+             "VALUES ('delete', OLD.\"_rid\", OLD.\"names\"); "
+             "INSERT INTO \"tab_person_names\" (rowid, \"names\") VALUES (NEW.\"_rid\", NEW.\"names\"); END"_s,
+             // Names already in the file.
+             u"INSERT INTO \"tab_person_names\" (\"tab_person_names\") VALUES ('rebuild')"_s,
+         }},
     };
 }
 

@@ -402,26 +402,6 @@ private slots:
         QVERIFY(m_t->messages.last().rightToLeftReading);
     }
 
-    void laterCommandsChangeNothing_data()
-    {
-        QTest::addColumn<QString>("action");
-        for (const char *name : {"MnuFind", "CmdTol(5)"})
-            QTest::newRow(name) << QString::fromLatin1(name);
-    }
-    void laterCommandsChangeNothing()
-    {
-        QFETCH(QString, action);
-        openWindow();
-        if (action.startsWith(u"CmdTol"_s))
-            click(action);
-        else
-            m_w->findChild<QAction *>(action)->trigger();
-        QCOMPARE(m_t->messages.count(), 0);
-        QCOMPARE(m_w->isVisible(), true);
-        QCOMPARE(scalar(u"SELECT count(*) FROM tab_person"_s).toInt(), 1);
-        QCOMPARE(m_w->Hlp, false);
-    }
-
     void surgicalReportsOpenOnTheCurrentPatient_data()
     {
         QTest::addColumn<QString>("command");

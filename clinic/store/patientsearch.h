@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/db/dberror.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+
+namespace platform {
+class Database;
+}
+
+// The searches of the patient search window: by name, by number and by
+// period. They only read; moving the main window is the window's part.
+namespace clinic::patientsearch {
+
+enum class NameMatch {
+    AnyPart,      // the name contains the text as typed, blanks included
+    FirstLetters, // the name begins with the text without its leading blanks
+};
+
+// A condition on the columns of tab_person with its bound values, for a
+// query of the store or a record source's findFirstWhere().
+struct Condition {
+    QString sql;
+    QVariantList params;
+};
+
+// The text as a phrase of the full-text query language, read literally.
+QString ftsPhrase(const QString &text);
+
+// Names are compared literally and without regard to letter case (ASCII
+// letters, as the engine folds them). Texts of three characters or more in
+// "any part" go through the names' trigram index; the plain LIKE stays in
+// the condition, so the index only narrows the rows down and never changes
+// the answer. "First letters" reads the names index.
+Condition nameCondition(const QString &typed, NameMatch match);
+
+// The typed text without its leading blanks, as "first letters" reads it.
+QString nameStart(const QString &typed);
+
+// The same rule without any index: what nameCondition() must agree with.
+Condition plainNameCondition(const QString &typed, NameMatch match);
+
+// The first patient in name order (the names list's order: name, then row
+// identity) whose name matches.
+struct NameHit {
+    qint64 rowId = -1;
+    QString name;
+};
+std::optional<NameHit> firstNameInOrder(platform::Database &db, const QString &typed, NameMatch match,
+                                        platform::DbError *error = nullptr);
+// The statements firstNameInOrder() runs, in order, until one answers a row
+// (rowid, names).
+QList<Condition> firstNameStatements(const QString &typed, NameMatch match);
+
+// The order of the names list and of firstNameInOrder().
+QString nameOrder();
+
+// A patient number as typed (blanks around it and Arabic-Indic digits
+// allowed); nullopt when the text is not a number.
+std::optional<double> typedNumber(const QString &text);
+
+// A period as typed into the two date boxes, checked in the order the
+// window reports the faults.
+enum class PeriodFault { None, StartEmpty, EndEmpty, StartNotADate, EndNotADate, StartAfterEnd };
+struct Period {
+    PeriodFault fault = PeriodFault::None;
+    QDate start;
+    QDate end;
+};
+Period checkPeriod(const QString &startText, const QString &endText);
+
+// Every visit of the period (both ends included) from Q_Find_Date, with the
+// columns id, الاسم, التاريخ, الشكاية, idkey, in date order. The dates are
+// bound in their stored form.
+QString periodVisitsSql();
+QVariantList periodVisitsParams(QDate start, QDate end);
+
+} // namespace clinic::patientsearch
