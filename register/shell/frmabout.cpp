@@ -1,8 +1,10 @@
 #include "register/shell/frmabout.h"
 
 #include "platform/forms/services.h"
+#include "register/shell/registerstore.h"
 #include "register/shell/session.h"
 
+#include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,6 +29,15 @@ FrmAbout::FrmAbout(Session &session, QWidget *parent) : QWidget(parent), m_sessi
         m_session.services.settings.value(u"About"_s, u"Credits"_s, u"برنامج سجل المرضى لمراكز طب الأسنان"_s), this);
     description->setObjectName(u"lblDescription"_s);
     description->setWordWrap(true);
+    // Where the register is, so that a user can find it to copy it; the path
+    // reads left to right inside the Arabic text.
+    auto *dataFile = new QLabel(u"ملف البيانات: \u202A"_s
+                                    + QDir::toNativeSeparators(databasePath(m_session.services.programFolder))
+                                    + u"\u202C"_s,
+                                this);
+    dataFile->setObjectName(u"lblDataFile"_s);
+    dataFile->setWordWrap(true);
+    dataFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *rule = new QFrame(this);
     rule->setObjectName(u"Line1"_s);
     rule->setFrameShape(QFrame::HLine);
@@ -48,9 +59,10 @@ FrmAbout::FrmAbout(Session &session, QWidget *parent) : QWidget(parent), m_sessi
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(version);
     layout->addWidget(description);
+    layout->addWidget(dataFile);
     layout->addWidget(rule);
     layout->addLayout(buttons);
-    setFixedSize(380, 200);
+    setFixedSize(380, 240);
 }
 
 void FrmAbout::StartSysInfo()
