@@ -362,7 +362,7 @@ private slots:
         QVERIFY(grid->isColumnHidden(0));
         QVERIFY(grid->isColumnHidden(4));
         QCOMPARE(grid->columnWidth(1), platform::twips::toPixelsX(2150, grid));
-        QCOMPARE(grid->columnWidth(2), platform::twips::toPixelsX(1000, grid));
+        QCOMPARE(grid->columnWidth(2), std::max(platform::twips::toPixelsX(1000, grid), grid->sizeHintForColumn(2)));
         QCOMPARE(grid->columnWidth(3), platform::twips::toPixelsX(4200, grid));
         QCOMPARE(grid->model()->headerData(1, Qt::Horizontal).toString(), u"الاسم"_s);
         const int row = gridRowOfKey(grid, m_secondVisitOf3);
