@@ -323,7 +323,8 @@ void FrmFindAll::placeNames()
     // As wide as the text box, its right edge under the button's, 410 twips from the top.
     const int width = m_find->width();
     const int right = m_com1->mapTo(this, QPoint(m_com1->width(), 0)).x();
-    const int top = platform::twips::toPixelsY(410, this);
+    // Never over the text box, whose height follows the font.
+    const int top = std::max(platform::twips::toPixelsY(410, this), m_find->mapTo(this, QPoint(0, m_find->height())).y());
     const int height = std::max(platform::twips::toPixelsY(1200, this), this->height() - top - 4);
     m_names->setGeometry(right - width, top, width, height);
     const QStringList columns = m_adodc1->columns();
