@@ -1,8 +1,15 @@
 # One helper per kind of target, so that a new library, program or test is a
 # few lines.
 
+# Warnings are errors for the team and CI; a packager's newer compiler may
+# find new ones, so the package preset turns this off.
+option(SUITE_WERROR "Treat compiler warnings as errors" ON)
+
 function(suite_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(SUITE_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   target_compile_definitions(${target} PRIVATE
     QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING
     QT_NO_CAST_FROM_BYTEARRAY QT_USE_QSTRINGBUILDER)

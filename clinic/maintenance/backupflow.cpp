@@ -13,6 +13,13 @@ namespace clinic {
 
 namespace {
 
+// Where the file dialogs open: the documents folder, or the home folder
+// where there is none (a missing folder would be taken for a file name).
+QString startFolder(const platform::Services &services)
+{
+    return QDir(services.documentsFolder).exists() ? services.documentsFolder : QDir::homePath();
+}
+
 Message errorMessage(const QString &what, const platform::DbError &error)
 {
     Message m;
@@ -27,7 +34,7 @@ Message errorMessage(const QString &what, const platform::DbError &error)
 platform::Message BackupDatabase(platform::Services &services, QWidget *parent)
 {
     const QString chosen
-        = services.files.saveFile(parent, u"الحفظ الاحتياطي"_s, services.documentsFolder, u"DAT (*.dat)"_s);
+        = services.files.saveFile(parent, u"الحفظ الاحتياطي"_s, startFolder(services), u"DAT (*.dat)"_s);
     Message m;
     if (chosen.isEmpty()) {
         m.text = u"تم إلغاء عملية الحفظ الاحتياطي"_s;
@@ -48,7 +55,7 @@ platform::Message BackupDatabase(platform::Services &services, QWidget *parent)
 platform::Message RestoreDatabase(platform::Services &services, QWidget *parent)
 {
     const QString source
-        = services.files.openFile(parent, u"استعادة البيانات"_s, services.documentsFolder, u"dat (*.dat)"_s);
+        = services.files.openFile(parent, u"استعادة البيانات"_s, startFolder(services), u"dat (*.dat)"_s);
     Message m;
     if (source.isEmpty()) {
         m.text = u"تم إلغاء عملية استعادة البيانات "_s;

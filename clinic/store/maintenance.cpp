@@ -130,6 +130,8 @@ RestoreResult RestoreDatabase(const QString &source, const QString &databasePath
     const QString staging = temporaryBeside(databasePath, u"restore"_s);
     QString keptJet;
     auto cleanUp = [&] {
+        // The user knows the file by the name they chose, not by our copy's.
+        result.error.message.replace(staging, source);
         removeWithJournals(staging);
         if (!keptJet.isEmpty())
             QFile::remove(keptJet);

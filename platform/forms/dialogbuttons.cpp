@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QIcon>
+#include <QLabel>
 
 namespace platform {
 
@@ -55,12 +57,22 @@ void ArabicDialogButtons::tidy(QWidget *dialog)
             const QString text = withoutMnemonic(button->text());
             if (text != button->text())
                 button->setText(text);
+            // Beside an icon the style lays right-to-left text against the
+            // button's left edge and cuts its last letter: text alone.
+            if (!button->icon().isNull())
+                button->setIcon(QIcon());
             // Room for the marks above and below the letters as well as the letters.
             const int needed = button->fontMetrics().boundingRect(text).width()
                 + 4 * button->fontMetrics().averageCharWidth();
             if (button->minimumWidth() < needed)
                 button->setMinimumWidth(needed);
         }
+    }
+    // The file dialog's captions carry the same marks ("اس&م الملف").
+    const auto labels = dialog->findChildren<QLabel *>();
+    for (QLabel *label : labels) {
+        if (label->textFormat() != Qt::RichText && hasArabic(label->text()) && label->text().contains(u'&'))
+            label->setText(withoutMnemonic(label->text()));
     }
 }
 

@@ -10,7 +10,9 @@ namespace platform {
 // ("&نعم"): the underline splits the joined letters, and some texts are
 // clipped. Installed on the application, this takes the marks out of the
 // Arabic button texts of every dialog when it is shown and makes each
-// button wide enough for its text.
+// button wide enough for its text, without the icon beside which the
+// style cuts right-to-left text; the captions of file dialogs lose their
+// marks too.
 class ArabicDialogButtons : public QObject {
     Q_OBJECT
 public:

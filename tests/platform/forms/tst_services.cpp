@@ -82,9 +82,14 @@ private slots:
                     continue;
                 ++arabic;
                 QVERIFY2(!b->text().contains(u'&'), qPrintable(b->text()));
+                QVERIFY(b->icon().isNull());
                 QVERIFY(b->width() >= b->fontMetrics().boundingRect(b->text()).width());
             }
             QVERIFY2(arabic > 0, "the Arabic translation of Qt's buttons is not installed");
+            for (QLabel *label : dialog->findChildren<QLabel *>()) {
+                if (!label->text().isEmpty() && label->text().at(0).script() == QChar::Script_Arabic)
+                    QVERIFY2(!label->text().contains(u'&'), qPrintable(label->text()));
+            }
             dialog->hide();
         }
     }
