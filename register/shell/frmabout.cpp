@@ -30,12 +30,13 @@ FrmAbout::FrmAbout(Session &session, QWidget *parent) : QWidget(parent), m_sessi
     description->setObjectName(u"lblDescription"_s);
     description->setWordWrap(true);
     // Where the register is, so that a user can find it to copy it; the path
-    // reads left to right inside the Arabic text.
-    auto *dataFile = new QLabel(u"ملف البيانات: \u202A"_s
-                                    + QDir::toNativeSeparators(databasePath(m_session.services.programFolder))
-                                    + u"\u202C"_s,
-                                this);
+    // on a line of its own, read left to right.
+    auto *dataCaption = new QLabel(u"ملف البيانات:"_s, this);
+    auto *dataFile =
+        new QLabel(QDir::toNativeSeparators(databasePath(m_session.services.programFolder)), this);
     dataFile->setObjectName(u"lblDataFile"_s);
+    dataFile->setLayoutDirection(Qt::LeftToRight);
+    dataFile->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
     dataFile->setWordWrap(true);
     dataFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *rule = new QFrame(this);
@@ -59,10 +60,11 @@ FrmAbout::FrmAbout(Session &session, QWidget *parent) : QWidget(parent), m_sessi
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(version);
     layout->addWidget(description);
+    layout->addWidget(dataCaption);
     layout->addWidget(dataFile);
     layout->addWidget(rule);
     layout->addLayout(buttons);
-    setFixedSize(380, 240);
+    setFixedSize(380, 260);
 }
 
 void FrmAbout::StartSysInfo()
