@@ -562,8 +562,11 @@ void FrmPerson::failed(const DbError &error, QWidget *field)
             field->setFocus();
         return;
     }
-    showDatabaseError(m_services, error, this);
-    emit fatalError();
+    // The register is open: a busy file or a full disk is no reason to end.
+    // The row stays as typed, and the next move or store tries again.
+    showStoreError(m_services, error, this);
+    if (field)
+        field->setFocus();
 }
 
 bool FrmPerson::storePending()

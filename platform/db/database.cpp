@@ -264,7 +264,24 @@ Transaction::Transaction(Database &db) : m_db(db)
 {
     if (m_db.m_transactionDepth > 0)
         m_savepoint = u"sp%1"_s.arg(++m_db.m_savepointSerial);
-    m_active = m_db.exec(m_savepoint.isEmpty() ? u"BEGIN"_s : u"SAVEPOINT "_s + m_savepoint).has_value();
+    if (m_savepoint.isEmpty()) {
+        // On SQLite the unit takes the write lock at once: a read-then-write
+        // unit that asked for it only at its first write would deadlock with
+        // another writer, which SQLite answers with "database is locked" at
+        // once instead of waiting out the busy timeout.
+        const bool sqlite = m_db.m_driver.contains(u"SQLITE"_s, Qt::CaseInsensitive)
+                            || m_db.m_driver.contains(u"CIPHER"_s, Qt::CaseInsensitive);
+        DbError e;
+        m_active = m_db.exec(sqlite ? u"BEGIN IMMEDIATE"_s : u"BEGIN"_s, {}, &e).has_value();
+        // Someone began the engine's transaction without us (a model's own
+        // submit): this unit nests in it.
+        if (!m_active && e.message.contains(u"within a transaction"_s)) {
+            m_savepoint = u"sp%1"_s.arg(++m_db.m_savepointSerial);
+            m_active = m_db.exec(u"SAVEPOINT "_s + m_savepoint).has_value();
+        }
+    } else {
+        m_active = m_db.exec(u"SAVEPOINT "_s + m_savepoint).has_value();
+    }
     if (m_active)
         ++m_db.m_transactionDepth;
 }

@@ -1,5 +1,6 @@
 #include "platform/forms/qtservices.h"
 
+#include "platform/db/fileplacement.h"
 #include "platform/forms/datafolder.h"
 #include "platform/forms/dialogbuttons.h"
 
@@ -151,6 +152,9 @@ bool QtProgramLauncher::start(const QString &program, const QStringList &argumen
 
 void setUpArabicApplication(const QString &name)
 {
+    // A write past a file size limit then fails and is reported, rather
+    // than ending the program without a word.
+    reportOversizeWrites();
     // The user data folder becomes .../PracticeSuite/<program>, beside the
     // settings of the same name.
     QApplication::setOrganizationName(u"PracticeSuite"_s);
