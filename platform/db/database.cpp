@@ -9,6 +9,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace platform {
@@ -72,6 +75,13 @@ bool Database::open(const QString &path, const Options &options, DbError *error)
         if (!info.isWritable())
             return fail(DbError::make(DbError::Kind::ReadOnly,
                                       u"The file '%1' is read-only; it must be writable."_s.arg(path)),
+                        error);
+        // The engine writes its journal beside the file: a folder that takes
+        // no new file fails every write, however writable the file itself.
+        if (::faccessat(AT_FDCWD, QFile::encodeName(info.absolutePath()).constData(), W_OK | X_OK, AT_EACCESS) != 0)
+            return fail(DbError::make(DbError::Kind::ReadOnly,
+                                      u"The folder of '%1' is read-only; the database needs to write beside the file."_s.arg(
+                                          path)),
                         error);
         if (isJetFile(path))
             return fail(DbError::make(DbError::Kind::LegacyFormat,
