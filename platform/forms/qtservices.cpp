@@ -5,6 +5,7 @@
 #include "platform/forms/dialogbuttons.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -133,6 +134,9 @@ void QtSettingsStore::setValue(const QString &section, const QString &key, const
 {
     QSettings s(QSettings::NativeFormat, QSettings::UserScope, u"PracticeSuite"_s, m_application);
     s.setValue(section + u'/' + key, value);
+    // The settings can hold a database key: the file is the user's alone.
+    s.sync();
+    QFile::setPermissions(s.fileName(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 bool NoKeyboardLayout::switchTo(const QString &)
