@@ -4,7 +4,8 @@
 #include <QFileInfo>
 
 // Both paths are relative to the installed programs' folder; CMake computes
-// them from the install directories so that any prefix works.
+// them from the install directories (packaging/CMakeLists.txt), so that any
+// prefix works.
 #ifndef SUITE_INSTALL_MARKER
 #define SUITE_INSTALL_MARKER "../share/practice-suite/installed"
 #endif
