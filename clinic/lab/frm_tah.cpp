@@ -21,6 +21,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
@@ -393,6 +394,18 @@ void Frm_Tah::done(int result)
     DBGT->storePending();
     Hlp = false;
     QDialog::done(result);
+}
+
+void Frm_Tah::keyPressEvent(QKeyEvent *event)
+{
+    // Esc closes an open catalogue first, the window only after.
+    if (event->key() == Qt::Key_Escape && m_picker->isOpen()) {
+        m_picker->hide();
+        DBGT->setFocus();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool Frm_Tah::eventFilter(QObject *watched, QEvent *event)

@@ -576,6 +576,17 @@ void Frm_Rep_J::done(int result)
     QDialog::done(result);
 }
 
+void Frm_Rep_J::keyPressEvent(QKeyEvent *event)
+{
+    // Esc closes an open phrase list first, the window only after.
+    if (event->key() == Qt::Key_Escape && m_phrases->isShowing()) {
+        hidePhrases();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 bool Frm_Rep_J::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonPress && m_phraseHiders.contains(watched))

@@ -207,6 +207,10 @@ private Q_SLOTS:
         QVERIFY(typeInto(w.get(), 0, u"Test"_s, u"x"_s));
         QCOMPARE(w->Dat_List->value(u"Test"_s).toString(), u"haptoglobin"_s);
         QCOMPARE(text(w.get(), 0, u"id"_s), u"7"_s);
+        // Esc closes the list first, the window only after.
+        QTest::keyClick(w->picker()->list(), Qt::Key_Escape);
+        QVERIFY(!w->picker()->isOpen());
+        QVERIFY(w->isVisible());
     }
 
     void aDuplicateCatalogueNameIsRefusedWithTheDesignersText()
