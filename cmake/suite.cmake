@@ -29,6 +29,16 @@ function(suite_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_LIBS})
 endfunction()
 
+# suite_add_store(name SOURCES ... [LIBS ...])
+# A program's data rules: Qt Core and Sql over platform_db, and nothing that
+# draws. A store file that includes a widget header does not find it and
+# fails to build (tests/layers proves it).
+function(suite_add_store name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  suite_add_library(${name} SOURCES ${ARG_SOURCES}
+    PUBLIC_LIBS platform_db Qt6::Core Qt6::Sql ${ARG_LIBS})
+endfunction()
+
 # suite_add_program(name SOURCES ... [LIBS ...])
 function(suite_add_program name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})

@@ -4,7 +4,7 @@
 #include "platform/db/schemabuilder.h"
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 #include "platform/testing/sqltest.h"
 
 #include <QFile>

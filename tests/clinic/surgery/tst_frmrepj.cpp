@@ -5,7 +5,7 @@
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 #include "platform/report/reportpreview.h"
 #include "platform/testing/pdftext.h"
 #include "platform/testing/sqltest.h"
