@@ -201,7 +201,9 @@ bool RecordSource::appendNewRows(DbError *error)
     QString sql = u"SELECT "_s + identity + u" FROM "_s + quoted(m_table) + u" WHERE "_s + identity + u" > ?"_s;
     if (!m_condition.isEmpty())
         sql += u" AND ("_s + m_condition + u')';
-    sql += u" ORDER BY "_s + (m_orderBy.isEmpty() ? identity : m_orderBy);
+    // In the order they were added: a range of the identity is read from
+    // its own key, where the source's order might scan the whole table.
+    sql += u" ORDER BY "_s + identity;
     QVariantList params{highest};
     params += m_params;
     DbError e;

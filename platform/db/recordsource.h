@@ -43,7 +43,8 @@ public:
     bool requery(DbError *error = nullptr);
     // Stores pending edits and places the rows added to the table since it
     // was read (identities above every row it holds) after the rows it has,
-    // as if each had been added here; the position and the other rows stay.
+    // in the order they were added, as if each had been added here; the
+    // position and the other rows stay.
     // For a source whose order puts new rows last, where re-reading every
     // row identity of a large table is needless.
     bool appendNewRows(DbError *error = nullptr);
