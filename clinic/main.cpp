@@ -9,7 +9,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     platform::setUpArabicApplication(u"Kalvaro"_s);
-    platform::ProductionServices services(u"Kalvaro"_s);
+    platform::ProductionServices services(u"Kalvaro"_s, u"Kalvaro.mdb"_s);
     clinic::KalvaroApp kalvaro(services.services(), [](int code) { QCoreApplication::exit(code); });
     kalvaro.start();
     return QApplication::exec();

@@ -1,8 +1,15 @@
 # One helper per kind of target, so that a new library, program or test is a
 # few lines.
 
+# Warnings are errors for the team and CI; a packager's newer compiler may
+# find new ones, so the package preset turns this off.
+option(SUITE_WERROR "Treat compiler warnings as errors" ON)
+
 function(suite_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(SUITE_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   target_compile_definitions(${target} PRIVATE
     QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING
     QT_NO_CAST_FROM_BYTEARRAY QT_USE_QSTRINGBUILDER)
@@ -20,6 +27,16 @@ function(suite_add_library name)
   suite_warnings(${name})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${ARG_INCLUDES})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_LIBS})
+endfunction()
+
+# suite_add_store(name SOURCES ... [LIBS ...])
+# A program's data rules: Qt Core and Sql over platform_db, and nothing that
+# draws. A store file that includes a widget header does not find it and
+# fails to build (tests/layers proves it).
+function(suite_add_store name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  suite_add_library(${name} SOURCES ${ARG_SOURCES}
+    PUBLIC_LIBS platform_db Qt6::Core Qt6::Sql ${ARG_LIBS})
 endfunction()
 
 # suite_add_program(name SOURCES ... [LIBS ...])

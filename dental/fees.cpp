@@ -1,6 +1,6 @@
 #include "dental/fees.h"
 
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -9,7 +9,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     platform::setUpArabicApplication(u"Ruvelle"_s);
-    platform::ProductionServices services(u"Ruvelle"_s);
+    platform::ProductionServices services(u"Ruvelle"_s, u"Data.mdb"_s);
     int exitCode = -1;
     ruvelle::RuvelleApp ruvelle(services.services(), [&exitCode](int code) {
         exitCode = code;

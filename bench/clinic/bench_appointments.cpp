@@ -8,7 +8,7 @@
 #include "clinic/store/clinicdatabase.h"
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 #include "platform/testing/testservices.h"
 
 #include <QApplication>

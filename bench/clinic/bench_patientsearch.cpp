@@ -11,7 +11,7 @@
 #include "clinic/store/patientsearch.h"
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 #include "platform/testing/testservices.h"
 
 #include <QApplication>

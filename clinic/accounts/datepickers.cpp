@@ -1,6 +1,6 @@
 #include "clinic/accounts/datepickers.h"
 
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>

@@ -13,7 +13,7 @@
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/cellpicker.h"
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 #include "platform/forms/services.h"
 #include "platform/forms/twips.h"
 

@@ -3,7 +3,7 @@
 #include "clinic/accounts/datepickers.h"
 #include "clinic/accounts/frm_calc.h"
 #include "clinic/store/accounts.h"
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 #include "platform/forms/services.h"
 
 #include <QDateEdit>

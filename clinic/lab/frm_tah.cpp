@@ -1,6 +1,6 @@
 #include "clinic/lab/frm_tah.h"
 
-#include "clinic/lab/resultdelegate.h"
+#include "clinic/lab/labcelldelegate.h"
 #include "clinic/records/clinicmessages.h"
 #include "clinic/reports/clinicfeed.h"
 #include "clinic/reports/frm_help.h"
@@ -12,7 +12,7 @@
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/cellpicker.h"
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 #include "platform/forms/services.h"
 #include "platform/forms/twips.h"
 #include "platform/report/reportpreview.h"
@@ -21,9 +21,11 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -84,8 +86,10 @@ Frm_Tah::Frm_Tah(platform::Services &services, platform::Database &db, CurrentVi
         showRefusal(error);
         return platform::BoundGrid::CancelEdit;
     });
-    DBGT->setItemDelegateForColumn(resultColumn(),
-                                   new ResultDelegate(DBGT->itemDelegate(), DBGT->columnOf(u"Nor"_s), DBGT));
+    for (const QString &name : {u"Test"_s, u"Result"_s, u"Nor"_s, u"Unit"_s})
+        DBGT->setItemDelegateForColumn(
+            DBGT->columnOf(name),
+            new LabCellDelegate(DBGT->itemDelegate(), name == u"Result"_s ? DBGT->columnOf(u"Nor"_s) : -1, DBGT));
     DBGT->viewport()->installEventFilter(this);
     column->addWidget(DBGT, 1);
     shapeGrid();
@@ -113,6 +117,12 @@ Frm_Tah::Frm_Tah(platform::Services &services, platform::Database &db, CurrentVi
         return QRect(0, top, width(), std::min(height(), below) - top);
     });
     m_picker->button()->setObjectName(u"Com2"_s);
+    // The first paint of a list just shown may lay Latin text out in the
+    // window's direction; painting it once more puts it right.
+    connect(m_picker, &platform::CellPicker::opened, this, [this] {
+        if (m_picker->list())
+            QTimer::singleShot(0, m_picker->list()->viewport(), qOverload<>(&QWidget::update));
+    });
     // The button is placed by a click or Enter on a test cell, and leaves
     // with the test column.
     m_picker->setButtonFollowsCell(false);
@@ -136,8 +146,10 @@ Frm_Tah::Frm_Tah(platform::Services &services, platform::Database &db, CurrentVi
     m_setFocus->lower();
     connect(m_setFocus, &QPushButton::clicked, this, [this] { DBGT->setFocus(); });
 
-    resize(tw::toPixelsX(7900), tw::toPixelsY(6000));
     updateCaption();
+    // Wide enough for the caption with the patient's name, within the screen.
+    const int captionWidth = fontMetrics().horizontalAdvance(windowTitle()) + 160;
+    resize(std::clamp(captionWidth, tw::toPixelsX(7900), tw::toPixelsX(7900) * 2), tw::toPixelsY(6000));
 }
 
 Frm_Tah::~Frm_Tah() = default;
@@ -175,7 +187,7 @@ void Frm_Tah::buildToolbar()
     } buttons[] = {
         {u"close", u"اغلاق", QStyle::SP_DialogCloseButton, nullptr},
         {u"Clear", u"مسح", QStyle::SP_DialogResetButton, &Frm_Tah::askClearTests},
-        {u"Print", u"طباعة", QStyle::SP_FileDialogInfoView, &Frm_Tah::PrintLabResults},
+        {u"Print", u"طباعة", QStyle::SP_FileDialogContentsView, &Frm_Tah::PrintLabResults},
         {u"help", u"تعليمات", QStyle::SP_DialogHelpButton, &Frm_Tah::openHelp},
     };
     for (const auto &b : buttons) {
@@ -206,6 +218,10 @@ void Frm_Tah::shapeGrid()
 void Frm_Tah::shapeList(platform::BoundGrid *list)
 {
     list->setObjectName(u"DBGList"_s);
+    if (!list->itemDelegateForColumn(list->columnOf(u"Test"_s))) {
+        for (const QString &name : {u"Test"_s, u"Nor"_s, u"Unit"_s})
+            list->setItemDelegateForColumn(list->columnOf(name), new LabCellDelegate(list->itemDelegate(), -1, list));
+    }
     list->hideColumns({list->columnOf(platform::kRowIdColumn)});
     list->shapeColumn(u"Test"_s, 2400, u"Test"_s);
     list->shapeColumn(u"Nor"_s, 2200, u"Normal"_s);
@@ -361,6 +377,7 @@ void Frm_Tah::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     // Without a window manager the window is never made active.
     updateCaption();
+    QTimer::singleShot(0, DBGT->viewport(), qOverload<>(&QWidget::update));
 }
 
 void Frm_Tah::resizeEvent(QResizeEvent *event)
@@ -377,6 +394,18 @@ void Frm_Tah::done(int result)
     DBGT->storePending();
     Hlp = false;
     QDialog::done(result);
+}
+
+void Frm_Tah::keyPressEvent(QKeyEvent *event)
+{
+    // Esc closes an open catalogue first, the window only after.
+    if (event->key() == Qt::Key_Escape && m_picker->isOpen()) {
+        m_picker->hide();
+        DBGT->setFocus();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool Frm_Tah::eventFilter(QObject *watched, QEvent *event)

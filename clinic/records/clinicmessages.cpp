@@ -45,4 +45,15 @@ void showDatabaseError(platform::Services &services, const DbError &error, QWidg
     services.messages.show(m, parent);
 }
 
+void showStoreError(platform::Services &services, const DbError &error, QWidget *parent)
+{
+    const QString reason = platform::writeFailureReason(error);
+    platform::Message m;
+    m.text = u"تعذر حفظ التغيير في قاعدة البيانات Kalvaro.mdb"_s + (reason.isEmpty() ? QString() : u": "_s + reason)
+        + u".\nبقيت البيانات المكتوبة كما هي؛ أعد المحاولة بعد قليل.\n\n"_s + error.message;
+    m.title = u"Kalvaro"_s;
+    m.icon = platform::Message::Icon::Exclamation;
+    services.messages.show(m, parent);
+}
+
 } // namespace clinic

@@ -14,4 +14,8 @@ namespace clinic {
 // database cannot be used.
 void showDatabaseError(platform::Services &services, const platform::DbError &error, QWidget *parent = nullptr);
 
+// Tells the user that a change could not be stored and why; what was typed
+// stays, so that the user can try again or leave.
+void showStoreError(platform::Services &services, const platform::DbError &error, QWidget *parent = nullptr);
+
 } // namespace clinic

@@ -29,6 +29,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -561,8 +562,11 @@ void FrmPerson::failed(const DbError &error, QWidget *field)
             field->setFocus();
         return;
     }
-    showDatabaseError(m_services, error, this);
-    emit fatalError();
+    // The register is open: a busy file or a full disk is no reason to end.
+    // The row stays as typed, and the next move or store tries again.
+    showStoreError(m_services, error, this);
+    if (field)
+        field->setFocus();
 }
 
 bool FrmPerson::storePending()
@@ -846,6 +850,10 @@ void FrmPerson::ShowAbout()
             continue;
         lines << rule << block;
     }
+    // Where the register is, so that a user can find it to copy or back it up;
+    // the path reads left to right inside the Arabic text.
+    lines << rule << u"ملف البيانات:"_s
+          << u"\u202A"_s + QDir::toNativeSeparators(databasePath(m_services.programFolder)) + u"\u202C"_s;
     Message m;
     m.text = lines.join(u'\n');
     m.title = u"حول البرنامج"_s;

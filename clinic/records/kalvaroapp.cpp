@@ -9,7 +9,7 @@
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/loginpassword.h"
 #include "platform/db/database.h"
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 #include "platform/forms/services.h"
 #include "platform/forms/windowplacement.h"
 

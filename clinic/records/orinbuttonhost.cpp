@@ -3,14 +3,26 @@
 #include "button/orinloader.h"
 #include "platform/forms/services.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 using namespace Qt::StringLiterals;
 
 namespace clinic {
 
 QWidget *createOrinButton(platform::Services &services, const QString &caption, QWidget *parent)
 {
+    // The first of the program's library folders that holds the file; a
+    // folder without it would only hide the real error of the next one.
+    QString folder = services.libraryFolders.value(0);
+    for (const QString &candidate : services.libraryFolders) {
+        if (QFileInfo(QDir(candidate).filePath(orin::controlLibraryFileName())).isFile()) {
+            folder = candidate;
+            break;
+        }
+    }
     QString why;
-    QWidget *button = orin::createControl(services.programFolder, u"Orin_vasko.orinButton"_s, parent, &why);
+    QWidget *button = orin::createControl(folder, u"Orin_vasko.orinButton"_s, parent, &why);
     if (!button) {
         platform::Message m;
         m.title = u"Kalvaro"_s;

@@ -5,7 +5,7 @@
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/visitreport.h"
 #include "platform/db/database.h"
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 #include "platform/forms/services.h"
 #include "platform/report/reportpreview.h"
 

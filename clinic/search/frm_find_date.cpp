@@ -3,7 +3,7 @@
 #include "clinic/store/patientsearch.h"
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 #include "platform/forms/services.h"
 #include "platform/forms/twips.h"
 
@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -105,8 +106,15 @@ void Frm_Find_Date::MsFlG()
         if (c < 0)
             continue;
         m_grid->setColumnHidden(c, twips == 0);
-        if (twips > 0)
-            m_grid->setColumnWidth(c, platform::twips::toPixelsX(twips, m_grid));
+        if (twips == 0)
+            continue;
+        int width = platform::twips::toPixelsX(twips, m_grid);
+        // A date is never cut short, whatever the font.
+        if (columns.at(c) == kDateColumn)
+            width = std::max(width, m_grid->fontMetrics().horizontalAdvance(
+                                        platform::dates::shortDateText(QDate(2000, 12, 28)) + u"  "_s)
+                                        + 2 * m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 4);
+        m_grid->setColumnWidth(c, width);
     }
     m_grid->horizontalHeader()->setStretchLastSection(false);
     if (!Data1->isEmpty())

@@ -5,7 +5,7 @@
 #include "clinic/store/patientsearch.h"
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 #include "platform/forms/services.h"
 #include "platform/forms/twips.h"
 
@@ -67,6 +67,8 @@ FrmFindAll::FrmFindAll(platform::Services &services, platform::Database &db, con
     // What is searched for: a name or number, or the two ends of a period.
     m_find = new QLineEdit(this);
     m_find->setObjectName(u"TxtFind"_s);
+    // Wide enough that the title reporting a found name has room.
+    m_find->setMinimumWidth(platform::twips::toPixelsX(6000, this));
     m_com1 = new QToolButton(this);
     m_com1->setObjectName(u"Com1"_s);
     m_com1->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
@@ -79,6 +81,8 @@ FrmFindAll::FrmFindAll(platform::Services &services, platform::Database &db, con
         auto *p = new QDateEdit(this);
         p->setObjectName(name);
         p->setCalendarPopup(true);
+        // A date reads left to right in the picker as in its box.
+        p->setLayoutDirection(Qt::LeftToRight);
         p->setDisplayFormat(platform::dates::shortDateFormat());
         // The calendar closing, by a pick or not, writes the picker's date into its box.
         p->calendarWidget()->window()->installEventFilter(this);
@@ -115,7 +119,7 @@ FrmFindAll::FrmFindAll(platform::Services &services, platform::Database &db, con
     m_opFirst = new QRadioButton(u"البـحث مـن بدايــة الاســم"_s, m_frame2);
     m_opFirst->setObjectName(u"OpFirst"_s);
     auto *frame2Layout = new QVBoxLayout(m_frame2);
-    frame2Layout->setContentsMargins(24, 0, 0, 0);
+    frame2Layout->setContentsMargins(24, 0, 24, 0); // indented under OpName on either side
     frame2Layout->addWidget(m_opAny);
     frame2Layout->addWidget(m_opFirst);
     auto *frame1Layout = new QVBoxLayout(m_frame1);
@@ -139,7 +143,7 @@ FrmFindAll::FrmFindAll(platform::Services &services, platform::Database &db, con
     column->addWidget(m_frame1);
     column->addLayout(buttons);
     column->setSizeConstraint(QLayout::SetFixedSize);
-    setMinimumWidth(platform::twips::toPixelsX(5400, this));
+    
 
     // The names list floats over the dialog, outside the layout.
     m_adodc1 = new platform::RecordSource(this);
@@ -319,7 +323,8 @@ void FrmFindAll::placeNames()
     // As wide as the text box, its right edge under the button's, 410 twips from the top.
     const int width = m_find->width();
     const int right = m_com1->mapTo(this, QPoint(m_com1->width(), 0)).x();
-    const int top = platform::twips::toPixelsY(410, this);
+    // Never over the text box, whose height follows the font.
+    const int top = std::max(platform::twips::toPixelsY(410, this), m_find->mapTo(this, QPoint(0, m_find->height())).y());
     const int height = std::max(platform::twips::toPixelsY(1200, this), this->height() - top - 4);
     m_names->setGeometry(right - width, top, width, height);
     const QStringList columns = m_adodc1->columns();

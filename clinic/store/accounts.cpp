@@ -1,7 +1,7 @@
 #include "clinic/store/accounts.h"
 
 #include "platform/db/database.h"
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 
 using namespace Qt::StringLiterals;
 using platform::Database;

@@ -2,7 +2,7 @@
 
 #include "platform/db/database.h"
 #include "platform/db/likeliteral.h"
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 
 #include <QHash>
 #include <QSet>
@@ -305,7 +305,10 @@ bool upgradeAppointmentBook(Database &db, DbError *error, QString *summary)
         return false;
     if (!tx.commit(error))
         return false;
-    if (summary) {
+    const bool didSomething = normalised->changed || normalised->clashing || normalised->unreadable || *removed;
+    if (summary && !didSomething)
+        summary->clear();
+    if (summary && didSomething) {
         QStringList parts;
         parts << u"%1 appointment(s) given the canonical hour and day"_s.arg(normalised->changed);
         if (normalised->clashing)

@@ -103,7 +103,8 @@ std::optional<int> removeDuplicateNames(platform::Database &db, platform::DbErro
 
 // The file's change that brings the rule to an existing file: hours and
 // days made canonical, the triggers above, tab_Names_date cleaned to one row
-// per name and keyed on it. What it did is told in the summary, when given.
+// per name and keyed on it. What it changed is told in the summary, when
+// given (empty when the file needed nothing).
 bool upgradeAppointmentBook(platform::Database &db, platform::DbError *error = nullptr, QString *summary = nullptr);
 
 } // namespace clinic::appointments

@@ -3,7 +3,7 @@
 #include "clinic/store/clinicschema.h"
 #include "platform/db/database.h"
 #include "platform/db/schemabuilder.h"
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 
 #include <QDir>
 #include <QFile>

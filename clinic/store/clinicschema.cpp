@@ -359,7 +359,8 @@ QList<Migration> migrations()
              QString done;
              if (!appointments::upgradeAppointmentBook(db, error, &done))
                  return false;
-             qInfo("Kalvaro.mdb, appointment book: %s", qUtf8Printable(done));
+             if (!done.isEmpty())
+                 qInfo("Kalvaro.mdb, appointment book: %s", qUtf8Printable(done));
              return true;
          }},
         // The ledger's searches and totals read these indexes alone: a period

@@ -2,7 +2,7 @@
 
 #include "platform/db/database.h"
 #include "platform/db/likeliteral.h"
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 
 #include <cmath>
 

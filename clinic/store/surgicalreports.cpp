@@ -2,7 +2,7 @@
 
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 
 using namespace Qt::StringLiterals;
 

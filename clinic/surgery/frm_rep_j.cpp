@@ -11,7 +11,7 @@
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/binder.h"
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 #include "platform/forms/services.h"
 #include "platform/forms/textdirection.h"
 #include "platform/forms/twips.h"
@@ -574,6 +574,17 @@ void Frm_Rep_J::done(int result)
     if (!storePending())
         return;
     QDialog::done(result);
+}
+
+void Frm_Rep_J::keyPressEvent(QKeyEvent *event)
+{
+    // Esc closes an open phrase list first, the window only after.
+    if (event->key() == Qt::Key_Escape && m_phrases->isShowing()) {
+        hidePhrases();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool Frm_Rep_J::eventFilter(QObject *watched, QEvent *event)

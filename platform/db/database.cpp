@@ -9,6 +9,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace platform {
@@ -72,6 +75,13 @@ bool Database::open(const QString &path, const Options &options, DbError *error)
         if (!info.isWritable())
             return fail(DbError::make(DbError::Kind::ReadOnly,
                                       u"The file '%1' is read-only; it must be writable."_s.arg(path)),
+                        error);
+        // The engine writes its journal beside the file: a folder that takes
+        // no new file fails every write, however writable the file itself.
+        if (::faccessat(AT_FDCWD, QFile::encodeName(info.absolutePath()).constData(), W_OK | X_OK, AT_EACCESS) != 0)
+            return fail(DbError::make(DbError::Kind::ReadOnly,
+                                      u"The folder of '%1' is read-only; the database needs to write beside the file."_s.arg(
+                                          path)),
                         error);
         if (isJetFile(path))
             return fail(DbError::make(DbError::Kind::LegacyFormat,
@@ -264,7 +274,24 @@ Transaction::Transaction(Database &db) : m_db(db)
 {
     if (m_db.m_transactionDepth > 0)
         m_savepoint = u"sp%1"_s.arg(++m_db.m_savepointSerial);
-    m_active = m_db.exec(m_savepoint.isEmpty() ? u"BEGIN"_s : u"SAVEPOINT "_s + m_savepoint).has_value();
+    if (m_savepoint.isEmpty()) {
+        // On SQLite the unit takes the write lock at once: a read-then-write
+        // unit that asked for it only at its first write would deadlock with
+        // another writer, which SQLite answers with "database is locked" at
+        // once instead of waiting out the busy timeout.
+        const bool sqlite = m_db.m_driver.contains(u"SQLITE"_s, Qt::CaseInsensitive)
+                            || m_db.m_driver.contains(u"CIPHER"_s, Qt::CaseInsensitive);
+        DbError e;
+        m_active = m_db.exec(sqlite ? u"BEGIN IMMEDIATE"_s : u"BEGIN"_s, {}, &e).has_value();
+        // Someone began the engine's transaction without us (a model's own
+        // submit): this unit nests in it.
+        if (!m_active && e.message.contains(u"within a transaction"_s)) {
+            m_savepoint = u"sp%1"_s.arg(++m_db.m_savepointSerial);
+            m_active = m_db.exec(u"SAVEPOINT "_s + m_savepoint).has_value();
+        }
+    } else {
+        m_active = m_db.exec(u"SAVEPOINT "_s + m_savepoint).has_value();
+    }
     if (m_active)
         ++m_db.m_transactionDepth;
 }

@@ -48,4 +48,19 @@ DbError DbError::fromSql(const QSqlError &error)
     return e;
 }
 
+QString writeFailureReason(const DbError &error)
+{
+    bool ok = false;
+    const int primary = error.nativeCode.toInt(&ok) & 0xff;
+    if (error.kind == DbError::Kind::Busy || (ok && (primary == 5 || primary == 6)))
+        return u"الملف مشغول الآن بجهاز أو نافذة أخرى"_s;
+    if (ok && primary == 13) // SQLITE_FULL
+        return u"القرص ممتلئ"_s;
+    if (error.kind == DbError::Kind::ReadOnly)
+        return u"لا يسمح بالكتابة في ملف قاعدة البيانات أو في مجلده"_s;
+    if (ok && primary == 10) // SQLITE_IOERR
+        return u"تعذرت القراءة أو الكتابة على القرص"_s;
+    return {};
+}
+
 } // namespace platform

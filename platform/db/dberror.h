@@ -35,4 +35,9 @@ struct DbError {
     static DbError make(Kind kind, const QString &message, const QString &nativeCode = {});
 };
 
+// Why a write failed, in the user's words, for the causes a user can act on
+// (another workstation busy with the file, a full disk, no right to write,
+// a disk error); empty for any other failure.
+QString writeFailureReason(const DbError &error);
+
 } // namespace platform

@@ -3,7 +3,7 @@
 #include "platform/db/database.h"
 #include "platform/db/money.h"
 #include "platform/db/sqldialect.h"
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 
 using namespace Qt::StringLiterals;
 

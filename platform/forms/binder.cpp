@@ -1,7 +1,7 @@
 #include "platform/forms/binder.h"
 
 #include "platform/db/recordsource.h"
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -109,6 +109,9 @@ void BoundGrid::setEditable(bool editable)
 {
     m_editable = editable;
     applyEditTriggers();
+    // A list to look at has no row for adding.
+    if (m_source)
+        m_source->model()->setShowsNewRow(editable);
 }
 
 void BoundGrid::shapeColumn(int column, int widthTwips, const QString &heading)

@@ -60,7 +60,8 @@ public:
     int firstVisibleColumn() const;
 
     // --- Editing ---
-    // False: the grid is a list to look at (no cell opens an editor).
+    // False: the grid is a list to look at (no cell opens an editor, no
+    // empty row for adding).
     void setEditable(bool editable);
     bool isEditable() const { return m_editable; }
     void setStoresEachChange(bool each) { m_storesEachChange = each; }

@@ -148,7 +148,6 @@ void CellPicker::setListEditable(bool editable)
 {
     m_list->setEditable(editable);
     m_list->setDeletesRows(editable);
-    m_listSource->model()->setShowsNewRow(editable);
 }
 
 void CellPicker::showButton()

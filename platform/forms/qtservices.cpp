@@ -1,8 +1,11 @@
 #include "platform/forms/qtservices.h"
 
+#include "platform/db/fileplacement.h"
+#include "platform/forms/datafolder.h"
 #include "platform/forms/dialogbuttons.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -131,6 +134,9 @@ void QtSettingsStore::setValue(const QString &section, const QString &key, const
 {
     QSettings s(QSettings::NativeFormat, QSettings::UserScope, u"PracticeSuite"_s, m_application);
     s.setValue(section + u'/' + key, value);
+    // The settings can hold a database key: the file is the user's alone.
+    s.sync();
+    QFile::setPermissions(s.fileName(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 bool NoKeyboardLayout::switchTo(const QString &)
@@ -150,6 +156,12 @@ bool QtProgramLauncher::start(const QString &program, const QStringList &argumen
 
 void setUpArabicApplication(const QString &name)
 {
+    // A write past a file size limit then fails and is reported, rather
+    // than ending the program without a word.
+    reportOversizeWrites();
+    // The user data folder becomes .../PracticeSuite/<program>, beside the
+    // settings of the same name.
+    QApplication::setOrganizationName(u"PracticeSuite"_s);
     QApplication::setApplicationName(name);
     QApplication::setLayoutDirection(Qt::RightToLeft);
     auto *arabic = new QTranslator(qApp);
@@ -158,17 +170,23 @@ void setUpArabicApplication(const QString &name)
     ArabicDialogButtons::install();
 }
 
-ProductionServices::ProductionServices(const QString &application)
-    : ProductionServices(application, QCoreApplication::applicationDirPath(),
-                         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+ProductionServices::ProductionServices(const QString &application, const QString &dataFileName)
+    : ProductionServices(application,
+                         chooseDataFolder(QCoreApplication::applicationDirPath(), dataFileName,
+                                          QtSettingsStore(application).value(u"Database"_s, u"Folder"_s),
+                                          QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                             .path,
+                         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                         {QCoreApplication::applicationDirPath(),
+                          suiteLibraryFolder(QCoreApplication::applicationDirPath())})
 {
 }
 
 ProductionServices::ProductionServices(const QString &application, const QString &programFolder,
-                                       const QString &documentsFolder)
+                                       const QString &documentsFolder, const QStringList &libraryFolders)
     : m_settings(application),
       m_services{m_messages, m_files, m_clock, m_settings, m_keyboard, m_beep, m_launcher, programFolder,
-                 documentsFolder}
+                 documentsFolder, libraryFolders}
 {
 }
 

@@ -69,9 +69,12 @@ void setUpArabicApplication(const QString &name);
 // The production services of one program, owning their implementations.
 class ProductionServices {
 public:
-    ProductionServices(const QString &application, const QString &programFolder, const QString &documentsFolder);
-    // The folder of the executable and the user's documents folder.
-    explicit ProductionServices(const QString &application);
+    ProductionServices(const QString &application, const QString &programFolder, const QString &documentsFolder,
+                       const QStringList &libraryFolders);
+    // The data folder of dataFileName (chooseDataFolder()), the user's
+    // documents folder, and the executable's folder then the suite's
+    // library folder for libraries.
+    explicit ProductionServices(const QString &application, const QString &dataFileName = {});
     Services &services() { return m_services; }
 
 private:

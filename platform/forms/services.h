@@ -101,8 +101,13 @@ struct Services {
     KeyboardLayout &keyboard;
     Beep &beep;
     ProgramLauncher &launcher;
-    QString programFolder;   // where the program and its database live
+    // The folder of the program's database: beside the program, or, once
+    // installed, its data folder (platform/forms/datafolder.h).
+    QString programFolder;
     QString documentsFolder; // the user's documents folder
+    // Where the program's own libraries are looked for, in order; never a
+    // folder the user writes to.
+    QStringList libraryFolders;
 };
 
 } // namespace platform

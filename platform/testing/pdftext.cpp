@@ -1,6 +1,6 @@
 #include "platform/testing/pdftext.h"
 
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 
 #include <QProcess>
 

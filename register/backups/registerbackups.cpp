@@ -2,6 +2,7 @@
 
 #include "platform/db/cipher/ciphersqldriver.h"
 #include "platform/db/database.h"
+#include "platform/db/fileplacement.h"
 #include "platform/db/jet/jetconversion.h"
 #include "platform/forms/services.h"
 #include "register/shell/registerstore.h"
@@ -13,13 +14,16 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <filesystem>
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
 namespace ruvelle::backups {
 
 namespace {
+
+// Where a restore stages its copy before it takes the place of Data.mdb.
+const QString kRestoreStaging = u".Data.mdb.restore"_s;
 
 bool failWith(QString *error, const QString &text)
 {
@@ -33,24 +37,17 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-// Replaces `target` by `source` in one step: at every moment `target` is
-// either the old file or the new one.
+// Replaces `target` by `source` in one step, both synced to the disk: at
+// every moment, a power cut included, `target` is the old file or the new one.
 bool replaceFile(const QString &source, const QString &target, QString *error)
 {
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(source.toStdU16String()),
-                            std::filesystem::path(target.toStdU16String()), ec);
-    if (ec)
-        return failWith(error, u"The file %1 cannot take the place of %2: %3"_s.arg(
-                                   native(source), native(target), QString::fromLocal8Bit(ec.message())));
-    return true;
+    return platform::placeFile(source, target, platform::Placement::Replace, error);
 }
 
 // Removes a temporary file and what SQLite may have left beside it.
 void removeTemporary(const QString &path)
 {
-    QFile::remove(path);
-    QFile::remove(path + u"-journal"_s);
+    platform::removeDatabaseFiles(path);
 }
 
 // True when the file opens with the password, passes the integrity check
@@ -68,8 +65,9 @@ bool verifyRegister(const QString &path, const QString &password, QString *error
     return true;
 }
 
-// A byte copy written under a temporary name beside the target, flushed to
-// disk; it keeps the source's modification time, as a file copy does.
+// A byte copy written under a temporary name beside the target (synced when
+// it is put in place); it keeps the source's modification time, as a file
+// copy does. A write refused for want of room says so in the user's words.
 bool copyToTemporary(const QString &source, const QString &temporary, QString *error, const Progress &progress)
 {
     QFile in(source);
@@ -77,7 +75,8 @@ bool copyToTemporary(const QString &source, const QString &temporary, QString *e
         return failWith(error, u"The file %1 cannot be read: %2"_s.arg(native(source), in.errorString()));
     removeTemporary(temporary);
     QFile out(temporary);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Unbuffered, so that a failed write is seen with its cause at once.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return failWith(error, u"The file %1 cannot be written: %2"_s.arg(native(temporary), out.errorString()));
     const qint64 total = in.size();
     qint64 done = 0;
@@ -87,11 +86,13 @@ bool copyToTemporary(const QString &source, const QString &temporary, QString *e
         buffer = in.read(chunk);
         if (buffer.isEmpty() && in.error() != QFile::NoError)
             break;
+        errno = 0;
         if (out.write(buffer) != buffer.size()) {
-            const QString why = out.errorString();
+            const int cause = errno;
+            const QString why = cause != 0 ? platform::writeErrorText(cause) : out.errorString();
             out.close();
             removeTemporary(temporary);
-            return failWith(error, u"The file %1 cannot be written: %2"_s.arg(native(temporary), why));
+            return failWith(error, u"%1 (%2)"_s.arg(why, native(temporary)));
         }
         done += buffer.size();
         if (progress && total > 0)
@@ -129,6 +130,21 @@ bool ensureFolder(const QString &folder, QString *error)
     if (QFileInfo(folder).isDir() || QDir().mkpath(folder))
         return true;
     return failWith(error, u"The folder %1 cannot be created."_s.arg(native(folder)));
+}
+
+void removeLeftovers(const QString &programFolder, const QString &backupFolder)
+{
+    const QDir program(programFolder);
+    removeTemporary(tempPath(programFolder));
+    removeTemporary(program.filePath(kRestoreStaging));
+    for (const QString &name : program.entryList({u".Temp.Mdb.partial-*"_s}, QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(program.filePath(name));
+    const QDir backups(backupFolder);
+    if (backupFolder.isEmpty() || !backups.exists())
+        return;
+    for (const QString &name : backups.entryList({u".*.mdb.partial"_s, u".*.mdb.partial-journal"_s},
+                                                 QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(backups.filePath(name));
 }
 
 QString tempPath(const QString &programFolder)
@@ -241,7 +257,7 @@ bool restoreBackup(const QString &sourcePath, const QString &programFolder, cons
         QFile::remove(temp);
     if (!QFileInfo(sourcePath).isFile())
         return failWith(error, u"The file %1 does not exist."_s.arg(native(sourcePath)));
-    const QString staged = QDir(programFolder).filePath(u".Data.mdb.restore"_s);
+    const QString staged = QDir(programFolder).filePath(kRestoreStaging);
     if (!copyToTemporary(sourcePath, staged, error, progress))
         return false;
     if (platform::Database::isJetFile(staged)) {

@@ -30,6 +30,11 @@ bool ensureFolder(const QString &folder, QString *error = nullptr);
 
 QString tempPath(const QString &programFolder);
 
+// Removes the scratch files that a killed backup, compaction or restore
+// left (Temp.Mdb, its partial copies, the staged restore, partial backups
+// in the backup folder); nothing else.
+void removeLeftovers(const QString &programFolder, const QString &backupFolder);
+
 // One line of a file grid.
 struct FileRow {
     QString name;

@@ -1,8 +1,10 @@
 #include "register/shell/frmabout.h"
 
 #include "platform/forms/services.h"
+#include "register/shell/registerstore.h"
 #include "register/shell/session.h"
 
+#include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,6 +29,16 @@ FrmAbout::FrmAbout(Session &session, QWidget *parent) : QWidget(parent), m_sessi
         m_session.services.settings.value(u"About"_s, u"Credits"_s, u"برنامج سجل المرضى لمراكز طب الأسنان"_s), this);
     description->setObjectName(u"lblDescription"_s);
     description->setWordWrap(true);
+    // Where the register is, so that a user can find it to copy it; the path
+    // on a line of its own, read left to right.
+    auto *dataCaption = new QLabel(u"ملف البيانات:"_s, this);
+    auto *dataFile =
+        new QLabel(QDir::toNativeSeparators(databasePath(m_session.services.programFolder)), this);
+    dataFile->setObjectName(u"lblDataFile"_s);
+    dataFile->setLayoutDirection(Qt::LeftToRight);
+    dataFile->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
+    dataFile->setWordWrap(true);
+    dataFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *rule = new QFrame(this);
     rule->setObjectName(u"Line1"_s);
     rule->setFrameShape(QFrame::HLine);
@@ -48,9 +60,11 @@ FrmAbout::FrmAbout(Session &session, QWidget *parent) : QWidget(parent), m_sessi
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(version);
     layout->addWidget(description);
+    layout->addWidget(dataCaption);
+    layout->addWidget(dataFile);
     layout->addWidget(rule);
     layout->addLayout(buttons);
-    setFixedSize(380, 200);
+    setFixedSize(380, 260);
 }
 
 void FrmAbout::StartSysInfo()

@@ -196,6 +196,8 @@ bool saveCaptions(Database &db, const QStringList &captions, DbError *error)
 
 platform::LegacyImportOptions legacyImportOptions(const QString &databasePassword)
 {
+    // The conversion at start runs before any register is opened.
+    platform::registerCipherDriver();
     platform::LegacyImportOptions options;
     options.schema = &registerSchema();
     options.driverName = QString(platform::CipherDriverName);

@@ -5,6 +5,7 @@
 #include "platform/forms/conversionprogress.h"
 #include "platform/forms/services.h"
 #include "platform/forms/windowplacement.h"
+#include "register/backups/registerbackups.h"
 #include "register/shell/frmintro.h"
 #include "register/shell/frmmain.h"
 #include "register/shell/frmpassword.h"
@@ -33,6 +34,8 @@ bool RuvelleApp::start()
     bool firstRun = false;
     const QString password = databasePassword(m_session.services.settings, &firstRun);
     const QString path = databasePath(m_session.services.programFolder);
+    // Scratch files of a backup, compaction or restore that was killed.
+    backups::removeLeftovers(m_session.services.programFolder, backups::backupFolder(m_session.services));
     // An old program's file is carried over once, encrypted, before anything
     // reads it; the conversion writes through the encrypted driver.
     platform::registerCipherDriver();

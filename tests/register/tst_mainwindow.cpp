@@ -9,6 +9,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -82,6 +84,14 @@ private slots:
         QTest::newRow("F2") << int(Qt::Key_F2) << u"FrmValue"_s;
         QTest::newRow("F6") << int(Qt::Key_F6) << u"FrmCalculator"_s;
     }
+    void aboutSaysWhereTheFileIs()
+    {
+        ruvelle::FrmAbout *about = m_main->showAbout();
+        auto *file = about->findChild<QLabel *>(u"lblDataFile"_s);
+        QVERIFY(file);
+        QVERIFY(file->text().contains(QDir::toNativeSeparators(ruvelle::databasePath(m_t->folder()))));
+    }
+
     void functionKeysFromChildWindow()
     {
         QFETCH(int, key);

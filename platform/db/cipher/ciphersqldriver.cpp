@@ -1,5 +1,7 @@
 #include "platform/db/cipher/ciphersqldriver.h"
 
+#include "platform/db/fileplacement.h"
+
 // SQLCipher's own header, by path: the include directory of the system's
 // SQLite must never be mixed with it, and sqlite3_key needs SQLITE_HAS_CODEC.
 #define SQLITE_HAS_CODEC 1
@@ -937,9 +939,10 @@ bool cipherCompactInto(QSqlDatabase &db, const QString &target, QString *error)
         removeWithJournal(partial);
         return failWith(error, msg("The compacted copy cannot be written: %1").arg(text));
     }
-    if (!QFile::rename(partial, target)) {
+    QString why;
+    if (!placeFile(partial, target, Placement::NewOnly, &why)) {
         removeWithJournal(partial);
-        return failWith(error, msg("The compacted copy cannot be saved as %1.").arg(QDir::toNativeSeparators(target)));
+        return failWith(error, msg("The compacted copy cannot be saved as %1: %2").arg(QDir::toNativeSeparators(target), why));
     }
     return true;
 }

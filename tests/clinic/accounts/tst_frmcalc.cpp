@@ -10,7 +10,7 @@
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/cellpicker.h"
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 #include "platform/testing/sqltest.h"
 #include "platform/testing/testservices.h"
 

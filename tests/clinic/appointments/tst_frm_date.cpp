@@ -7,7 +7,7 @@
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 #include "platform/forms/twips.h"
 #include "platform/report/reportpainter.h"
 #include "platform/report/reportpreview.h"

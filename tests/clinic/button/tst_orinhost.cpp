@@ -13,8 +13,10 @@ private slots:
     void loadsTheButtonByItsClassIdentifier()
     {
         platform::testing::TestServices t;
-        t.services().programFolder = qEnvironmentVariable("SUITE_BIN");
-        QVERIFY(!t.services().programFolder.isEmpty());
+        // An installation's folders: the program's own first, then the
+        // library folder where the file is.
+        t.services().libraryFolders = {t.folder(), qEnvironmentVariable("SUITE_BIN")};
+        QVERIFY(!t.services().libraryFolders.last().isEmpty());
         QWidget host;
         QWidget *button = clinic::createOrinButton(t.services(), u"حفظ"_s, &host);
         QVERIFY(button);

@@ -1,12 +1,12 @@
 #include "clinic/lab/frm_tah.h"
-#include "clinic/lab/resultdelegate.h"
+#include "clinic/lab/labcelldelegate.h"
 #include "clinic/reports/frm_help.h"
 #include "clinic/store/clinicdatabase.h"
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/cellpicker.h"
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 #include "platform/forms/twips.h"
 #include "platform/report/reportpreview.h"
 #include "platform/testing/pdftext.h"
@@ -207,6 +207,10 @@ private Q_SLOTS:
         QVERIFY(typeInto(w.get(), 0, u"Test"_s, u"x"_s));
         QCOMPARE(w->Dat_List->value(u"Test"_s).toString(), u"haptoglobin"_s);
         QCOMPARE(text(w.get(), 0, u"id"_s), u"7"_s);
+        // Esc closes the list first, the window only after.
+        QTest::keyClick(w->picker()->list(), Qt::Key_Escape);
+        QVERIFY(!w->picker()->isOpen());
+        QVERIFY(w->isVisible());
     }
 
     void aDuplicateCatalogueNameIsRefusedWithTheDesignersText()
@@ -365,6 +369,37 @@ private Q_SLOTS:
         QVERIFY(!w->Hlp);
     }
 
+    void latinTextKeepsItsOrderInTheRightToLeftGrid()
+    {
+        addTest(7, u"بروتين البول"_s, u"negative"_s, u"< 40"_s, u"U/L"_s);
+        auto w = open(7);
+        auto paintedDirection = [&](const QString &column) {
+            auto *delegate = qobject_cast<clinic::LabCellDelegate *>(w->DBGT->itemDelegateForColumn(w->DBGT->columnOf(column)));
+            if (!delegate)
+                return Qt::LayoutDirectionAuto;
+            QStyleOptionViewItem option;
+            option.direction = Qt::RightToLeft;
+            delegate->initStyleOption(&option, cell(w.get(), 0, column));
+            return option.direction;
+        };
+        QCOMPARE(paintedDirection(u"Nor"_s), Qt::LeftToRight);
+        QCOMPARE(paintedDirection(u"Unit"_s), Qt::LeftToRight);
+        QCOMPARE(paintedDirection(u"Test"_s), Qt::RightToLeft);
+        // The catalogue's list the same.
+        addCatalogue(u"ALT"_s, u"< 40"_s, u"U/L"_s);
+        w->DBGT->setCurrentIndex(cell(w.get(), 0, u"Test"_s));
+        w->placeDropDownButton();
+        w->findChild<QToolButton *>(u"Com2"_s)->click();
+        platform::BoundGrid *list = w->picker()->list();
+        auto *delegate = qobject_cast<clinic::LabCellDelegate *>(list->itemDelegateForColumn(list->columnOf(u"Nor"_s)));
+        QVERIFY(delegate);
+        QStyleOptionViewItem option;
+        option.direction = Qt::RightToLeft;
+        delegate->initStyleOption(&option, list->model()->index(0, list->columnOf(u"Nor"_s)));
+        QCOMPARE(option.text, u"< 40"_s);
+        QCOMPARE(option.direction, Qt::LeftToRight);
+    }
+
     void aResultOutsideItsRangeIsRed()
     {
         addTest(7, u"Hb"_s, u"17.2"_s, u"12 - 16"_s, u"g/dl"_s);
@@ -372,7 +407,7 @@ private Q_SLOTS:
         addTest(7, u"Na"_s, u"140"_s, u"135-145"_s, u"mmol/l"_s);
         addTest(7, u"Urine"_s, u"negative"_s, u"negative"_s, {});
         auto w = open(7);
-        auto *delegate = qobject_cast<clinic::ResultDelegate *>(
+        auto *delegate = qobject_cast<clinic::LabCellDelegate *>(
             w->DBGT->itemDelegateForColumn(w->DBGT->columnOf(u"Result"_s)));
         QVERIFY(delegate);
         QCOMPARE(delegate->foreground(cell(w.get(), 0, u"Result"_s)), QColor(Qt::red));

@@ -7,7 +7,7 @@
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/maintenance.h"
 #include "platform/db/database.h"
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 #include "platform/testing/sqltest.h"
 #include "platform/testing/testservices.h"
 

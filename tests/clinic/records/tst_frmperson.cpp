@@ -10,7 +10,7 @@
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 #include "platform/forms/twips.h"
 #include "platform/testing/sqltest.h"
 #include "platform/testing/testservices.h"
@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -397,7 +398,9 @@ private slots:
         click(u"CmdTol(13)"_s);
         const QString rule(32, u'=');
         QCOMPARE(m_t->messages.last().text, u"Kalvaro\n"_s + rule + u"\nاعد و صمم هذا البرنامج Maker\n"_s + rule
-                                                 + u"\nmail\n"_s + rule + u"\nhello"_s);
+                                                 + u"\nmail\n"_s + rule + u"\nhello\n"_s + rule
+                                                 + u"\nملف البيانات:\n\u202A"_s
+                                                 + QDir::toNativeSeparators(dbPath()) + u"\u202C"_s);
         QCOMPARE(m_t->messages.last().title, u"حول البرنامج"_s);
         QVERIFY(m_t->messages.last().rightToLeftReading);
     }

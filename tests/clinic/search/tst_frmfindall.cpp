@@ -5,7 +5,7 @@
 #include "clinic/store/visits.h"
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 #include "platform/forms/twips.h"
 #include "platform/testing/sqltest.h"
 #include "platform/testing/testservices.h"
@@ -362,7 +362,8 @@ private slots:
         QVERIFY(grid->isColumnHidden(0));
         QVERIFY(grid->isColumnHidden(4));
         QCOMPARE(grid->columnWidth(1), platform::twips::toPixelsX(2150, grid));
-        QCOMPARE(grid->columnWidth(2), platform::twips::toPixelsX(1000, grid));
+        QVERIFY(grid->columnWidth(2) >= platform::twips::toPixelsX(1000, grid));
+        QVERIFY(grid->columnWidth(2) > grid->fontMetrics().horizontalAdvance(u"28/12/2000"_s));
         QCOMPARE(grid->columnWidth(3), platform::twips::toPixelsX(4200, grid));
         QCOMPARE(grid->model()->headerData(1, Qt::Horizontal).toString(), u"الاسم"_s);
         const int row = gridRowOfKey(grid, m_secondVisitOf3);
@@ -423,7 +424,8 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), find());
         QCOMPARE(list->width(), find()->width());
         QCOMPARE(list->geometry().right() + 1, com1->mapTo(m_find.get(), QPoint(com1->width(), 0)).x());
-        QCOMPARE(list->y(), platform::twips::toPixelsY(410, list));
+        QCOMPARE(list->y(), std::max(platform::twips::toPixelsY(410, list),
+                                     find()->mapTo(m_find.get(), QPoint(0, find()->height())).y()));
         QVERIFY(list->horizontalHeader()->isHidden());
         QStringList shown;
         int nameColumn = -1;

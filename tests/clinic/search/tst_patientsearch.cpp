@@ -2,7 +2,7 @@
 #include "clinic/store/clinicschema.h"
 #include "clinic/store/patientsearch.h"
 #include "platform/db/database.h"
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 #include "platform/testing/sqltest.h"
 
 #include <QRandomGenerator>

@@ -5,7 +5,7 @@
 #include "clinic/records/sheet/prescriptionpane.h"
 #include "clinic/records/sheet/sheetfields.h"
 #include "platform/forms/boundgrid.h"
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 #include "platform/forms/twips.h"
 
 #include <QApplication>

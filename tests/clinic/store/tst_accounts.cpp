@@ -2,7 +2,7 @@
 #include "clinic/store/clinicdatabase.h"
 #include "platform/db/database.h"
 #include "platform/db/money.h"
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 #include "platform/testing/sqltest.h"
 
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 #include "platform/db/schemabuilder.h"
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 #include "platform/testing/sqltest.h"
 
 #include <QFile>
@@ -330,6 +330,11 @@ private slots:
         // Run again, it finds nothing more to do.
         QVERIFY(appointments::upgradeAppointmentBook(m_db, &e, &summary));
         QVERIFY2(summary.startsWith(u"0 appointment(s)"_s), qPrintable(summary));
+        QVERIFY2(summary.endsWith(u"0 repeated name(s) removed from tab_Names_date"_s), qPrintable(summary));
+        // A file with nothing to mend hears nothing of it.
+        QVERIFY_EXEC(m_db, u"DELETE FROM tab_date WHERE names IN ('a', 'c', 'f')"_s);
+        QVERIFY(appointments::upgradeAppointmentBook(m_db, &e, &summary));
+        QVERIFY2(summary.isEmpty(), qPrintable(summary));
     }
 
     void openingAnOldFileRunsTheStep()

@@ -5,7 +5,7 @@
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 #include "platform/report/reportpreview.h"
 #include "platform/testing/pdftext.h"
 #include "platform/testing/sqltest.h"
@@ -332,6 +332,12 @@ private Q_SLOTS:
         pick(1);
         QCOMPARE(txt(w.get(), 1), u"{التهاب زائدة}{حاد}"_s);
         QCOMPARE(txt(w.get(), 0), QString());
+        // Esc closes the list, not the window.
+        QTest::keyClick(grid, Qt::Key_Escape);
+        QVERIFY(!grid->isVisible());
+        QVERIFY(w->isVisible());
+        control<QPushButton>(w.get(), u"Com3(1)"_s)->click();
+        QVERIFY(grid->isVisible());
         // Any toolbar button hides the list first.
         press(w.get(), u"prev"_s);
         QVERIFY(!grid->isVisible());

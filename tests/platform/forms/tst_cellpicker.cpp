@@ -146,6 +146,7 @@ private slots:
         const QRect rowRect = rowInWindow(row);
         const QRect list = m_picker->list()->geometry();
         QCOMPARE(m_picker->list()->parentWidget(), m_window.get());
+        QCOMPARE(m_picker->list()->model()->rowCount(), 5); // not editable: no row for adding
         QCOMPARE(list.height(), 160); // 2400 twips at 96 dots an inch, room on either side
         QCOMPARE(list.width(), 200);
         if (lastRow)

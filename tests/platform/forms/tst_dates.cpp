@@ -1,4 +1,4 @@
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 #include "platform/forms/twips.h"
 
 #include <QTest>

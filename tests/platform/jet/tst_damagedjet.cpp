@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <csignal>
+
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -230,20 +232,26 @@ void TestDamagedJet::crashedReaderIsReported()
 
 void TestDamagedJet::cancelEndsReader()
 {
+    // A reader that takes its time: Cancel must not wait for it. (It may
+    // write no file, so it tells its process number on stderr.)
+    const QString helper = helperScript(m_dir->path(), u"slow"_s, "echo $$ >&2; exec sleep 600");
     const QString path = copyIn(u"nwind.mdb"_s);
     const QByteArray before = fileBytes(path);
-    int rowsSeen = 0;
-    platform::LegacyImportOptions import;
-    import.progressInterval = 10;
-    import.progress = [&rowsSeen](const QString &, qint64 done, qint64) { rowsSeen = int(done); };
+    int asked = 0;
+    platform::JetProcessReader reader;
     platform::JetProcessReader::Options options;
-    options.keepGoing = [&rowsSeen] { return rowsSeen < 20; };
-    const platform::JetConversionResult result = platform::convertJetDatabase(path, import, options);
-    QVERIFY(!result.ok);
-    QVERIFY(result.cancelled);
-    QVERIFY(!result.damaged);
+    options.helperProgram = helper;
+    options.stallTimeoutMs = 600000;
+    options.keepGoing = [&asked] { return ++asked < 5; };
+    QVERIFY(!reader.open(path, options));
+    QVERIFY2(reader.wasCancelled(), qPrintable(reader.errorString()));
+    QVERIFY(!reader.isDamaged());
+    QCOMPARE(asked, 5);
+    const qint64 pid = reader.diagnostics().trimmed().toLongLong();
+    QVERIFY(pid > 0);
+    QCOMPARE(::kill(pid_t(pid), 0), -1); // ended and gone
     QCOMPARE(fileBytes(path), before);
-    QCOMPARE(filesIn(m_dir->path()), QStringList{u"Kalvaro.mdb"_s});
+    QCOMPARE(filesIn(m_dir->path()), QStringList({u"Kalvaro.mdb"_s, u"slow"_s}));
 }
 
 void TestDamagedJet::retriedConversionKeepsOneOriginal()

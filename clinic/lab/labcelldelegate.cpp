@@ -1,16 +1,18 @@
-#include "clinic/lab/resultdelegate.h"
+#include "clinic/lab/labcelldelegate.h"
 
 #include "clinic/store/labrequests.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QHelpEvent>
+#include <QStyle>
 #include <QToolTip>
 
 using namespace Qt::StringLiterals;
 
 namespace clinic {
 
-ResultDelegate::ResultDelegate(QAbstractItemDelegate *editing, int normalColumn, QObject *parent)
+LabCellDelegate::LabCellDelegate(QAbstractItemDelegate *editing, int normalColumn, QObject *parent)
     : QStyledItemDelegate(parent), m_editing(editing), m_normalColumn(normalColumn)
 {
 }
@@ -26,14 +28,18 @@ lab::RangeCheck check(const QModelIndex &index, int normalColumn)
 
 } // namespace
 
-QColor ResultDelegate::foreground(const QModelIndex &index) const
+QColor LabCellDelegate::foreground(const QModelIndex &index) const
 {
+    if (m_normalColumn < 0)
+        return {};
     const lab::RangeCheck c = check(index, m_normalColumn);
     return c == lab::RangeCheck::High || c == lab::RangeCheck::Low ? QColor(Qt::red) : QColor();
 }
 
-QString ResultDelegate::toolTip(const QModelIndex &index) const
+QString LabCellDelegate::toolTip(const QModelIndex &index) const
 {
+    if (m_normalColumn < 0)
+        return {};
     switch (check(index, m_normalColumn)) {
     case lab::RangeCheck::High: return u"أعلى من المجال الطبيعي"_s;
     case lab::RangeCheck::Low: return u"أدنى من المجال الطبيعي"_s;
@@ -41,9 +47,14 @@ QString ResultDelegate::toolTip(const QModelIndex &index) const
     }
 }
 
-void ResultDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+void LabCellDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    if (!option->text.isRightToLeft()) {
+        // The text stays on the side of the cell where it stood.
+        option->displayAlignment = QStyle::visualAlignment(option->direction, option->displayAlignment);
+        option->direction = Qt::LeftToRight;
+    }
     const QColor colour = foreground(index);
     if (colour.isValid()) {
         option->palette.setColor(QPalette::Text, colour);
@@ -51,7 +62,7 @@ void ResultDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelI
     }
 }
 
-bool ResultDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+bool LabCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                                const QModelIndex &index)
 {
     if (event->type() == QEvent::ToolTip) {
@@ -65,31 +76,31 @@ bool ResultDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const
 }
 
 // The editor, its filling and its storing are the grid's own.
-QWidget *ResultDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+QWidget *LabCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                                       const QModelIndex &index) const
 {
     return m_editing ? m_editing->createEditor(parent, option, index)
                      : QStyledItemDelegate::createEditor(parent, option, index);
 }
 
-void ResultDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+void LabCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
     m_editing ? m_editing->setEditorData(editor, index) : QStyledItemDelegate::setEditorData(editor, index);
 }
 
-void ResultDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+void LabCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
     m_editing ? m_editing->setModelData(editor, model, index) : QStyledItemDelegate::setModelData(editor, model, index);
 }
 
-void ResultDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+void LabCellDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                                           const QModelIndex &index) const
 {
     m_editing ? m_editing->updateEditorGeometry(editor, option, index)
               : QStyledItemDelegate::updateEditorGeometry(editor, option, index);
 }
 
-bool ResultDelegate::eventFilter(QObject *watched, QEvent *event)
+bool LabCellDelegate::eventFilter(QObject *watched, QEvent *event)
 {
     // Enter, Esc and Tab in the editor work as in every other cell.
     if (m_editing)

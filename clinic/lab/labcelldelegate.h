@@ -5,13 +5,16 @@
 
 namespace clinic {
 
-// Paints a laboratory result outside its normal range in red, with a tool
-// tip saying high or low; editing stays with the grid's own delegate.
-class ResultDelegate : public QStyledItemDelegate {
+// The cells of the laboratory grids: Latin text (test names, ranges such as
+// "< 40", units) keeps its own order in the right-to-left grid, and a
+// result outside its normal range is painted red, with a tool tip saying
+// high or low. Editing stays with the grid's own delegate.
+class LabCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    // `normalColumn` is the model column of the normal range.
-    ResultDelegate(QAbstractItemDelegate *editing, int normalColumn, QObject *parent = nullptr);
+    // `normalColumn` is the model column of the normal range for a result
+    // column, -1 for the other columns.
+    LabCellDelegate(QAbstractItemDelegate *editing, int normalColumn, QObject *parent = nullptr);
 
     // What a result cell shows besides its text: an invalid colour and an
     // empty tip where the result is not judged or normal.
@@ -27,8 +30,10 @@ public:
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
 
-protected:
+    // Public so that what a cell is painted with can be checked.
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+
+protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

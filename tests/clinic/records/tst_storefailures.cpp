@@ -1,0 +1,69 @@
+#include "clinic/records/frmperson.h"
+#include "clinic/store/clinicdatabase.h"
+#include "platform/db/database.h"
+#include "platform/db/dates.h"
+#include "platform/testing/busyfile.h"
+#include "platform/testing/testservices.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using platform::Message;
+
+// A store that fails while the register is open (another workstation busy
+// with the file, a full disk) is a message; the program goes on with what
+// was typed and stores it on the next try.
+class TestStoreFailures : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        platform::dates::setShortDateFormat(u"dd/MM/yyyy"_s);
+        m_t = std::make_unique<platform::testing::TestServices>();
+        m_w = std::make_unique<clinic::FrmPerson>(m_t->services());
+        QVERIFY(m_w->openRegister());
+        m_w->show();
+    }
+    void cleanup()
+    {
+        m_w.reset();
+        m_t.reset();
+    }
+
+    void busyFileKeepsTypedNameAndProgram()
+    {
+        auto *name = m_w->findChild<QLineEdit *>(u"txtname"_s);
+        QVERIFY(name);
+        name->setFocus();
+        for (QChar ch : u"سامي"_s)
+            QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QSignalSpy ended(m_w.get(), &clinic::FrmPerson::fatalError);
+        {
+            platform::testing::BusyFile other(clinic::databasePath(m_t->folder()));
+            QVERIFY(other.isHolding());
+            QVERIFY(!m_w->NewPatient());
+        }
+        QCOMPARE(ended.count(), 0);
+        QCOMPARE(m_t->messages.count(), 1);
+        QCOMPARE(m_t->messages.last().icon, Message::Icon::Exclamation);
+        QVERIFY2(m_t->messages.last().text.contains(u"مشغول"_s), qPrintable(m_t->messages.last().text));
+        QCOMPARE(name->text(), u"سامي"_s);
+
+        // The other workstation is done: the same command now stores it.
+        QVERIFY(m_w->NewPatient());
+        QCOMPARE(ended.count(), 0);
+        platform::Database db;
+        QVERIFY(clinic::openClinicDatabase(db, clinic::databasePath(m_t->folder())));
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM tab_person WHERE names = ?"_s, {u"سامي"_s}).toInt(), 1);
+    }
+
+private:
+    std::unique_ptr<platform::testing::TestServices> m_t;
+    std::unique_ptr<clinic::FrmPerson> m_w;
+};
+
+QTEST_MAIN(TestStoreFailures)
+#include "tst_storefailures.moc"
