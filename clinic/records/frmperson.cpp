@@ -661,7 +661,8 @@ bool FrmPerson::NewPatient()
     if (!storePending())
         return false;
     DbError e;
-    if (!addPatient(m_db, m_services.clock.today(), &e) || !DatPerson->requery(&e)) {
+    // The new patient sorts last: only it is read, not every patient again.
+    if (!addPatient(m_db, m_services.clock.today(), &e) || !DatPerson->appendNewRows(&e)) {
         failed(e);
         return false;
     }

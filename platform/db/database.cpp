@@ -20,6 +20,18 @@ namespace {
 
 QAtomicInt g_connectionSerial;
 
+constexpr qsizetype kStatementLimit = 200;
+
+// CREATE, ALTER, DROP and the like change what a table's columns are.
+bool changesSchema(const QString &sql)
+{
+    const QStringView s = QStringView(sql).trimmed();
+    for (const QStringView word : {u"CREATE", u"ALTER", u"DROP", u"ROLLBACK"})
+        if (s.startsWith(word, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 bool bindAndExec(QSqlQuery &q, const QString &sql, const QVariantList &params)
 {
     if (!q.prepare(sql))
@@ -127,8 +139,35 @@ bool Database::open(const QString &path, const Options &options, DbError *error)
     return true;
 }
 
+QSqlQuery *Database::prepared(const QString &sql, qsizetype paramCount, DbError *failed)
+{
+    // The count is part of the key: a call with the wrong count fails as a
+    // fresh statement would, and never runs with another call's values.
+    const QString key = QString::number(paramCount) + u':' + sql;
+    auto it = m_statements.constFind(key);
+    if (it != m_statements.constEnd())
+        return it.value().get();
+    auto q = std::make_shared<QSqlQuery>(connection());
+    q->setForwardOnly(true);
+    if (!q->prepare(sql)) {
+        *failed = DbError::fromSql(q->lastError());
+        return nullptr;
+    }
+    if (m_statements.size() >= kStatementLimit)
+        m_statements.clear();
+    m_statements.insert(key, q);
+    return q.get();
+}
+
+void Database::forgetStatements()
+{
+    m_statements.clear();
+    m_columnTypes.clear();
+}
+
 void Database::close()
 {
+    forgetStatements();
     if (m_connectionName.isEmpty())
         return;
     {
@@ -157,13 +196,27 @@ std::optional<int> Database::exec(const QString &sql, const QVariantList &params
         fail(DbError::make(DbError::Kind::Other, u"The database is not open."_s), error);
         return std::nullopt;
     }
-    QSqlQuery q(connection());
-    if (!bindAndExec(q, sql, params)) {
-        fail(DbError::fromSql(q.lastError()), error);
+    if (changesSchema(sql))
+        m_columnTypes.clear();
+    DbError failed;
+    QSqlQuery *q = prepared(sql, params.size(), &failed);
+    if (!q) {
+        fail(failed, error);
         return std::nullopt;
     }
-    m_lastInsertId = q.lastInsertId().toLongLong();
-    return q.numRowsAffected();
+    for (qsizetype i = 0; i < params.size(); ++i)
+        q->bindValue(int(i), params.at(i));
+    const bool ok = q->exec();
+    if (!ok) {
+        const DbError e = DbError::fromSql(q->lastError());
+        q->finish();
+        fail(e, error);
+        return std::nullopt;
+    }
+    m_lastInsertId = q->lastInsertId().toLongLong();
+    const int changed = q->numRowsAffected();
+    q->finish();
+    return changed;
 }
 
 RowSet Database::query(const QString &sql, const QVariantList &params, DbError *error)
@@ -172,30 +225,74 @@ RowSet Database::query(const QString &sql, const QVariantList &params, DbError *
         fail(DbError::make(DbError::Kind::Other, u"The database is not open."_s), error);
         return {};
     }
-    QSqlQuery q(connection());
-    q.setForwardOnly(true);
-    if (!bindAndExec(q, sql, params)) {
-        fail(DbError::fromSql(q.lastError()), error);
+    if (changesSchema(sql))
+        m_columnTypes.clear();
+    DbError failed;
+    QSqlQuery *q = prepared(sql, params.size(), &failed);
+    if (!q) {
+        fail(failed, error);
         return {};
     }
-    const QSqlRecord rec = q.record();
+    for (qsizetype i = 0; i < params.size(); ++i)
+        q->bindValue(int(i), params.at(i));
+    if (!q->exec()) {
+        const DbError e = DbError::fromSql(q->lastError());
+        q->finish();
+        fail(e, error);
+        return {};
+    }
+    const QSqlRecord rec = q->record();
     QStringList columns;
     columns.reserve(rec.count());
     for (int i = 0; i < rec.count(); ++i)
         columns << rec.fieldName(i);
     QList<QVariantList> rows;
-    while (q.next()) {
+    while (q->next()) {
         QVariantList row;
         row.reserve(columns.size());
         for (int i = 0; i < columns.size(); ++i)
-            row << q.value(i);
+            row << q->value(i);
         rows << std::move(row);
     }
-    if (q.lastError().isValid()) {
-        fail(DbError::fromSql(q.lastError()), error);
+    const QSqlError last = q->lastError();
+    q->finish();
+    if (last.isValid()) {
+        fail(DbError::fromSql(last), error);
         return {};
     }
     return RowSet(std::move(columns), std::move(rows));
+}
+
+std::optional<QList<qint64>> Database::integers(const QString &sql, const QVariantList &params, DbError *error)
+{
+    if (!isOpen()) {
+        fail(DbError::make(DbError::Kind::Other, u"The database is not open."_s), error);
+        return std::nullopt;
+    }
+    DbError failed;
+    QSqlQuery *q = prepared(sql, params.size(), &failed);
+    if (!q) {
+        fail(failed, error);
+        return std::nullopt;
+    }
+    for (qsizetype i = 0; i < params.size(); ++i)
+        q->bindValue(int(i), params.at(i));
+    if (!q->exec()) {
+        const DbError e = DbError::fromSql(q->lastError());
+        q->finish();
+        fail(e, error);
+        return std::nullopt;
+    }
+    QList<qint64> out;
+    while (q->next())
+        out << q->value(0).toLongLong();
+    const QSqlError last = q->lastError();
+    q->finish();
+    if (last.isValid()) {
+        fail(DbError::fromSql(last), error);
+        return std::nullopt;
+    }
+    return out;
 }
 
 QVariant Database::scalar(const QString &sql, const QVariantList &params, DbError *error)
@@ -214,6 +311,10 @@ bool Database::hasTable(const QString &name) const
 
 QList<std::pair<QString, QString>> Database::columnTypes(const QString &table) const
 {
+    const QString key = table.toLower();
+    auto known = m_columnTypes.constFind(key);
+    if (known != m_columnTypes.constEnd())
+        return known.value();
     QList<std::pair<QString, QString>> out;
     const SqlDialect::ColumnListing listing = m_dialect->columnListing(table);
     QSqlQuery q(connection());
@@ -221,6 +322,9 @@ QList<std::pair<QString, QString>> Database::columnTypes(const QString &table) c
         return out;
     while (q.next())
         out.append({q.value(listing.nameField).toString(), q.value(listing.typeField).toString().toLower()});
+    // A missing table is asked again: it may be made later.
+    if (!out.isEmpty())
+        m_columnTypes.insert(key, out);
     return out;
 }
 

@@ -3,12 +3,16 @@
 #include "platform/db/dberror.h"
 #include "platform/db/rowset.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 
+#include <memory>
 #include <optional>
+
+class QSqlQuery;
 
 namespace platform {
 
@@ -63,6 +67,10 @@ public:
     // A statement whose rows are read into a row set (failure: an empty set
     // and the error).
     RowSet query(const QString &sql, const QVariantList &params = {}, DbError *error = nullptr);
+    // The first column of every row as whole numbers (row identities): no
+    // row set is built. nullopt on failure.
+    std::optional<QList<qint64>> integers(const QString &sql, const QVariantList &params = {},
+                                          DbError *error = nullptr);
     // The first column of the first row; an invalid QVariant when no row.
     QVariant scalar(const QString &sql, const QVariantList &params = {}, DbError *error = nullptr);
     // The row identity given to the last inserted row.
@@ -90,6 +98,17 @@ public:
 private:
     friend class Transaction;
     bool fail(const DbError &e, DbError *out);
+    // A prepared statement for the text, kept for the next call; nullptr when
+    // it cannot be prepared (the error is in `failed`).
+    QSqlQuery *prepared(const QString &sql, qsizetype paramCount, DbError *failed);
+    void forgetStatements();
+
+    // Statements are prepared once per connection and reused: a form steps
+    // through the same few statements again and again.
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
+    // Column lists by table (lower case), read once per connection and
+    // forgotten when a statement changes the schema.
+    mutable QHash<QString, QList<std::pair<QString, QString>>> m_columnTypes;
 
     QString m_connectionName;
     QString m_path;

@@ -76,11 +76,17 @@ qint64 RecordSource::currentRowId() const
 
 int RecordSource::columnIndex(const QString &column) const
 {
-    for (int i = 0; i < m_columns.size(); ++i) {
-        if (m_columns.at(i).compare(column, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
+    return m_columnIndex.value(column.toCaseFolded(), -1);
+}
+
+void RecordSource::indexColumns()
+{
+    m_columnIndex.clear();
+    m_columnIndex.reserve(m_columns.size());
+    // The first of two names that differ only in letter case wins, as a
+    // search from the front would.
+    for (int i = int(m_columns.size()) - 1; i >= 0; --i)
+        m_columnIndex.insert(m_columns.at(i).toCaseFolded(), i);
 }
 
 QString RecordSource::columnType(const QString &column) const
@@ -103,6 +109,7 @@ bool RecordSource::requery(DbError *error)
     m_ids.clear();
     m_columns.clear();
     m_types.clear();
+    m_columnIndex.clear();
     m_edits.clear();
     m_adding = false;
     m_onDeleted = false;
@@ -119,21 +126,35 @@ bool RecordSource::requery(DbError *error)
         }
         if (m_identity.isEmpty())
             m_identity = m_db->dialect().engineRowIdentity();
-        QString sql = u"SELECT "_s + m_identity + u" FROM "_s + quoted(m_table);
+        QString from = u" FROM "_s + quoted(m_table);
         if (!m_condition.isEmpty())
-            sql += u" WHERE "_s + m_condition;
-        sql += u" ORDER BY "_s + (m_orderBy.isEmpty() ? m_identity : m_orderBy);
-        RowSet ids;
-        if (m_identity.isEmpty())
+            from += u" WHERE "_s + m_condition;
+        from += u" ORDER BY "_s + (m_orderBy.isEmpty() ? m_identity : m_orderBy);
+        if (m_identity.isEmpty()) {
             e = DbError::make(DbError::Kind::Other, u"The table %1 has no row identity."_s.arg(m_table));
-        else
-            ids = m_db->query(sql, m_params, &e);
-        if (e) {
             ok = false;
         } else {
-            m_ids.reserve(ids.count());
-            for (int i = 0; i < ids.count(); ++i)
-                m_ids << ids.row(i).at(0).toLongLong();
+            // The first page with its values: for the few rows of a patient's
+            // visits that is all of them, in one statement.
+            QStringList cols{m_identity};
+            for (const QString &c : std::as_const(m_columns))
+                cols << quoted(c);
+            const RowSet page = m_db->query(u"SELECT "_s + cols.join(u", "_s) + from + u" LIMIT "_s
+                                                + QString::number(kPageSize + 1),
+                                            m_params, &e);
+            ok = !e;
+            for (int i = 0; ok && i < page.count(); ++i) {
+                QVariantList values = page.row(i);
+                const qint64 id = values.takeFirst().toLongLong();
+                m_ids << id;
+                if (i < kPageSize)
+                    m_cache.insert(id, values);
+            }
+            if (ok && page.count() > kPageSize) {
+                const auto ids = m_db->integers(u"SELECT "_s + m_identity + from, m_params, &e);
+                ok = ids.has_value();
+                m_ids = ok ? *ids : QList<qint64>();
+            }
         }
     } else {
         RowSet rows = m_db->query(m_sql, m_params, &e);
@@ -150,6 +171,7 @@ bool RecordSource::requery(DbError *error)
             }
         }
     }
+    indexColumns();
     m_pos = 0; // the first row; on an empty source both ends at once
     if (m_model)
         m_model->endResetModel();
@@ -157,6 +179,49 @@ bool RecordSource::requery(DbError *error)
     emit currentRowChanged();
     if (!ok)
         return fail(e, error);
+    return true;
+}
+
+bool RecordSource::appendNewRows(DbError *error)
+{
+    if (isReadOnly())
+        return requery(error);
+    if (!m_db || !m_db->isOpen())
+        return fail(DbError::make(DbError::Kind::Other, u"The record source has no open database."_s), error);
+    if (!flush(error))
+        return false;
+    // The highest identity held now: a deleted last row's number may be
+    // given again by the engine.
+    qint64 highest = 0;
+    for (qint64 id : std::as_const(m_ids))
+        highest = std::max(highest, id);
+    const QString identity = rowIdentity();
+    if (identity.isEmpty())
+        return fail(DbError::make(DbError::Kind::Other, u"The table %1 has no row identity."_s.arg(m_table)), error);
+    QString sql = u"SELECT "_s + identity + u" FROM "_s + quoted(m_table) + u" WHERE "_s + identity + u" > ?"_s;
+    if (!m_condition.isEmpty())
+        sql += u" AND ("_s + m_condition + u')';
+    sql += u" ORDER BY "_s + (m_orderBy.isEmpty() ? identity : m_orderBy);
+    QVariantList params{highest};
+    params += m_params;
+    DbError e;
+    const RowSet added = m_db->query(sql, params, &e);
+    if (e)
+        return fail(e, error);
+    if (added.count() == 0)
+        return true;
+    const int from = rowCount();
+    const bool wasAfterLast = m_pos >= from;
+    if (m_model)
+        m_model->beginInsertRows({}, from, from + added.count() - 1);
+    for (int i = 0; i < added.count(); ++i)
+        m_ids << added.row(i).at(0).toLongLong();
+    if (wasAfterLast)
+        m_pos = rowCount();
+    if (m_model)
+        m_model->endInsertRows();
+    for (int row = from; row < rowCount(); ++row)
+        emit rowInserted(row);
     return true;
 }
 

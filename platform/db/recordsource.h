@@ -41,6 +41,12 @@ public:
 
     // Stores pending edits, reads the rows again and moves to the first.
     bool requery(DbError *error = nullptr);
+    // Stores pending edits and places the rows added to the table since it
+    // was read (identities above every row it holds) after the rows it has,
+    // as if each had been added here; the position and the other rows stay.
+    // For a source whose order puts new rows last, where re-reading every
+    // row identity of a large table is needless.
+    bool appendNewRows(DbError *error = nullptr);
 
     int rowCount() const { return int(m_ids.size()); }
     bool isEmpty() const { return m_ids.isEmpty(); }
@@ -119,6 +125,8 @@ private:
     mutable QString m_identity; // the expression of a table row's identity, once known
     QStringList m_columns;
     QStringList m_types;
+    QHash<QString, int> m_columnIndex; // case-folded name -> index in m_columns
+    void indexColumns();
     QVector<qint64> m_ids;
     mutable QHash<qint64, QVariantList> m_cache;
     QList<QVariantList> m_queryRows; // read-only sources keep their rows whole

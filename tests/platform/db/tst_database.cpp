@@ -112,6 +112,30 @@ private slots:
         QVERIFY2(e.message.contains(u"no such table"_s), qPrintable(e.message));
     }
 
+    void reusedStatementsTakeEachCallsValues()
+    {
+        QVERIFY(m_db.exec(u"CREATE TABLE t (a INTEGER, b TEXT)"_s));
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(m_db.exec(u"INSERT INTO t (a, b) VALUES (?, ?)"_s, {i, u"v%1"_s.arg(i)}));
+        QCOMPARE(m_db.lastInsertId(), 3);
+        for (int i = 3; i >= 1; --i)
+            QCOMPARE(m_db.scalar(u"SELECT b FROM t WHERE a = ?"_s, {i}).toString(), u"v%1"_s.arg(i));
+        // A call short of values fails; it never runs with the last call's.
+        DbError e;
+        QVERIFY(!m_db.scalar(u"SELECT b FROM t WHERE a = ?"_s, {}, &e).isValid());
+        QVERIFY(e);
+        QCOMPARE(m_db.exec(u"UPDATE t SET b = ? WHERE a > ?"_s, {u"x"_s, 1}), std::optional<int>(2));
+        QCOMPARE(m_db.exec(u"UPDATE t SET b = ? WHERE a > ?"_s, {u"y"_s, 2}), std::optional<int>(1));
+        // The column list follows a change of the table.
+        QCOMPARE(m_db.columnsOf(u"T"_s), QStringList({u"a"_s, u"b"_s}));
+        QVERIFY(m_db.exec(u"ALTER TABLE t ADD COLUMN c DATE"_s));
+        QCOMPARE(m_db.columnsOf(u"t"_s), QStringList({u"a"_s, u"b"_s, u"c"_s}));
+        QVERIFY(m_db.exec(u"DROP TABLE t"_s));
+        QVERIFY(m_db.columnsOf(u"t"_s).isEmpty());
+        QVERIFY(!m_db.query(u"SELECT b FROM t WHERE a = ?"_s, {1}, &e).count());
+        QCOMPARE(e.kind, DbError::Kind::MissingTable);
+    }
+
     void rowSetMovesBothWays()
     {
         for (int i = 1; i <= 3; ++i)

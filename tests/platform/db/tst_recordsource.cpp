@@ -267,6 +267,56 @@ private slots:
         QCOMPARE(m_src->model()->data(m_src->model()->index(25000, 0)).toInt(), 25001);
     }
 
+    void appendsRowsAddedElsewhereAndKeepsItsPlace()
+    {
+        QSignalSpy inserted(m_src.get(), &RecordSource::rowInserted);
+        QSignalSpy requeried(m_src.get(), &RecordSource::requeried);
+        // The engine gives the deleted last row's number to the next row.
+        QVERIFY(m_src->moveLast());
+        QVERIFY(m_src->deleteCurrent());
+        QVERIFY_EXEC(m_db, u"INSERT INTO person (id, names) VALUES (4, 'p4')"_s);
+        QVERIFY_EXEC(m_db, u"INSERT INTO person (id, names) VALUES (5, 'p5')"_s);
+        QVERIFY(m_src->moveTo(1));
+        m_src->setValue(u"names"_s, u"typed"_s);
+        QVERIFY(m_src->appendNewRows());
+        QCOMPARE(stored(2, u"names"_s), u"typed"_s); // pending edits stored first
+        QCOMPARE(requeried.count(), 0);
+        QCOMPARE(m_src->currentRow(), 1);
+        QCOMPARE(m_src->value(u"id"_s).toInt(), 2);
+        QCOMPARE(m_src->rowCount(), 4);
+        QCOMPARE(m_src->model()->rowCount(), 4);
+        QCOMPARE(inserted.count(), 2);
+        QCOMPARE(inserted.at(0).at(0).toInt(), 2);
+        QCOMPARE(m_src->storedValue(2, u"names"_s).toString(), u"p4"_s);
+        QVERIFY(m_src->moveLast());
+        QCOMPARE(m_src->value(u"names"_s).toString(), u"p5"_s);
+        QVERIFY(m_src->appendNewRows()); // nothing new
+        QCOMPARE(m_src->rowCount(), 4);
+    }
+
+    void appendNewRowsKeepsTheCondition()
+    {
+        m_src->setTable(u"person"_s, u"id <> ?"_s, {5}, u"id"_s);
+        QVERIFY(m_src->requery());
+        QVERIFY_EXEC(m_db, u"INSERT INTO person (id, names) VALUES (5, 'p5')"_s);
+        QVERIFY_EXEC(m_db, u"INSERT INTO person (id, names) VALUES (6, 'p6')"_s);
+        QVERIFY(m_src->appendNewRows());
+        QCOMPARE(m_src->rowCount(), 4);
+        QVERIFY(m_src->moveLast());
+        QCOMPARE(m_src->value(u"id"_s).toInt(), 6);
+    }
+
+    void columnsFollowASchemaChange()
+    {
+        QCOMPARE(m_src->value(u"NAMES"_s).toString(), u"p1"_s); // letter case ignored
+        QVERIFY(!m_src->value(u"note"_s).isValid());
+        QVERIFY_EXEC(m_db, u"ALTER TABLE person ADD COLUMN note TEXT"_s);
+        QVERIFY_EXEC(m_db, u"UPDATE person SET note = 'n' || id"_s);
+        QVERIFY(m_src->requery());
+        QVERIFY(m_src->columns().contains(u"note"_s));
+        QCOMPARE(m_src->value(u"Note"_s).toString(), u"n1"_s);
+    }
+
     void readOnlyStatement()
     {
         RecordSource q;

@@ -1,0 +1,383 @@
+// The clinic's main window on a large register beside the same user actions
+// as bare SQL (prepared statements on a second connection to the same file),
+// in the same run. Medians; the machine is noisy, so the ratios count.
+//   bench_clinicmain                 1k, 10k and 100k patients, each in its own process
+//   bench_clinicmain PATIENTS        one size (10 visits each)
+#include "clinic/records/frmperson.h"
+#include "clinic/store/clinicdatabase.h"
+#include "platform/db/database.h"
+#include "platform/forms/dates.h"
+#include "platform/testing/testservices.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kVisitsPerPatient = 10;
+
+long residentKiB()
+{
+    QFile f(u"/proc/self/status"_s);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Milliseconds per call, the median of `times` calls.
+double timeEach(int times, const std::function<void()> &work)
+{
+    std::vector<double> ms;
+    ms.reserve(times);
+    QElapsedTimer t;
+    for (int i = 0; i < times; ++i) {
+        t.start();
+        work();
+        ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    return median(ms);
+}
+
+bool generate(const QString &path, qint64 patients)
+{
+    platform::Database db;
+    platform::DbError e;
+    // The program makes the register; the rows are poured into it.
+    if (!clinic::openClinicDatabase(db, path, &e) || !clinic::ensureRegisterSeeded(db, QDate(2025, 1, 1), &e)) {
+        std::fprintf(stderr, "open: %s\n", qPrintable(e.message));
+        return false;
+    }
+    platform::Transaction tx(db);
+    db.exec(u"DELETE FROM tab_person"_s);
+    db.exec(u"DELETE FROM tab_visit"_s);
+    db.exec(u"DELETE FROM tab_visit1"_s);
+    const QString day = platform::dates::storageText(QDate(2025, 1, 1));
+    QSqlQuery person(db.connection());
+    person.prepare(u"INSERT INTO tab_person (id, names, tel, age) VALUES (?, ?, ?, ?)"_s);
+    QSqlQuery visit(db.connection());
+    visit.prepare(u"INSERT INTO tab_visit (idkey, id_person, num_visit, date_visit, \"4\") VALUES (?, ?, ?, ?, ?)"_s);
+    QSqlQuery visit1(db.connection());
+    visit1.prepare(u"INSERT INTO tab_visit1 (id_m) VALUES (?)"_s);
+    qint64 key = 0;
+    for (qint64 id = 1; id <= patients; ++id) {
+        person.bindValue(0, id);
+        person.bindValue(1, u"مريض رقم %1"_s.arg(id));
+        person.bindValue(2, u"0999%1"_s.arg(id));
+        person.bindValue(3, u"40"_s);
+        if (!person.exec()) {
+            std::fprintf(stderr, "person: %s\n", qPrintable(person.lastError().text()));
+            return false;
+        }
+        for (int n = 1; n <= kVisitsPerPatient; ++n) {
+            ++key;
+            visit.bindValue(0, key);
+            visit.bindValue(1, id);
+            visit.bindValue(2, n);
+            visit.bindValue(3, day);
+            visit.bindValue(4, u"صداع"_s);
+            visit1.bindValue(0, key);
+            if (!visit.exec() || !visit1.exec()) {
+                std::fprintf(stderr, "visit: %s\n", qPrintable(visit.lastError().text()));
+                return false;
+            }
+        }
+    }
+    return tx.commit(&e);
+}
+
+// The work a step to a patient needs, as bare statements: the patient's row,
+// the list of the patient's visits, the last visit's sheet and medicines.
+class BareSql {
+public:
+    explicit BareSql(const QString &path)
+    {
+        m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"bare"_s);
+        m_db.setDatabaseName(path);
+        m_db.open();
+        auto prepare = [this](QSqlQuery &q, const QString &sql) {
+            q = QSqlQuery(m_db);
+            q.setForwardOnly(true);
+            if (!q.prepare(sql))
+                std::fprintf(stderr, "prepare: %s\n", qPrintable(q.lastError().text()));
+        };
+        prepare(m_next, u"SELECT * FROM tab_person WHERE id > ? ORDER BY id LIMIT 1"_s);
+        prepare(m_previous, u"SELECT * FROM tab_person WHERE id < ? ORDER BY id DESC LIMIT 1"_s);
+        prepare(m_first, u"SELECT * FROM tab_person ORDER BY id LIMIT 1"_s);
+        prepare(m_last, u"SELECT * FROM tab_person ORDER BY id DESC LIMIT 1"_s);
+        prepare(m_visits, u"SELECT * FROM tab_visit WHERE id_person = ? ORDER BY idkey"_s);
+        prepare(m_sheet, u"SELECT * FROM tab_visit1 WHERE id_m = ?"_s);
+        prepare(m_medicines, u"SELECT * FROM Tab_Medicine_Per WHERE id_m = ?"_s);
+        prepare(m_maxPerson, u"SELECT MAX(id) FROM tab_person"_s);
+        prepare(m_maxKey, u"SELECT MAX(idkey) FROM tab_visit"_s);
+        prepare(m_maxNumber, u"SELECT MAX(num_visit) FROM tab_visit WHERE id_person = ?"_s);
+        prepare(m_addPerson, u"INSERT INTO tab_person (id) VALUES (?)"_s);
+        prepare(m_addVisit, u"INSERT INTO tab_visit (idkey, id_person, num_visit, date_visit) VALUES (?, ?, ?, ?)"_s);
+        prepare(m_addSheet, u"INSERT INTO tab_visit1 (id_m) VALUES (?)"_s);
+        prepare(m_deleteVisit, u"DELETE FROM tab_visit WHERE idkey = ?"_s);
+        prepare(m_begin, u"BEGIN"_s);
+        prepare(m_commit, u"COMMIT"_s);
+    }
+    ~BareSql()
+    {
+        for (QSqlQuery *q : {&m_next, &m_previous, &m_first, &m_last, &m_visits, &m_sheet, &m_medicines, &m_maxPerson,
+                             &m_maxKey, &m_maxNumber, &m_addPerson, &m_addVisit, &m_addSheet, &m_deleteVisit, &m_begin,
+                             &m_commit})
+            *q = QSqlQuery();
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(u"bare"_s);
+    }
+
+    void next() { step(m_next, {m_person}); }
+    void previous() { step(m_previous, {m_person}); }
+    void first() { step(m_first, {}); }
+    void last() { step(m_last, {}); }
+
+    void newPatient()
+    {
+        run(m_begin, {});
+        const qint64 id = scalar(m_maxPerson, {}) + 1;
+        const qint64 key = scalar(m_maxKey, {}) + 1;
+        run(m_addPerson, {id});
+        run(m_addVisit, {key, id, 1, u"2025-01-01"_s});
+        run(m_addSheet, {key});
+        run(m_commit, {});
+        m_person = id;
+        load();
+    }
+    qint64 newVisit()
+    {
+        run(m_begin, {});
+        const qint64 number = scalar(m_maxNumber, {m_person}) + 1;
+        const qint64 key = scalar(m_maxKey, {}) + 1;
+        run(m_addVisit, {key, m_person, number, u"2025-01-01"_s});
+        run(m_commit, {});
+        loadVisits();
+        return key;
+    }
+    void deleteVisit(qint64 key)
+    {
+        run(m_deleteVisit, {key});
+        loadVisits();
+    }
+    void setPerson(qint64 id) { m_person = id; }
+
+private:
+    static void run(QSqlQuery &q, const QVariantList &params)
+    {
+        for (int i = 0; i < params.size(); ++i)
+            q.bindValue(i, params.at(i));
+        if (!q.exec())
+            std::fprintf(stderr, "bare: %s\n", qPrintable(q.lastError().text()));
+    }
+    static qint64 scalar(QSqlQuery &q, const QVariantList &params)
+    {
+        run(q, params);
+        const qint64 v = q.next() ? q.value(0).toLongLong() : 0;
+        q.finish();
+        return v;
+    }
+    void step(QSqlQuery &q, const QVariantList &params)
+    {
+        run(q, params);
+        if (q.next()) {
+            m_person = q.value(u"id"_s).toLongLong();
+            for (int i = 0, n = q.record().count(); i < n; ++i)
+                (void)q.value(i);
+        } else if (&q == &m_next) {
+            m_person = 0; // wrap round, as the benchmark walks on
+        } else if (&q == &m_previous) {
+            m_person = 1LL << 40;
+        }
+        q.finish();
+        load();
+    }
+    void load() { loadVisits(); }
+    void loadVisits()
+    {
+        run(m_visits, {m_person});
+        qint64 lastKey = -1;
+        const int columns = m_visits.record().count();
+        while (m_visits.next()) {
+            lastKey = m_visits.value(0).toLongLong();
+            for (int i = 0; i < columns; ++i)
+                (void)m_visits.value(i);
+        }
+        m_visits.finish();
+        for (QSqlQuery *q : {&m_sheet, &m_medicines}) {
+            run(*q, {lastKey});
+            const int n = q->record().count();
+            while (q->next())
+                for (int i = 0; i < n; ++i)
+                    (void)q->value(i);
+            q->finish();
+        }
+    }
+
+    QSqlDatabase m_db;
+    QSqlQuery m_next, m_previous, m_first, m_last, m_visits, m_sheet, m_medicines, m_maxPerson, m_maxKey, m_maxNumber,
+        m_addPerson, m_addVisit, m_addSheet, m_deleteVisit, m_begin, m_commit;
+    qint64 m_person = 0;
+};
+
+struct Row {
+    const char *action;
+    double program;
+    double bare;
+};
+
+// A window with as many top-level widgets as the main window, with nothing
+// read: what showing the window itself costs.
+double bareWindowOpen()
+{
+    QElapsedTimer t;
+    t.start();
+    QWidget w;
+    auto *layout = new QVBoxLayout(&w);
+    auto *bar = new QWidget(&w);
+    auto *barLayout = new QHBoxLayout(bar);
+    for (int i = 0; i < 14; ++i)
+        barLayout->addWidget(new QToolButton(bar));
+    layout->addWidget(bar);
+    for (int i = 0; i < 8; ++i)
+        layout->addWidget(new QLineEdit(&w));
+    for (int i = 0; i < 4; ++i)
+        layout->addWidget(new QPlainTextEdit(&w));
+    auto *tabs = new QTabWidget(&w);
+    for (int i = 0; i < 11; ++i)
+        tabs->addTab(new QWidget(tabs), u"%1"_s.arg(i));
+    layout->addWidget(tabs);
+    w.resize(1280, 800);
+    w.show();
+    QApplication::processEvents();
+    return t.nsecsElapsed() / 1e6;
+}
+
+int runOne(qint64 patients)
+{
+    platform::testing::TestServices t;
+    const QString path = clinic::databasePath(t.folder());
+    QElapsedTimer timer;
+    timer.start();
+    if (!generate(path, patients))
+        return 1;
+    std::printf("## %lld patients, %lld visits (generated in %.1f s)\n\n", static_cast<long long>(patients),
+                static_cast<long long>(patients * kVisitsPerPatient), timer.elapsed() / 1000.0);
+    std::fflush(stdout);
+
+    const double bareOpen = [] {
+        std::vector<double> v;
+        for (int i = 0; i < 5; ++i)
+            v.push_back(bareWindowOpen());
+        return median(v);
+    }();
+
+    timer.restart();
+    clinic::FrmPerson w(t.services());
+    if (!w.openRegister())
+        return 1;
+    w.resize(1280, 800);
+    w.show();
+    QApplication::processEvents();
+    const double open = timer.nsecsElapsed() / 1e6;
+
+    auto button = [&w](const QString &name) {
+        auto *b = w.findChild<QToolButton *>(name);
+        if (!b)
+            std::fprintf(stderr, "no button %s\n", qPrintable(name));
+        return b;
+    };
+    auto click = [](QToolButton *b) {
+        b->click();
+        QApplication::processEvents();
+    };
+    QToolButton *next = button(u"CmdTol(2)"_s);
+    QToolButton *previous = button(u"CmdTol(3)"_s);
+    QToolButton *first = button(u"CmdTol(4)"_s);
+    QToolButton *last = button(u"CmdTol(1)"_s);
+    QToolButton *add = button(u"CmdTol(7)"_s);
+    QToolButton *addVisit = button(u"CmdNewVisit"_s);
+    QToolButton *deleteVisit = button(u"CmdDeleteVisit"_s);
+
+    BareSql bare(path);
+    const int steps = 200, ends = 50, adds = 30;
+    std::vector<Row> rows;
+    click(first);
+    rows.push_back({"next patient", timeEach(steps, [&] { click(next); }), timeEach(steps, [&] { bare.next(); })});
+    click(last);
+    bare.setPerson(patients + 1);
+    rows.push_back({"previous patient", timeEach(steps, [&] { click(previous); }),
+                    timeEach(steps, [&] { bare.previous(); })});
+    rows.push_back({"first patient", timeEach(ends, [&] { click(last); click(first); }) / 2,
+                    timeEach(ends, [&] { bare.last(); bare.first(); }) / 2});
+    rows.push_back({"last patient", timeEach(ends, [&] { click(first); click(last); }) / 2,
+                    timeEach(ends, [&] { bare.first(); bare.last(); }) / 2});
+    rows.push_back({"new patient", timeEach(adds, [&] { click(add); }), timeEach(adds, [&] { bare.newPatient(); })});
+    rows.push_back({"new visit", timeEach(adds, [&] { click(addVisit); }), 0});
+    rows.push_back({"delete visit", timeEach(adds, [&] { click(deleteVisit); }), 0});
+    std::vector<qint64> keys;
+    rows[rows.size() - 2].bare = timeEach(adds, [&] { keys.push_back(bare.newVisit()); });
+    rows.back().bare = timeEach(adds, [&] {
+        bare.deleteVisit(keys.back());
+        keys.pop_back();
+    });
+    const long resident = residentKiB();
+    w.close();
+
+    std::printf("| action | program ms | bare SQL ms | ratio |\n|---|---|---|---|\n");
+    for (const Row &r : rows)
+        std::printf("| %s | %.3f | %.3f | %.1f× |\n", r.action, r.program, r.bare, r.bare > 0 ? r.program / r.bare : 0);
+    std::printf("| open to the window shown | %.1f | %.1f (bare Qt window) | %.2f× |\n", open, bareOpen,
+                open / bareOpen);
+    std::printf("\nresident memory after: %ld KiB\n\n", resident);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc >= 2)
+        return runOne(QString::fromLocal8Bit(argv[1]).toLongLong());
+    // Each size in a process of its own, so that memory and caches start clean.
+    for (const char *size : {"1000", "10000", "100000"}) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(size)});
+        p.waitForFinished(-1);
+    }
+    return 0;
+}
