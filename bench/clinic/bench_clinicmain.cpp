@@ -6,7 +6,7 @@
 #include "clinic/records/frmperson.h"
 #include "clinic/store/clinicdatabase.h"
 #include "platform/db/database.h"
-#include "platform/forms/dates.h"
+#include "platform/db/dates.h"
 #include "platform/testing/testservices.h"
 
 #include <QApplication>
