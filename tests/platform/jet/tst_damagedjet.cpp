@@ -238,15 +238,24 @@ void TestDamagedJet::cancelEndsReader()
     const QString path = copyIn(u"nwind.mdb"_s);
     const QByteArray before = fileBytes(path);
     int asked = 0;
+    int refusedAt = 0;
     platform::JetProcessReader reader;
     platform::JetProcessReader::Options options;
     options.helperProgram = helper;
     options.stallTimeoutMs = 600000;
-    options.keepGoing = [&asked] { return ++asked < 5; };
+    // Cancel once the reader has run a while and has told its number (on a
+    // loaded machine the shell may take longer than a few slices to start).
+    options.keepGoing = [&] {
+        ++asked;
+        if (asked < 5 || reader.diagnostics().trimmed().isEmpty())
+            return true;
+        refusedAt = asked;
+        return false;
+    };
     QVERIFY(!reader.open(path, options));
     QVERIFY2(reader.wasCancelled(), qPrintable(reader.errorString()));
     QVERIFY(!reader.isDamaged());
-    QCOMPARE(asked, 5);
+    QCOMPARE(asked, refusedAt); // asked no more once told to stop
     const qint64 pid = reader.diagnostics().trimmed().toLongLong();
     QVERIFY(pid > 0);
     QCOMPARE(::kill(pid_t(pid), 0), -1); // ended and gone
