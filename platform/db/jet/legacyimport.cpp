@@ -6,8 +6,6 @@
 #include "platform/db/schemabuilder.h"
 #include "platform/db/sqldialect.h"
 
-#include "platform/db/dates.h"
-
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
