@@ -253,77 +253,76 @@ void closeWith(W *window)
 
 } // namespace
 
+template<typename W, typename Make>
+W *frmMain::showOnce(QPointer<W> &slot, Make make, Qt::WindowFlags extra, Placement placement)
+{
+    if (!bringToFront(m_area, slot.data())) {
+        slot = make();
+        addChild(slot, extra, placement);
+    }
+    return slot;
+}
+
 FrmDataParts *frmMain::showDataParts()
 {
-    if (!bringToFront(m_area, m_dataParts.data())) {
-        m_dataParts = new FrmDataParts(m_session);
-        closeWith(m_dataParts.data());
-        connect(m_dataParts, &FrmDataParts::findRequested, this, &frmMain::showFindAgent);
-        connect(m_dataParts, &FrmDataParts::printRequested, m_dataParts,
-                [this](qint64 id) { PrintPatientFile(m_session, id, m_dataParts); });
-        addChild(m_dataParts, {}, Placement::Fixed);
-    }
-    return m_dataParts;
+    return showOnce(m_dataParts, [this] {
+        auto *w = new FrmDataParts(m_session);
+        closeWith(w);
+        connect(w, &FrmDataParts::findRequested, this, &frmMain::showFindAgent);
+        connect(w, &FrmDataParts::printRequested, w, [this, w](qint64 id) { PrintPatientFile(m_session, id, w); });
+        return w;
+    }, {}, Placement::Fixed);
 }
 
 FrmValue *frmMain::showValue()
 {
-    if (!bringToFront(m_area, m_value.data())) {
-        m_value = new FrmValue(m_session);
-        closeWith(m_value.data());
-        addChild(m_value, Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    }
-    return m_value;
+    return showOnce(m_value, [this] {
+        auto *w = new FrmValue(m_session);
+        closeWith(w);
+        return w;
+    }, Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 }
 
 FrmCalculator *frmMain::showCalculator()
 {
-    if (!bringToFront(m_area, m_calculator.data())) {
-        m_calculator = new FrmCalculator(m_session.services);
-        addChild(m_calculator, {}, Placement::Fixed);
-    }
-    return m_calculator;
+    return showOnce(m_calculator, [this] { return new FrmCalculator(m_session.services); }, {}, Placement::Fixed);
 }
 
 FrmEditPassWord *frmMain::showEditPassWord()
 {
-    if (!bringToFront(m_area, m_editPassword.data())) {
-        m_editPassword = new FrmEditPassWord(m_session);
-        closeWith(m_editPassword.data());
-        addChild(m_editPassword);
-    }
-    return m_editPassword;
+    return showOnce(m_editPassword, [this] {
+        auto *w = new FrmEditPassWord(m_session);
+        closeWith(w);
+        return w;
+    });
 }
 
 FrmAbout *frmMain::showAbout()
 {
-    if (!bringToFront(m_area, m_about.data())) {
-        m_about = new FrmAbout(m_session);
-        closeWith(m_about.data());
-        addChild(m_about, Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    }
-    return m_about;
+    return showOnce(m_about, [this] {
+        auto *w = new FrmAbout(m_session);
+        closeWith(w);
+        return w;
+    }, Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 }
 
 FrmFindAgent *frmMain::showFindAgent()
 {
-    if (!bringToFront(m_area, m_findAgent.data())) {
-        m_findAgent = new FrmFindAgent(m_session);
-        closeWith(m_findAgent.data());
-        connect(m_findAgent, &FrmFindAgent::editRequested, this, &frmMain::editFoundFile);
-        addChild(m_findAgent, Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    }
-    return m_findAgent;
+    return showOnce(m_findAgent, [this] {
+        auto *w = new FrmFindAgent(m_session);
+        closeWith(w);
+        connect(w, &FrmFindAgent::editRequested, this, &frmMain::editFoundFile);
+        return w;
+    }, Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 }
 
 FrmFindNumber *frmMain::showFindNumber()
 {
-    if (!bringToFront(m_area, m_findNumber.data())) {
-        m_findNumber = new FrmFindNumber(m_session);
-        closeWith(m_findNumber.data());
-        addChild(m_findNumber, Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    }
-    return m_findNumber;
+    return showOnce(m_findNumber, [this] {
+        auto *w = new FrmFindNumber(m_session);
+        closeWith(w);
+        return w;
+    }, Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 }
 
 bool frmMain::editFoundFile(qint64 id)

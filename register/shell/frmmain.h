@@ -66,6 +66,10 @@ protected:
 private:
     enum class Placement { Movable, Fixed };
     QMdiSubWindow *addChild(QWidget *child, Qt::WindowFlags extra = {}, Placement placement = Placement::Movable);
+    // The one child window of its kind: brought to the front when it is
+    // open, otherwise made by `make` (which wires it) and added.
+    template<typename W, typename Make>
+    W *showOnce(QPointer<W> &slot, Make make, Qt::WindowFlags extra = {}, Placement placement = Placement::Movable);
     BackupWindow *openBackupWindow(BackupWindow *window);
     void reopenDatabase();
     QAction *command(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &key);

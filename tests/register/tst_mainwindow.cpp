@@ -1,8 +1,11 @@
 #include "platform/testing/testservices.h"
 #include "register/calculator/frmcalculator.h"
 #include "register/files/frmdataparts.h"
+#include "register/files/frmfindagent.h"
+#include "register/files/frmfindnumber.h"
 #include "register/files/frmvalue.h"
 #include "register/shell/frmabout.h"
+#include "register/shell/frmeditpassword.h"
 #include "register/shell/frmmain.h"
 #include "register/shell/registerstore.h"
 #include "register/shell/session.h"
@@ -17,7 +20,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QPointer>
 #include <QTest>
+
+#include <functional>
 #include <QToolBar>
 
 using namespace Qt::StringLiterals;
@@ -158,6 +164,37 @@ private slots:
         QCOMPARE(files->findChild<QLineEdit *>(u"TxtNameAgent"_s)->text(), u"kept"_s);
         QCOMPARE(m_main->mdiArea()->activeSubWindow()->widget(), files);
         QCOMPARE(m_main->mdiArea()->subWindowList().size(), 2);
+    }
+
+    // Each child window exists once: a second command brings it to the
+    // front, and after it is closed the command makes a new one.
+    void childWindowsOpenOnce_data()
+    {
+        QTest::addColumn<int>("which");
+        const char *names[] = {"data parts", "value", "calculator", "password", "about", "find by name", "find by number"};
+        for (int i = 0; i < 7; ++i)
+            QTest::newRow(names[i]) << i;
+    }
+    void childWindowsOpenOnce()
+    {
+        QFETCH(int, which);
+        const std::function<QWidget *()> show[] = {
+            [this] { return m_main->showDataParts(); }, [this] { return m_main->showValue(); },
+            [this] { return m_main->showCalculator(); }, [this] { return m_main->showEditPassWord(); },
+            [this] { return m_main->showAbout(); }, [this] { return m_main->showFindAgent(); },
+            [this] { return m_main->showFindNumber(); },
+        };
+        QPointer<QWidget> first = show[which]();
+        QVERIFY(first);
+        show[(which + 1) % 7](); // another window in front
+        QCOMPARE(show[which](), first.data());
+        QCOMPARE(m_main->mdiArea()->activeSubWindow()->widget(), first.data());
+        const auto count = m_main->mdiArea()->subWindowList().size();
+        m_main->mdiArea()->activeSubWindow()->close();
+        QTRY_VERIFY(first.isNull());
+        QWidget *second = show[which]();
+        QVERIFY(second);
+        QCOMPARE(m_main->mdiArea()->subWindowList().size(), count);
     }
 
     void sysInfo_data()
