@@ -116,7 +116,7 @@ std::optional<QList<MonthFigures>> monthlyFigures(Database &db, QDate from, QDat
     for (QDate m(from.year(), from.month(), 1); m <= to; m = m.addMonths(1))
         months << MonthFigures{m.year(), m.month(), 0, 0};
     const auto indexOf = [&](const QString &yearMonth) -> qsizetype {
-        const QDate d = QDate::fromString(yearMonth + u"-01"_s, u"yyyy-MM-dd"_s);
+        const QDate d = QDate::fromString(yearMonth + u"-01"_s, platform::dates::kStoredDate);
         if (!d.isValid())
             return -1;
         const qsizetype i = qsizetype(d.year() - from.year()) * 12 + (d.month() - from.month());

@@ -1,8 +1,8 @@
 #include "clinic/store/appointments.h"
 
 #include "platform/db/database.h"
-#include "platform/db/likeliteral.h"
 #include "platform/db/dates.h"
+#include "platform/db/likeliteral.h"
 
 #include <QHash>
 #include <QSet>
@@ -22,7 +22,7 @@ const QDate kDayZero(1899, 12, 30);
 
 std::optional<QDateTime> storedDateTime(const QString &text)
 {
-    for (const QString &format : {u"yyyy-MM-dd HH:mm:ss"_s, u"yyyy-MM-ddTHH:mm:ss"_s, u"yyyy-MM-ddTHH:mm:ss.zzz"_s}) {
+    for (const QString &format : {platform::dates::kStoredDateTime, u"yyyy-MM-ddTHH:mm:ss"_s, u"yyyy-MM-ddTHH:mm:ss.zzz"_s}) {
         const QDateTime dt = QDateTime::fromString(text, format);
         if (dt.isValid())
             return dt;
@@ -60,7 +60,7 @@ std::optional<QString> canonicalDay(const QVariant &value)
         return d && d->isValid() ? std::optional(dates::storageText(*d)) : std::nullopt;
     }
     const QString text = value.toString().trimmed();
-    if (const QDate d = QDate::fromString(text.left(10), u"yyyy-MM-dd"_s); d.isValid()
+    if (const QDate d = QDate::fromString(text.left(10), platform::dates::kStoredDate); d.isValid()
         && (text.size() == 10 || storedDateTime(text)))
         return dates::storageText(d);
     if (const auto d = dates::parseDate(text))
@@ -158,7 +158,7 @@ std::optional<qint64> bookAppointment(Database &db, const Appointment &a, DbErro
     const auto day = a.day.trimmed().isEmpty() ? std::optional<QString>() : canonicalDay(a.day);
     if (!a.day.trimmed().isEmpty() && !day)
         return invalid(u"'%1' is not a date."_s.arg(a.day));
-    const QVariant weekday = day ? QVariant(WeekdayName(QDate::fromString(*day, u"yyyy-MM-dd"_s))) : QVariant();
+    const QVariant weekday = day ? QVariant(WeekdayName(QDate::fromString(*day, platform::dates::kStoredDate))) : QVariant();
     platform::Transaction tx(db);
     if (!db.exec(u"INSERT INTO \"tab_date\" (\"bean\", \"tim1\", \"dy\", \"dat\", \"names\") VALUES (?, ?, ?, ?, ?)"_s,
                  {a.bean, hour ? QVariant(*hour) : QVariant(), weekday, day ? QVariant(*day) : QVariant(), a.names},

@@ -13,6 +13,9 @@
 namespace platform::dates {
 
 // Stored forms: they sort and compare as text in date order.
+inline const QString kStoredDate = QStringLiteral("yyyy-MM-dd");
+inline const QString kStoredDateTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+inline const QString kStoredTime = QStringLiteral("HH:mm:ss");
 QString storageText(QDate date);         // "yyyy-MM-dd"
 QString storageText(const QDateTime &dt); // "yyyy-MM-dd HH:mm:ss"
 QString storageText(QTime time);         // "HH:mm:ss"

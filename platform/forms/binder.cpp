@@ -1,7 +1,7 @@
 #include "platform/forms/binder.h"
 
-#include "platform/db/recordsource.h"
 #include "platform/db/dates.h"
+#include "platform/db/recordsource.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -85,7 +85,7 @@ QString Binder::displayText(const QString &column) const
     if (m_source->columnType(column) == u"date"_s && v.typeId() == QMetaType::QString) {
         // Shown as stored only when it is a stored date; pending typed text stays as typed.
         const QString s = v.toString();
-        const QDate d = QDate::fromString(s, u"yyyy-MM-dd"_s);
+        const QDate d = QDate::fromString(s, platform::dates::kStoredDate);
         if (d.isValid())
             return dates::shortDateText(d);
         return s;

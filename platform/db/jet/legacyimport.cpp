@@ -1,6 +1,7 @@
 #include "platform/db/jet/legacyimport.h"
 
 #include "platform/db/database.h"
+#include "platform/db/dates.h"
 #include "platform/db/fileplacement.h"
 #include "platform/db/schemabuilder.h"
 #include "platform/db/sqldialect.h"
@@ -26,8 +27,8 @@ namespace platform {
 
 namespace {
 
-const QString kDateTimeFormat = u"yyyy-MM-dd HH:mm:ss"_s;
-const QString kDateFormat = u"yyyy-MM-dd"_s;
+const QString kDateTimeFormat = dates::kStoredDateTime;
+const QString kDateFormat = dates::kStoredDate;
 const QString kTimeFormat = u"HH:mm:ss"_s;
 
 bool isTextKind(ColumnType type)
