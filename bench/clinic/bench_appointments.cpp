@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 namespace dates = platform::dates;
@@ -140,7 +141,8 @@ void run(qint64 count)
         book->show();
     });
     const double openSql = median([&] {
-        bare.scalar(u"SELECT count(*) FROM tab_date"_s);
+        // Only the time of the bare statements is measured, not their answers.
+        std::ignore = bare.scalar(u"SELECT count(*) FROM tab_date"_s);
         readAll(bare, columns + u" LIMIT "_s + QString::number(kFirstScreen));
         readAll(bare, u"SELECT names FROM tab_Names_date ORDER BY names"_s);
         readAll(bare, u"SELECT Bean FROM tab_Bean"_s);
@@ -193,8 +195,9 @@ void run(qint64 count)
         source->update();
     });
     const double storeSql = median([&] {
-        bare.exec(u"INSERT INTO tab_date (dat, tim1, names) VALUES (?, ?, ?)"_s,
-                  {dates::storageText(next), slotHour(slot++), u"مريض جديد"_s});
+        // Only the time of the bare statement is measured.
+        std::ignore = bare.exec(u"INSERT INTO tab_date (dat, tim1, names) VALUES (?, ?, ?)"_s,
+                                {dates::storageText(next), slotHour(slot++), u"مريض جديد"_s});
     });
     row("storing a new appointment", store.first, store.second, storeSql);
     delete book;

@@ -28,16 +28,19 @@ int main(int argc, char *argv[])
     platform::Database db;
     if (!db.open(dir.filePath(u"bench.db"_s), platform::Database::Options::creating()))
         return 1;
-    db.exec(u"CREATE TABLE person (_rid INTEGER PRIMARY KEY, id INTEGER UNIQUE, names TEXT COLLATE NOCASE, "
-            "tel TEXT, born DATE)"_s);
+    if (!db.exec(u"CREATE TABLE person (_rid INTEGER PRIMARY KEY, id INTEGER UNIQUE, names TEXT COLLATE NOCASE, "
+                 "tel TEXT, born DATE)"_s))
+        return 1;
     QElapsedTimer t;
     t.start();
     {
         platform::Transaction tx(db);
         for (int i = 1; i <= rows; ++i)
-            db.exec(u"INSERT INTO person (id, names, tel, born) VALUES (?, ?, ?, '1980-01-01')"_s,
-                    {i, u"مريض رقم %1"_s.arg(i), u"0933%1"_s.arg(i)});
-        tx.commit();
+            if (!db.exec(u"INSERT INTO person (id, names, tel, born) VALUES (?, ?, ?, '1980-01-01')"_s,
+                         {i, u"مريض رقم %1"_s.arg(i), u"0933%1"_s.arg(i)}))
+                return 1;
+        if (!tx.commit())
+            return 1;
     }
     const double fill = ms(t);
     platform::RecordSource src;
