@@ -188,11 +188,12 @@ void run(qint64 count)
     int slot = 0;
     const auto store = timeBook([&] {
         platform::RecordSource *source = book->Dat_Date;
-        source->addNew();
+        // Only the time is measured here; storing itself is tested elsewhere.
+        std::ignore = source->addNew();
         source->setValue(u"dat"_s, dates::shortDateText(next));
         source->setValue(u"tim1"_s, slotHour(slot++).left(5));
         source->setValue(u"names"_s, u"مريض جديد"_s);
-        source->update();
+        std::ignore = source->update();
     });
     const double storeSql = median([&] {
         // Only the time of the bare statement is measured.

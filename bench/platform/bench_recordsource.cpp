@@ -46,20 +46,25 @@ int main(int argc, char *argv[])
     platform::RecordSource src;
     src.setDatabase(&db);
     src.setTable(u"person"_s, {}, {}, u"id"_s);
-    src.requery();
+    if (!src.requery())
+        return 1;
     const double open = ms(t);
-    src.moveLast();
+    if (!src.moveLast())
+        return 1;
     const QString last = src.value(u"names"_s).toString();
     const double toLast = ms(t);
-    src.moveFirst();
+    if (!src.moveFirst())
+        return 1;
     qsizetype seen = 0;
     for (int i = 0; i < 1000; ++i) {
-        src.moveNext();
+        if (!src.moveNext())
+            return 1;
         seen += src.value(u"names"_s).toString().size(); // a window shows the row it moved to
     }
     const double steps = ms(t) / 1000.0;
     src.setValue(u"tel"_s, u"changed"_s);
-    src.moveNext();
+    if (!src.moveNext())
+        return 1;
     const double store = ms(t);
     std::printf("rows %d: fill %.0f ms, open (re-read) %.1f ms, move last %.2f ms, next %.3f ms, store on move %.2f ms\n",
                 rows, fill, open, toLast, steps, store);
