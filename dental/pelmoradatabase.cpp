@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace dental {
@@ -17,6 +19,13 @@ bool openPelmoraDatabase(platform::Database &db, const QString &path, platform::
 {
     using platform::DbError;
     const bool existed = QFileInfo::exists(path);
+    // An empty file would silently become an empty database, taking the
+    // place of whatever the user meant to open.
+    if (existed && QFileInfo(path).size() == 0) {
+        if (error)
+            *error = DbError::make(DbError::Kind::NotADatabase, u"the file is empty"_s, kEmptyFileCode);
+        return false;
+    }
     if (!existed)
         QDir().mkpath(QFileInfo(path).absolutePath());
     platform::Database::Options options;
@@ -25,6 +34,18 @@ bool openPelmoraDatabase(platform::Database &db, const QString &path, platform::
         return false;
     DbError e;
     if (existed) {
+        // Another program's database holds none of our tables: refused before
+        // anything is written to it, so that it is left as it was.
+        const auto &tables = pelmoraSchema().tables;
+        const bool ours = std::any_of(tables.cbegin(), tables.cend(),
+                                      [&db](const platform::TableDef &t) { return db.hasTable(t.name); });
+        if (!ours) {
+            db.close();
+            if (error)
+                *error = DbError::make(DbError::Kind::NotADatabase, u"none of the program's tables is in the file"_s,
+                                        kForeignFileCode);
+            return false;
+        }
         // A table missing from an existing file is each page's own message,
         // so only the version is checked here; a later program's file is
         // refused and an older one carried forward, or left as it was.
@@ -79,6 +100,15 @@ QString openFailureText(const platform::DbError &error, const QString &path)
                u"بعد. لم يتغير شيء في الملف."_s.arg(file);
         break;
     case Kind::NotADatabase:
+        if (error.nativeCode == kEmptyFileCode) {
+            text = u"الملف «%1» فارغ، فليس فيه بيانات Pelmora. لم يتغير شيء في الملف."_s.arg(file);
+            break;
+        }
+        if (error.nativeCode == kForeignFileCode) {
+            text = u"الملف «%1» ليس ملف بيانات Pelmora: لا يوجد فيه أي جدول من جداول البرنامج، فلعله ملف برنامج "
+                   u"آخر. لم يتغير شيء في الملف."_s.arg(file);
+            break;
+        }
         text = u"الملف «%1» ليس قاعدة بيانات يستطيع البرنامج فتحها. لم يتغير شيء في الملف."_s.arg(file);
         break;
     case Kind::ReadOnly:

@@ -1,7 +1,11 @@
 #include "platform/forms/qtservices.h"
+#include "register/shell/rekeycommand.h"
 #include "register/shell/ruvelleapp.h"
 
 #include <QApplication>
+#include <QTextStream>
+
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -10,6 +14,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     platform::setUpArabicApplication(u"Ruvelle"_s);
     platform::ProductionServices services(u"Ruvelle"_s, u"Data.mdb"_s);
+    if (QCoreApplication::arguments().contains(ruvelle::kRekeyOption)) {
+        QTextStream in(stdin), out(stderr);
+        return ruvelle::runRekeyCommand(services.services(), in, out);
+    }
     int exitCode = -1;
     ruvelle::RuvelleApp ruvelle(services.services(), [&exitCode](int code) {
         exitCode = code;

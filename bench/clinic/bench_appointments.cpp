@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 namespace dates = platform::dates;
@@ -140,7 +141,8 @@ void run(qint64 count)
         book->show();
     });
     const double openSql = median([&] {
-        bare.scalar(u"SELECT count(*) FROM tab_date"_s);
+        // Only the time of the bare statements is measured, not their answers.
+        std::ignore = bare.scalar(u"SELECT count(*) FROM tab_date"_s);
         readAll(bare, columns + u" LIMIT "_s + QString::number(kFirstScreen));
         readAll(bare, u"SELECT names FROM tab_Names_date ORDER BY names"_s);
         readAll(bare, u"SELECT Bean FROM tab_Bean"_s);
@@ -186,15 +188,17 @@ void run(qint64 count)
     int slot = 0;
     const auto store = timeBook([&] {
         platform::RecordSource *source = book->Dat_Date;
-        source->addNew();
+        // Only the time is measured here; storing itself is tested elsewhere.
+        std::ignore = source->addNew();
         source->setValue(u"dat"_s, dates::shortDateText(next));
         source->setValue(u"tim1"_s, slotHour(slot++).left(5));
         source->setValue(u"names"_s, u"مريض جديد"_s);
-        source->update();
+        std::ignore = source->update();
     });
     const double storeSql = median([&] {
-        bare.exec(u"INSERT INTO tab_date (dat, tim1, names) VALUES (?, ?, ?)"_s,
-                  {dates::storageText(next), slotHour(slot++), u"مريض جديد"_s});
+        // Only the time of the bare statement is measured.
+        std::ignore = bare.exec(u"INSERT INTO tab_date (dat, tim1, names) VALUES (?, ?, ?)"_s,
+                                {dates::storageText(next), slotHour(slot++), u"مريض جديد"_s});
     });
     row("storing a new appointment", store.first, store.second, storeSql);
     delete book;

@@ -80,9 +80,12 @@ bool generate(const QString &path, qint64 patients)
         return false;
     }
     platform::Transaction tx(db);
-    db.exec(u"DELETE FROM tab_person"_s);
-    db.exec(u"DELETE FROM tab_visit"_s);
-    db.exec(u"DELETE FROM tab_visit1"_s);
+    if (!db.exec(u"DELETE FROM tab_person"_s))
+        return false;
+    if (!db.exec(u"DELETE FROM tab_visit"_s))
+        return false;
+    if (!db.exec(u"DELETE FROM tab_visit1"_s))
+        return false;
     const QString day = platform::dates::storageText(QDate(2025, 1, 1));
     QSqlQuery person(db.connection());
     person.prepare(u"INSERT INTO tab_person (id, names, tel, age) VALUES (?, ?, ?, ?)"_s);

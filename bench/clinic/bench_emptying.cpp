@@ -29,15 +29,19 @@ bool generate(const QString &path, qint64 patients, qint64 visits)
     platform::Transaction tx(db);
     qint64 key = 0;
     for (qint64 p = 1; p <= patients; ++p) {
-        db.exec(u"INSERT INTO tab_person (id, names) VALUES (?, ?)"_s, {p, u"مريض %1"_s.arg(p)});
+        if (!db.exec(u"INSERT INTO tab_person (id, names) VALUES (?, ?)"_s, {p, u"مريض %1"_s.arg(p)}))
+            return false;
         const qint64 n = visits / patients + (p <= visits % patients ? 1 : 0);
         for (qint64 v = 1; v <= n; ++v) {
             ++key;
-            db.exec(u"INSERT INTO tab_visit (idkey, id_person, num_visit, date_visit, \"4\") VALUES (?, ?, ?, ?, ?)"_s,
-                    {key, p, v, u"2010-01-01"_s, u"صداع"_s});
-            db.exec(u"INSERT INTO tab_visit1 (id_m) VALUES (?)"_s, {key});
+            if (!db.exec(u"INSERT INTO tab_visit (idkey, id_person, num_visit, date_visit, \"4\") VALUES (?, ?, ?, ?, ?)"_s,
+                        {key, p, v, u"2010-01-01"_s, u"صداع"_s}))
+                return false;
+            if (!db.exec(u"INSERT INTO tab_visit1 (id_m) VALUES (?)"_s, {key}))
+                return false;
             if (key % 3 == 0)
-                db.exec(u"INSERT INTO Tab_Medicine_Per (id_m, N_D) VALUES (?, 'Amoxil')"_s, {key});
+                if (!db.exec(u"INSERT INTO Tab_Medicine_Per (id_m, N_D) VALUES (?, 'Amoxil')"_s, {key}))
+                    return false;
         }
     }
     return tx.commit();

@@ -24,12 +24,15 @@ int main(int argc, char **argv)
         if (!clinic::openClinicDatabase(db, clinic::databasePath(t.folder())))
             return 1;
         clinic::ensureRegisterSeeded(db, t.clock.today());
-        db.exec(u"UPDATE tab_person SET names = ?, tel = ?, age = ?, wzen = ?, ZM_Dm = ?, W_fam = ?, work = ?, "
-                "addreess = ?, S_Mardea = ?, THasos_Dwae = ? WHERE id = 1"_s,
-                {u"سعاد محمود الأحمد"_s, u"0944123456"_s, u"34"_s, u"62"_s, u"A +"_s, u"متزوج"_s, u"مدرّسة"_s,
-                 u"حمص - الوعر"_s, u"ربو منذ الطفولة"_s, u"البنسلين"_s});
-        db.exec(u"INSERT INTO tab_work (work) VALUES ('مدرّسة'), ('مهندس')"_s);
-        db.exec(u"INSERT INTO tab_addr (Addr) VALUES ('حمص - الوعر')"_s);
+        if (!db.exec(u"UPDATE tab_person SET names = ?, tel = ?, age = ?, wzen = ?, ZM_Dm = ?, W_fam = ?, work = ?, "
+                    "addreess = ?, S_Mardea = ?, THasos_Dwae = ? WHERE id = 1"_s,
+                    {u"سعاد محمود الأحمد"_s, u"0944123456"_s, u"34"_s, u"62"_s, u"A +"_s, u"متزوج"_s, u"مدرّسة"_s,
+                     u"حمص - الوعر"_s, u"ربو منذ الطفولة"_s, u"البنسلين"_s}))
+            return 1;
+        if (!db.exec(u"INSERT INTO tab_work (work) VALUES ('مدرّسة'), ('مهندس')"_s))
+            return 1;
+        if (!db.exec(u"INSERT INTO tab_addr (Addr) VALUES ('حمص - الوعر')"_s))
+            return 1;
         clinic::addPatient(db, t.clock.today());
     }
     clinic::FrmPerson w(t.services());

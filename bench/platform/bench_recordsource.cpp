@@ -28,35 +28,43 @@ int main(int argc, char *argv[])
     platform::Database db;
     if (!db.open(dir.filePath(u"bench.db"_s), platform::Database::Options::creating()))
         return 1;
-    db.exec(u"CREATE TABLE person (_rid INTEGER PRIMARY KEY, id INTEGER UNIQUE, names TEXT COLLATE NOCASE, "
-            "tel TEXT, born DATE)"_s);
+    if (!db.exec(u"CREATE TABLE person (_rid INTEGER PRIMARY KEY, id INTEGER UNIQUE, names TEXT COLLATE NOCASE, "
+                 "tel TEXT, born DATE)"_s))
+        return 1;
     QElapsedTimer t;
     t.start();
     {
         platform::Transaction tx(db);
         for (int i = 1; i <= rows; ++i)
-            db.exec(u"INSERT INTO person (id, names, tel, born) VALUES (?, ?, ?, '1980-01-01')"_s,
-                    {i, u"مريض رقم %1"_s.arg(i), u"0933%1"_s.arg(i)});
-        tx.commit();
+            if (!db.exec(u"INSERT INTO person (id, names, tel, born) VALUES (?, ?, ?, '1980-01-01')"_s,
+                         {i, u"مريض رقم %1"_s.arg(i), u"0933%1"_s.arg(i)}))
+                return 1;
+        if (!tx.commit())
+            return 1;
     }
     const double fill = ms(t);
     platform::RecordSource src;
     src.setDatabase(&db);
     src.setTable(u"person"_s, {}, {}, u"id"_s);
-    src.requery();
+    if (!src.requery())
+        return 1;
     const double open = ms(t);
-    src.moveLast();
+    if (!src.moveLast())
+        return 1;
     const QString last = src.value(u"names"_s).toString();
     const double toLast = ms(t);
-    src.moveFirst();
+    if (!src.moveFirst())
+        return 1;
     qsizetype seen = 0;
     for (int i = 0; i < 1000; ++i) {
-        src.moveNext();
+        if (!src.moveNext())
+            return 1;
         seen += src.value(u"names"_s).toString().size(); // a window shows the row it moved to
     }
     const double steps = ms(t) / 1000.0;
     src.setValue(u"tel"_s, u"changed"_s);
-    src.moveNext();
+    if (!src.moveNext())
+        return 1;
     const double store = ms(t);
     std::printf("rows %d: fill %.0f ms, open (re-read) %.1f ms, move last %.2f ms, next %.3f ms, store on move %.2f ms\n",
                 rows, fill, open, toLast, steps, store);

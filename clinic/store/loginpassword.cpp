@@ -3,6 +3,8 @@
 #include "platform/db/database.h"
 #include "platform/db/passwordhash.h"
 
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 using platform::Database;
 using platform::DbError;
@@ -42,7 +44,9 @@ std::optional<bool> matches(Database &db, const QString &typed, DbError *error)
                 return true;
         } else if (!rows.value(1).isNull() && stored.compare(typed, Qt::CaseInsensitive) == 0) {
             // A password still in clear text (an old file) is replaced by its hash on first use.
-            db.exec(u"UPDATE \"usysbas\" SET \"bas\" = ? WHERE \"_rid\" = ?"_s,
+            // The password matched, so the login stands; a failed rewrite
+            // leaves the clear text, which is tried again at the next login.
+            std::ignore = db.exec(u"UPDATE \"usysbas\" SET \"bas\" = ? WHERE \"_rid\" = ?"_s,
                     {storedForm(typed), rows.value(0)});
             return true;
         }

@@ -30,6 +30,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 using platform::DbError;
 using platform::Message;
@@ -396,7 +398,9 @@ void Frm_Rep_J::newReport()
         failed(e);
         return;
     }
-    Data2->addNew();
+    // The edits were stored and the rows read again: nothing is pending, so
+    // starting the new row cannot be refused.
+    std::ignore = Data2->addNew();
     static_cast<QLineEdit *>(m_txt.at(8))->setText(QString::number(m_patient));
     static_cast<QLineEdit *>(m_txt.at(2))->setText(platform::dates::shortDateText(m_services.clock.today()));
     m_txt.at(0)->setFocus();

@@ -414,14 +414,15 @@ bool Transaction::commit(DbError *error)
     --m_db.m_transactionDepth;
     if (m_savepoint.isEmpty()) {
         if (!m_db.exec(u"COMMIT"_s, {}, error)) {
-            m_db.exec(u"ROLLBACK"_s);
+            // Best effort: the failed commit is the error the caller hears of.
+            (void)m_db.exec(u"ROLLBACK"_s);
             return false;
         }
         return true;
     }
     if (!m_db.exec(u"RELEASE "_s + m_savepoint, {}, error)) {
-        m_db.exec(u"ROLLBACK TO "_s + m_savepoint);
-        m_db.exec(u"RELEASE "_s + m_savepoint);
+        (void)m_db.exec(u"ROLLBACK TO "_s + m_savepoint);
+        (void)m_db.exec(u"RELEASE "_s + m_savepoint);
         return false;
     }
     return true;
@@ -433,12 +434,14 @@ void Transaction::rollback()
         return;
     m_active = false;
     --m_db.m_transactionDepth;
+    // A rollback has no one to tell of its failure; SQLite ends the
+    // transaction when the connection closes in any case.
     if (m_savepoint.isEmpty()) {
-        m_db.exec(u"ROLLBACK"_s);
+        (void)m_db.exec(u"ROLLBACK"_s);
         return;
     }
-    m_db.exec(u"ROLLBACK TO "_s + m_savepoint);
-    m_db.exec(u"RELEASE "_s + m_savepoint);
+    (void)m_db.exec(u"ROLLBACK TO "_s + m_savepoint);
+    (void)m_db.exec(u"RELEASE "_s + m_savepoint);
 }
 
 } // namespace platform

@@ -51,8 +51,8 @@ public:
 
     // Opens the file shared and writable. A missing file, a file that is not
     // a database of this engine, or an old Jet file fails with the reason.
-    bool open(const QString &path, const Options &options, DbError *error = nullptr);
-    bool open(const QString &path, DbError *error = nullptr) { return open(path, Options{}, error); }
+    [[nodiscard]] bool open(const QString &path, const Options &options, DbError *error = nullptr);
+    [[nodiscard]] bool open(const QString &path, DbError *error = nullptr) { return open(path, Options{}, error); }
     void close();
     bool isOpen() const;
     QString path() const { return m_path; }
@@ -63,7 +63,7 @@ public:
 
     // A statement that returns no rows; the number of rows it changed, or
     // nullopt on failure.
-    std::optional<int> exec(const QString &sql, const QVariantList &params = {}, DbError *error = nullptr);
+    [[nodiscard]] std::optional<int> exec(const QString &sql, const QVariantList &params = {}, DbError *error = nullptr);
     // A statement whose rows are read into a row set (failure: an empty set
     // and the error).
     RowSet query(const QString &sql, const QVariantList &params = {}, DbError *error = nullptr);
@@ -72,7 +72,7 @@ public:
     std::optional<QList<qint64>> integers(const QString &sql, const QVariantList &params = {},
                                           DbError *error = nullptr);
     // The first column of the first row; an invalid QVariant when no row.
-    QVariant scalar(const QString &sql, const QVariantList &params = {}, DbError *error = nullptr);
+    [[nodiscard]] QVariant scalar(const QString &sql, const QVariantList &params = {}, DbError *error = nullptr);
     // The row identity given to the last inserted row.
     qint64 lastInsertId() const { return m_lastInsertId; }
 
@@ -83,14 +83,14 @@ public:
 
     // The largest value of the column over the rows that satisfy the
     // condition (all rows when empty), plus one; 1 when no row qualifies.
-    std::optional<qint64> nextNumber(const QString &table, const QString &column,
+    [[nodiscard]] std::optional<qint64> nextNumber(const QString &table, const QString &column,
                                      const QString &condition = {}, const QVariantList &params = {},
                                      DbError *error = nullptr);
 
     // Writes a compacted copy into a new file; fails when the target exists.
-    bool compactInto(const QString &target, DbError *error = nullptr);
+    [[nodiscard]] bool compactInto(const QString &target, DbError *error = nullptr);
     // "ok" from the engine's integrity check.
-    bool checkIntegrity(DbError *error = nullptr);
+    [[nodiscard]] bool checkIntegrity(DbError *error = nullptr);
 
     // True when the file starts like a Microsoft Jet or ACE database.
     static bool isJetFile(const QString &path);
@@ -131,7 +131,7 @@ public:
     Transaction &operator=(const Transaction &) = delete;
 
     bool isActive() const { return m_active; }
-    bool commit(DbError *error = nullptr);
+    [[nodiscard]] bool commit(DbError *error = nullptr);
     void rollback();
 
 private:

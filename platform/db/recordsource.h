@@ -84,13 +84,13 @@ public:
 
     // Starts a new, empty row; it joins the table (as the last row) when
     // stored. Pending edits are stored first.
-    bool addNew();
+    [[nodiscard]] bool addNew();
     // Writes the pending edits (or the new row) now.
-    bool update(DbError *error = nullptr);
+    [[nodiscard]] bool update(DbError *error = nullptr);
     void cancelUpdate();
     // Deletes the current row. Afterwards there is no current row until a
     // move; moveNext() goes to the row that followed it.
-    bool deleteCurrent(DbError *error = nullptr);
+    [[nodiscard]] bool deleteCurrent(DbError *error = nullptr);
 
     const DbError &lastError() const { return m_lastError; }
     // A model for grids over the same rows and current row.

@@ -11,6 +11,8 @@
 #include <QPixmap>
 #include <QToolButton>
 
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 
 namespace platform {
@@ -158,7 +160,9 @@ void RecordNavigator::ensureRow()
     // left alone.
     if (m_source && !m_source->isReadOnly() && !m_source->columns().isEmpty() && m_source->isEmpty()
         && !m_source->isAdding())
-        m_source->addNew();
+        // An empty source that is not adding holds no pending edits, so
+        // starting the new row has nothing to store and cannot be refused.
+        std::ignore = m_source->addNew();
 }
 
 bool RecordNavigator::requery()

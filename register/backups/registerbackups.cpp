@@ -229,6 +229,57 @@ bool compactDatabase(const QString &programFolder, const QString &password, QStr
     return true;
 }
 
+bool rekeyDatabase(const QString &programFolder, const QString &oldPassword, const QString &newPassword,
+                   const QString &backupFolder, QString *backupPath, QString *error)
+{
+    if (newPassword.isEmpty())
+        return failWith(error, u"The new password is empty."_s);
+    if (newPassword == oldPassword)
+        return failWith(error, u"The new password is the same as the old one."_s);
+    const QString data = databasePath(programFolder);
+    QString why;
+    if (!verifyRegister(data, oldPassword, &why))
+        return failWith(error, why);
+    if (!ensureFolder(backupFolder, error))
+        return false;
+    const QString backup = QDir(backupFolder).filePath(nextBackupName(listBackups(backupFolder, QLocale())));
+    if (!copyBackup(programFolder, oldPassword, backup, error))
+        return false;
+    if (backupPath)
+        *backupPath = backup;
+    const QString temp = tempPath(programFolder);
+    if (QFileInfo::exists(temp) && !QFile::remove(temp))
+        return failWith(error, u"The old file %1 cannot be deleted."_s.arg(native(temp)));
+    QFile::remove(temp + u"-journal"_s);
+    {
+        platform::Database db;
+        platform::DbError e;
+        if (!openRegisterDatabase(db, data, oldPassword, false, &e))
+            return failWith(error, e.message);
+        // The file and the key travel as bound values, never as SQL text.
+        const bool exported = db.exec(u"ATTACH DATABASE ? AS rekeyed KEY ?"_s, {temp, newPassword}, &e)
+            && db.exec(u"SELECT sqlcipher_export('rekeyed')"_s, {}, &e)
+            && db.exec(u"PRAGMA rekeyed.user_version = "_s
+                           + QString::number(db.scalar(u"PRAGMA main.user_version"_s).toInt()),
+                       {}, &e);
+        const bool detached = db.exec(u"DETACH DATABASE rekeyed"_s).has_value();
+        if (!exported || !detached) {
+            db.close();
+            removeTemporary(temp);
+            return failWith(error, e.message);
+        }
+    }
+    if (!verifyRegister(temp, newPassword, &why)) {
+        removeTemporary(temp);
+        return failWith(error, u"The re-encrypted copy is not sound: "_s + why);
+    }
+    if (!replaceFile(temp, data, error)) {
+        removeTemporary(temp);
+        return false;
+    }
+    return true;
+}
+
 bool copyBackup(const QString &programFolder, const QString &password, const QString &targetPath, QString *error,
                 const Progress &progress)
 {

@@ -76,4 +76,12 @@ bool copyBackup(const QString &programFolder, const QString &password, const QSt
 bool restoreBackup(const QString &sourcePath, const QString &programFolder, const QString &password,
                    QString *error = nullptr, const Progress &progress = {});
 
+// Gives Data.mdb of the program folder the password `newPassword`: checks
+// the file opens with `oldPassword`, takes a numbered backup into
+// `backupFolder` first (its path in *backupPath), writes a re-encrypted copy
+// to Temp.Mdb, verifies it with the new password and only then puts it in
+// place. On any failure Data.mdb is as it was.
+bool rekeyDatabase(const QString &programFolder, const QString &oldPassword, const QString &newPassword,
+                   const QString &backupFolder, QString *backupPath = nullptr, QString *error = nullptr);
+
 } // namespace ruvelle::backups

@@ -72,6 +72,17 @@ void keepDatabasePassword(platform::SettingsStore &settings, const QString &pass
     settings.setValue(kPasswordSection, kPasswordKey, password);
 }
 
+bool mayCreateRegister(const platform::SettingsStore &settings)
+{
+    return settings.value(kPasswordSection, kRegisterOpenedKey).isNull();
+}
+
+void noteRegisterOpened(platform::SettingsStore &settings)
+{
+    if (mayCreateRegister(settings))
+        settings.setValue(kPasswordSection, kRegisterOpenedKey, u"1"_s);
+}
+
 QString databasePassword(const platform::SettingsStore &settings, bool *firstRun)
 {
     QString value = settings.value(kPasswordSection, kPasswordKey);

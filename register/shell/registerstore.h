@@ -40,6 +40,16 @@ QString databasePassword(const platform::SettingsStore &settings, bool *firstRun
 // Stores the password once the first run has made its database.
 void keepDatabasePassword(platform::SettingsStore &settings, const QString &password);
 
+// Written once a register has been opened with these settings, so that a
+// later start that finds no Data.mdb refuses instead of putting an empty
+// register in the place of one that went missing.
+inline const QString kRegisterOpenedKey = QStringLiteral("RegisterOpened");
+// True while no register has been opened with these settings: the first
+// run, also when an administrator set the database password beforehand;
+// Data.mdb may then be created, with that password.
+bool mayCreateRegister(const platform::SettingsStore &settings);
+void noteRegisterOpened(platform::SettingsStore &settings);
+
 // Opens Data.mdb. The file is created with its tables and first rows only
 // when `mayCreate` and it does not exist; an existing file is carried forward
 // to the program's version, and never written when it is refused (wrong

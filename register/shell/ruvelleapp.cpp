@@ -48,12 +48,13 @@ bool RuvelleApp::start()
     if (wasJet && firstRun)
         keepDatabasePassword(m_session.services.settings, password);
     platform::DbError e;
-    if (!openRegisterDatabase(m_session.db, path, password, firstRun, &e)) {
+    if (!openRegisterDatabase(m_session.db, path, password, mayCreateRegister(m_session.services.settings), &e)) {
         fail(e, nullptr);
         return false;
     }
     if (firstRun)
         keepDatabasePassword(m_session.services.settings, password);
+    noteRegisterOpened(m_session.services.settings);
     m_intro = new FrmIntro;
     connect(m_intro, &FrmIntro::loginRequested, this, &RuvelleApp::showLogin);
     platform::showMaximizedOnScreen(m_intro);

@@ -28,10 +28,14 @@ int main(int argc, char *argv[])
         platform::Database db;
         if (!dental::openPelmoraDatabase(db, services.file(u"Pelmora.mdb"_s)))
             return 1;
-        db.exec(u"INSERT INTO \"قاعدة الاسماء\" (\"إسم المريض\") VALUES ('سالم أحمد'), ('هدى علي')"_s);
-        db.exec(u"INSERT INTO \"جدول1\" VALUES (NULL, 'ذكر', '42', 'بغداد', '07701234567', 'متزوج')"_s);
-        db.exec(u"INSERT INTO \"جدول2\" VALUES (NULL, 'ارتفاع ضغط الدم')"_s);
-        db.exec(u"INSERT INTO \"جدول3\" VALUES (NULL, 'التهاب اللثة')"_s);
+        if (!db.exec(u"INSERT INTO \"قاعدة الاسماء\" (\"إسم المريض\") VALUES ('سالم أحمد'), ('هدى علي')"_s))
+            return 1;
+        if (!db.exec(u"INSERT INTO \"جدول1\" VALUES (NULL, 'ذكر', '42', 'بغداد', '07701234567', 'متزوج')"_s))
+            return 1;
+        if (!db.exec(u"INSERT INTO \"جدول2\" VALUES (NULL, 'ارتفاع ضغط الدم')"_s))
+            return 1;
+        if (!db.exec(u"INSERT INTO \"جدول3\" VALUES (NULL, 'التهاب اللثة')"_s))
+            return 1;
     }
     dental::Pelmora program(services.services());
     program.setEndHandler([](int) {});

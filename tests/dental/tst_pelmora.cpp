@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -746,6 +747,19 @@ void TestPelmora::refusedFileEndsOrderly_data()
     QTest::newRow("jet") << jet << u"Jet"_s;
     QTest::newRow("not-a-database") << QByteArray("just some text, not a database\n").repeated(100)
                                     << u"ليس قاعدة بيانات"_s;
+    QTest::newRow("zero-bytes") << QByteArray() << u"فارغ"_s;
+    // Another program's database: tables, but none of Pelmora's.
+    QTemporaryDir dir;
+    const QString other = dir.filePath(u"other.db"_s);
+    {
+        platform::Database db;
+        QVERIFY(db.open(other, platform::Database::Options::creating()));
+        QVERIFY_EXEC(db, u"CREATE TABLE accounts (name TEXT)"_s);
+        QVERIFY_EXEC(db, u"INSERT INTO accounts VALUES ('x')"_s);
+    }
+    QFile f(other);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QTest::newRow("another-programs-database") << f.readAll() << u"ليس ملف بيانات Pelmora"_s;
 }
 
 void TestPelmora::refusedFileEndsOrderly()

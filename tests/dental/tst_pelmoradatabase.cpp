@@ -12,6 +12,28 @@
 using namespace Qt::StringLiterals;
 using Kind = platform::DbError::Kind;
 
+namespace {
+
+// The bytes of a database another program made: none of Pelmora's tables.
+QByteArray otherDatabase()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"other.db"_s);
+    {
+        platform::Database db;
+        if (!db.open(path, platform::Database::Options::creating()))
+            return {};
+        if (!db.exec(u"CREATE TABLE patients (name TEXT)"_s) || !db.exec(u"INSERT INTO patients VALUES ('x')"_s))
+            return {};
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+} // namespace
+
 class TestPelmoraDatabase : public QObject {
     Q_OBJECT
 private slots:
@@ -68,6 +90,10 @@ void TestPelmoraDatabase::refusesFiles_data()
     jet.replace(4, 15, "Standard Jet DB");
     QTest::newRow("jet") << jet << int(Kind::LegacyFormat);
     QTest::newRow("text-file") << QByteArray(4096, 'x') << int(Kind::NotADatabase);
+    QTest::newRow("zero-bytes") << QByteArray() << int(Kind::NotADatabase);
+    const QByteArray other = otherDatabase();
+    QVERIFY(other.startsWith("SQLite format 3"));
+    QTest::newRow("another-programs-database") << other << int(Kind::NotADatabase);
 }
 
 void TestPelmoraDatabase::refusesFiles()
@@ -110,6 +136,11 @@ void TestPelmoraDatabase::messagesCarryTheDetail()
     const QString lrm(QChar(0x200E));
     QVERIFY(text.endsWith(u"\n"_s + lrm + u"engine says jet"_s + lrm));
     const auto missing = platform::DbError::make(Kind::MissingTable, u"no such table: جدول2"_s);
+    // A file that is not the program's own says so, not just "not a database".
+    const auto notOurs = platform::DbError::make(Kind::NotADatabase, u"none"_s, dental::kForeignFileCode);
+    QVERIFY(dental::openFailureText(notOurs, u"/x/Pelmora.mdb"_s).contains(u"ليس ملف بيانات Pelmora"_s));
+    const auto empty = platform::DbError::make(Kind::NotADatabase, u"empty"_s, dental::kEmptyFileCode);
+    QVERIFY(dental::openFailureText(empty, u"/x/Pelmora.mdb"_s).contains(u"فارغ"_s));
     QVERIFY(dental::missingTableText(u"جدول2"_s, missing, u"/x/Pelmora.mdb"_s)
                 .endsWith(u"\n"_s + lrm + u"no such table: جدول2"_s + lrm));
     // A store failure says in Arabic what the engine's words mean, then gives them.

@@ -102,7 +102,6 @@ private slots:
         QTest::addColumn<QString>("says");
         QByteArray jet(2048, '\0');
         jet.replace(4, 15, "Standard Jet DB");
-        QTest::newRow("missing") << QByteArray() << u"velquard"_s << u"غير موجود"_s;
         QTest::newRow("jet") << jet << u"velquard"_s << u"(Jet)"_s;
         QTest::newRow("garbage") << QByteArray("plain words, no database\n").repeated(50) << QString()
                                  << u"ليس قاعدة بيانات"_s;
@@ -131,6 +130,63 @@ private slots:
         QCOMPARE(m_t->messages.last().icon, Message::Icon::Stop);
         QCOMPARE(digest(dbPath()), before);
         QCOMPARE(QFile::exists(dbPath()), !bytes.isEmpty());
+        QVERIFY(!m_app->login());
+    }
+
+    // An administrator's key set before the first start makes the new
+    // register with that key, and leaves the setting as it was.
+    void firstRunTakesTheSetKey_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("own-key") << u"Kh9#مفتاح خاص"_s;
+        QTest::newRow("default-key-written-out") << u"velquard"_s;
+    }
+    void firstRunTakesTheSetKey()
+    {
+        QFETCH(QString, key);
+        m_t->settings.setValue(u"Database"_s, u"DatabasePassword"_s, key);
+        QVERIFY(start());
+        QCOMPARE(m_t->messages.count(), 0);
+        QVERIFY(m_ended.isEmpty());
+        QVERIFY(m_app->login()->isVisible());
+        QCOMPARE(m_t->settings.value(u"Database"_s, u"DatabasePassword"_s), key);
+        m_app.reset();
+        platform::Database db;
+        platform::DbError e;
+        QVERIFY2(ruvelle::openRegisterDatabase(db, dbPath(), key, false, &e), qPrintable(e.message));
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM \"TablePassWord\""_s).toInt(), 1);
+        db.close();
+        if (key != u"velquard"_s)
+            QVERIFY(!ruvelle::openRegisterDatabase(db, dbPath(), u"velquard"_s, false));
+    }
+
+    // A register that went missing after it was used is not made again,
+    // empty, in its place.
+    void vanishedRegisterIsNotRemade_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("default-key") << QString();
+        QTest::newRow("own-key") << u"Kh9#مفتاح خاص"_s;
+    }
+    void vanishedRegisterIsNotRemade()
+    {
+        QFETCH(QString, key);
+        if (!key.isEmpty())
+            m_t->settings.setValue(u"Database"_s, u"DatabasePassword"_s, key);
+        QVERIFY(start());
+        m_app.reset();
+        QVERIFY(QFile::remove(dbPath()));
+        QVERIFY(!start());
+        QCOMPARE(m_ended, QList<int>{1});
+        QCOMPARE(m_t->messages.count(), 1);
+        const QString text = m_t->messages.last().text;
+        QVERIFY2(text.contains(u"غير موجود"_s), qPrintable(text));
+        QVERIFY(!text.contains(u"velquard"_s));
+        int english = 0;
+        QVERIFY2(engineLinesMarked(text, &english), qPrintable(text));
+        QVERIFY(english > 0);
+        QCOMPARE(m_t->messages.last().icon, Message::Icon::Stop);
+        QVERIFY(!QFile::exists(dbPath()));
         QVERIFY(!m_app->login());
     }
 

@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 
 namespace clinic::sheet {
@@ -205,7 +207,9 @@ void PrescriptionPane::toolbarCommand(const QString &key)
     purgePlaceholders(true);
     platform::RecordSource *src = m_datMedicine;
     if (key == u"add"_s) {
-        src->addNew();
+        // purgePlaceholders stored the pending row first and handed a refusal
+        // to the grid's owner; the same refusal here has nothing more to say.
+        std::ignore = src->addNew();
         closeCatalogue();
         emit phraseListCloseRequested();
         m_grid->setFocus();

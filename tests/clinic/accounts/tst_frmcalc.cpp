@@ -96,7 +96,7 @@ private:
         auto *model = grid->model();
         for (const auto &[col, text] : cells)
             QVERIFY(model->setData(model->index(row, column(grid->source(), col)), text));
-        grid->source()->update();
+        QVERIFY(grid->source()->update());
         QCoreApplication::processEvents();
     }
     // Runs `inside` on the modal dialog that `open` shows, then closes it.

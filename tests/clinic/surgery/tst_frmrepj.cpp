@@ -287,9 +287,9 @@ private Q_SLOTS:
         QCOMPARE(dbcb->count(), 1);
         m_onDialog = [](QDialog &dialog) {
             auto &list = static_cast<clinic::Frm_Hosp &>(dialog);
-            list.Data1->addNew();
+            QVERIFY(list.Data1->addNew());
             list.Data1->setValue(u"names"_s, u"مشفى الأسد الجامعي"_s);
-            list.Data1->update();
+            QVERIFY(list.Data1->update());
         };
         control<QPushButton>(w.get(), u"Command1"_s)->click();
         QCOMPARE(m_dialogsRun, QStringList{u"Frm_Hosp"_s});
@@ -301,7 +301,7 @@ private Q_SLOTS:
             auto &list = static_cast<clinic::Frm_Hosp &>(dialog);
             list.Data1->moveFirst();
             list.Data1->setValue(u"names"_s, u"Renamed"_s);
-            list.Data1->update();
+            QVERIFY(list.Data1->update());
         };
         control<QPushButton>(w.get(), u"Command1"_s)->click();
         QVERIFY(dbcb->findText(u"Renamed"_s) < 0);
