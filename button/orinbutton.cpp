@@ -38,9 +38,7 @@ quint32 readColor(const OrinPropertyBag &bag, const QString &name, quint32 fallb
 
 } // namespace
 
-orinButton::orinButton(QWidget *parent)
-    : QWidget(parent)
-    , m_tmr(new QTimer(this))
+orinButton::orinButton(QWidget *parent) : QWidget(parent), m_tmr(new QTimer(this))
 {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true); // MouseMove is raised with no button held, too
@@ -213,27 +211,20 @@ QMetaObject::Connection orinButton::connectEvent(int eventNumber, QObject *conte
         handler({QVariant::fromValue(code), QVariant::fromValue(shift)});
     };
     const auto mouse = [handler](short button, short shift, float x, float y) {
-        handler({QVariant::fromValue(button), QVariant::fromValue(shift), QVariant::fromValue(x),
-                 QVariant::fromValue(y)});
+        handler(
+            {QVariant::fromValue(button), QVariant::fromValue(shift), QVariant::fromValue(x), QVariant::fromValue(y)});
     };
     switch (eventNumber) {
-    case OrinButtonEvent::Click:
-        return connect(this, &orinButton::Click, context, [handler] { handler({}); });
-    case OrinButtonEvent::KeyDown:
-        return connect(this, &orinButton::KeyDown, context, key);
+    case OrinButtonEvent::Click: return connect(this, &orinButton::Click, context, [handler] { handler({}); });
+    case OrinButtonEvent::KeyDown: return connect(this, &orinButton::KeyDown, context, key);
     case OrinButtonEvent::KeyPress:
         return connect(this, &orinButton::KeyPress, context,
                        [handler](short ascii) { handler({QVariant::fromValue(ascii)}); });
-    case OrinButtonEvent::KeyUp:
-        return connect(this, &orinButton::KeyUp, context, key);
-    case OrinButtonEvent::MouseDown:
-        return connect(this, &orinButton::MouseDown, context, mouse);
-    case OrinButtonEvent::MouseMove:
-        return connect(this, &orinButton::MouseMove, context, mouse);
-    case OrinButtonEvent::MouseUp:
-        return connect(this, &orinButton::MouseUp, context, mouse);
-    default:
-        return {};
+    case OrinButtonEvent::KeyUp: return connect(this, &orinButton::KeyUp, context, key);
+    case OrinButtonEvent::MouseDown: return connect(this, &orinButton::MouseDown, context, mouse);
+    case OrinButtonEvent::MouseMove: return connect(this, &orinButton::MouseMove, context, mouse);
+    case OrinButtonEvent::MouseUp: return connect(this, &orinButton::MouseUp, context, mouse);
+    default: return {};
     }
 }
 

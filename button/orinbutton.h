@@ -18,8 +18,7 @@ class QTimer;
 // persistent back buffer: a vertical gradient, a two-pixel bevel, a thin
 // black outline and a centred, word-wrapped caption. It lights up while the
 // pointer is over it (a 20 ms poll) and looks sunken while pressed.
-class ORIN_VASKO_EXPORT orinButton : public QWidget, public OrinControl
-{
+class ORIN_VASKO_EXPORT orinButton : public QWidget, public OrinControl {
     Q_OBJECT
     Q_INTERFACES(OrinControl)
     Q_PROPERTY(uint BackColor READ backColor WRITE setBackColor)
@@ -102,8 +101,7 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
-    struct MouseArgs
-    {
+    struct MouseArgs {
         short button = 0;
         short shift = 0;
         float x = 0;

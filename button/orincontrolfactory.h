@@ -32,8 +32,7 @@ enum : int { Click = 1, KeyDown, KeyPress, KeyUp, MouseDown, MouseMove, MouseUp 
 // Where a host keeps a control's saved properties between sessions. The
 // control writes only values that differ from their defaults and reads every
 // property with its default.
-class OrinPropertyBag
-{
+class OrinPropertyBag {
 public:
     virtual ~OrinPropertyBag() = default;
     virtual QVariant readProperty(const QString &name, const QVariant &defaultValue) const = 0;
@@ -42,11 +41,10 @@ public:
 
 // A bag held in memory, for hosts that serialise the values themselves
 // (a QVariantMap streams through QDataStream, fonts and pictures included).
-class OrinMemoryPropertyBag final : public OrinPropertyBag
-{
+class OrinMemoryPropertyBag final : public OrinPropertyBag {
 public:
     OrinMemoryPropertyBag() = default;
-    explicit OrinMemoryPropertyBag(QVariantMap values) : m_values(std::move(values)) {}
+    explicit OrinMemoryPropertyBag(QVariantMap values) : m_values(std::move(values)) { }
 
     QVariant readProperty(const QString &name, const QVariant &defaultValue) const override
     {
@@ -64,8 +62,7 @@ private:
 // One created control, as the host sees it. The QWidget it belongs to is what
 // the host places in its window; properties are also reachable by their
 // names through QObject::setProperty/property ("Caption", "BackColor", ...).
-class OrinControl
-{
+class OrinControl {
 public:
     virtual ~OrinControl() = default;
 
@@ -81,11 +78,13 @@ public:
     // Calls handler with the event's arguments in their order, for as long as
     // context lives. Returns an invalid connection for an unknown number.
     virtual QMetaObject::Connection connectEvent(int eventNumber, QObject *context,
-                                                 std::function<void(const QVariantList &)> handler) = 0;
+                                                 std::function<void(const QVariantList &)> handler)
+        = 0;
     // Calls handler with the saved name of every property a setter changed,
     // so that the host knows to save its window again.
     virtual QMetaObject::Connection connectPropertyChanged(QObject *context,
-                                                           std::function<void(const QString &)> handler) = 0;
+                                                           std::function<void(const QString &)> handler)
+        = 0;
 };
 
 #define OrinControl_iid "org.orin-vasko.OrinControl/1.0"
@@ -93,8 +92,7 @@ Q_DECLARE_INTERFACE(OrinControl, OrinControl_iid)
 
 // The root object of the library: lists the class identifiers it serves and
 // creates controls by them.
-class OrinControlFactory
-{
+class OrinControlFactory {
 public:
     virtual ~OrinControlFactory() = default;
 

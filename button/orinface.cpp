@@ -11,12 +11,9 @@ namespace orin {
 LookShifts lookShifts(Look look)
 {
     switch (look) {
-    case Look::Hover:
-        return {-30, -10, -5, 60, 55};
-    case Look::Pressed:
-        return {40, 25, 12, -10, -5};
-    case Look::Normal:
-        break;
+    case Look::Hover: return {-30, -10, -5, 60, 55};
+    case Look::Pressed: return {40, 25, 12, -10, -5};
+    case Look::Normal: break;
     }
     return {-20, -10, -5, 60, 55};
 }
@@ -34,36 +31,36 @@ SystemColorSource systemColorSource(quint32 index)
     using P = QPalette;
     const auto active = [](P::ColorRole role) { return SystemColorSource{true, P::Active, role}; };
     switch (index) {
-    case 0: return active(P::Button);           // scroll bar
-    case 1: return active(P::Dark);             // desktop
-    case 2: return active(P::Highlight);        // active caption
-    case 3: return active(P::Mid);              // inactive caption
-    case 4: return active(P::Window);           // menu
-    case 5: return active(P::Base);             // window
-    case 6: return active(P::Shadow);           // window frame
-    case 7: return active(P::WindowText);       // menu text
-    case 8: return active(P::Text);             // window text
-    case 9: return active(P::HighlightedText);  // caption text
-    case 10: return active(P::Window);          // active border
-    case 11: return active(P::Window);          // inactive border
-    case 12: return active(P::Mid);             // application workspace
-    case 13: return active(P::Highlight);       // highlight
+    case 0: return active(P::Button); // scroll bar
+    case 1: return active(P::Dark); // desktop
+    case 2: return active(P::Highlight); // active caption
+    case 3: return active(P::Mid); // inactive caption
+    case 4: return active(P::Window); // menu
+    case 5: return active(P::Base); // window
+    case 6: return active(P::Shadow); // window frame
+    case 7: return active(P::WindowText); // menu text
+    case 8: return active(P::Text); // window text
+    case 9: return active(P::HighlightedText); // caption text
+    case 10: return active(P::Window); // active border
+    case 11: return active(P::Window); // inactive border
+    case 12: return active(P::Mid); // application workspace
+    case 13: return active(P::Highlight); // highlight
     case 14: return active(P::HighlightedText); // highlighted text
-    case 15: return active(P::Button);          // button face
-    case 16: return active(P::Dark);            // button shadow
+    case 15: return active(P::Button); // button face
+    case 16: return active(P::Dark); // button shadow
     case 17: return {true, P::Disabled, P::Text}; // grey text
-    case 18: return active(P::ButtonText);      // button text
+    case 18: return active(P::ButtonText); // button text
     case 19: return {true, P::Disabled, P::WindowText}; // inactive caption text
-    case 20: return active(P::Light);           // button highlight
-    case 21: return active(P::Shadow);          // 3-D dark shadow
-    case 22: return active(P::Midlight);        // 3-D light
-    case 23: return active(P::ToolTipText);     // tool tip text
-    case 24: return active(P::ToolTipBase);     // tool tip background
-    case 26: return active(P::Link);            // hot-tracked item
-    case 27: return active(P::Highlight);       // gradient of the active caption
-    case 28: return active(P::Mid);             // gradient of the inactive caption
-    case 29: return active(P::Highlight);       // menu highlight
-    case 30: return active(P::Window);          // menu bar
+    case 20: return active(P::Light); // button highlight
+    case 21: return active(P::Shadow); // 3-D dark shadow
+    case 22: return active(P::Midlight); // 3-D light
+    case 23: return active(P::ToolTipText); // tool tip text
+    case 24: return active(P::ToolTipBase); // tool tip background
+    case 26: return active(P::Link); // hot-tracked item
+    case 27: return active(P::Highlight); // gradient of the active caption
+    case 28: return active(P::Mid); // gradient of the inactive caption
+    case 29: return active(P::Highlight); // menu highlight
+    case 30: return active(P::Window); // menu bar
     default: return {false, P::Active, P::NoRole};
     }
 }
@@ -146,14 +143,10 @@ QList<FaceLine> gradientLines(int w, int h, quint32 base, Look look)
 QList<FaceLine> bevelLines(int w, int h, const FaceColors &c)
 {
     return {
-        {QPoint(2, 1), QPoint(w - 2, 1), c.l1},
-        {QPoint(2, 2), QPoint(w - 2, 2), c.l2},
-        {QPoint(1, 2), QPoint(1, h - 2), c.l1},
-        {QPoint(2, 2), QPoint(2, h - 2), c.l2},
-        {QPoint(2, h - 2), QPoint(w - 2, h - 2), c.d1},
-        {QPoint(2, h - 3), QPoint(w - 2, h - 3), c.d2},
-        {QPoint(w - 2, 2), QPoint(w - 2, h - 2), c.d1},
-        {QPoint(w - 3, 2), QPoint(w - 3, h - 2), c.d2},
+        {QPoint(2, 1), QPoint(w - 2, 1), c.l1},         {QPoint(2, 2), QPoint(w - 2, 2), c.l2},
+        {QPoint(1, 2), QPoint(1, h - 2), c.l1},         {QPoint(2, 2), QPoint(2, h - 2), c.l2},
+        {QPoint(2, h - 2), QPoint(w - 2, h - 2), c.d1}, {QPoint(2, h - 3), QPoint(w - 2, h - 3), c.d2},
+        {QPoint(w - 2, 2), QPoint(w - 2, h - 2), c.d1}, {QPoint(w - 3, 2), QPoint(w - 3, h - 2), c.d2},
     };
 }
 
@@ -190,8 +183,7 @@ bool insideRounded(int px, int py, QSize size, QSize corner)
 
 // First and last pixel of each row inside the shape; first > last for a row
 // with none. The shape is symmetric, so the last mirrors the first.
-struct Span
-{
+struct Span {
     int first;
     int last;
     bool empty() const { return first > last; }
@@ -350,10 +342,10 @@ qint16 mouseButtonCode(Qt::MouseButtons buttons)
 bool cursorShapeFor(qint16 mousePointer, Qt::CursorShape *shape)
 {
     static constexpr Qt::CursorShape shapes[] = {
-        Qt::ArrowCursor,     Qt::ArrowCursor,      Qt::CrossCursor,     Qt::IBeamCursor,
-        Qt::ArrowCursor,     Qt::SizeAllCursor,    Qt::SizeBDiagCursor, Qt::SizeVerCursor,
-        Qt::SizeFDiagCursor, Qt::SizeHorCursor,    Qt::UpArrowCursor,   Qt::WaitCursor,
-        Qt::ForbiddenCursor, Qt::BusyCursor,       Qt::WhatsThisCursor, Qt::SizeAllCursor,
+        Qt::ArrowCursor,     Qt::ArrowCursor,   Qt::CrossCursor,     Qt::IBeamCursor,
+        Qt::ArrowCursor,     Qt::SizeAllCursor, Qt::SizeBDiagCursor, Qt::SizeVerCursor,
+        Qt::SizeFDiagCursor, Qt::SizeHorCursor, Qt::UpArrowCursor,   Qt::WaitCursor,
+        Qt::ForbiddenCursor, Qt::BusyCursor,    Qt::WhatsThisCursor, Qt::SizeAllCursor,
     };
     if (mousePointer <= PointerDefault || mousePointer >= qint16(std::size(shapes)))
         return false;

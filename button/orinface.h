@@ -28,8 +28,7 @@ enum class Look { Normal, Hover, Pressed };
 
 // The shifts of one look: the base from BackColor, then the four bevel
 // colours from the base. Positive darkens, negative lightens.
-struct LookShifts
-{
+struct LookShifts {
     int base;
     int topLeftOuter;
     int topLeftInner;
@@ -38,8 +37,7 @@ struct LookShifts
 };
 ORIN_VASKO_EXPORT LookShifts lookShifts(Look look);
 
-struct FaceColors
-{
+struct FaceColors {
     quint32 base;
     quint32 l1; // top/left outer
     quint32 l2; // top/left inner
@@ -49,8 +47,7 @@ struct FaceColors
 ORIN_VASKO_EXPORT FaceColors faceColors(quint32 backRgb, Look look);
 
 // Where a system colour lives in a Qt palette.
-struct SystemColorSource
-{
+struct SystemColorSource {
     bool known;
     QPalette::ColorGroup group;
     QPalette::ColorRole role;
@@ -78,8 +75,7 @@ ORIN_VASKO_EXPORT float gradientStep(int h, Look look);
 ORIN_VASKO_EXPORT qint16 roundHalfEven16(float value);
 
 // A straight line between two pixels, both ends drawn, in either direction.
-struct FaceLine
-{
+struct FaceLine {
     QPoint from;
     QPoint to;
     quint32 color;

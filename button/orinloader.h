@@ -59,8 +59,8 @@ inline QWidget *createControl(const QString &folder, const QString &classId, QWi
     // The metadata stands where a component registry would: it says which
     // classes the file serves, without running its code.
     bool listed = false;
-    const QJsonArray classes =
-        meta.value(QLatin1String("MetaData")).toObject().value(QLatin1String("classes")).toArray();
+    const QJsonArray classes
+        = meta.value(QLatin1String("MetaData")).toObject().value(QLatin1String("classes")).toArray();
     for (const auto &entry : classes)
         listed = listed
             || entry.toObject().value(QLatin1String("classId")).toString().compare(classId, Qt::CaseInsensitive) == 0;

@@ -6,8 +6,7 @@
 
 // The library's root object, the one QPluginLoader hands a host: it serves
 // the class identifiers listed in orin_vasko.json.
-class OrinVaskoPlugin : public QObject, public OrinControlFactory
-{
+class OrinVaskoPlugin : public QObject, public OrinControlFactory {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID OrinControlFactory_iid FILE "orin_vasko.json")
     Q_INTERFACES(OrinControlFactory)

@@ -42,8 +42,8 @@ Form2::Form2(platform::Services &services, platform::Database &db, QWidget *pare
     const struct {
         int box;
         QString label;
-    } fields[] = {{2, names::kSex}, {3, names::kAge}, {4, names::kResidence}, {5, names::kPhone},
-                  {6, names::kMaritalStatus}};
+    } fields[]
+        = {{2, names::kSex}, {3, names::kAge}, {4, names::kResidence}, {5, names::kPhone}, {6, names::kMaritalStatus}};
     int labelNumber = 4;
     for (const auto &f : fields) {
         grid->addWidget(caption(u"Label%1"_s.arg(labelNumber++), f.label, Qt::yellow, 12), row, 0);

@@ -43,10 +43,10 @@ Form3::Form3(platform::Services &services, platform::Database &db, QWidget *pare
         QString save, back, exit, search;
     };
     const Half halves[2] = {
-        {m_text1, m_data[3], names::kPreviousIllnesses, m_text2, m_data[1], u"Command1"_s, u"Command7"_s,
-         u"Command3"_s, u"Command2"_s},
-        {m_text3, m_data[4], names::kRecentIllnesses, m_text4, m_data[2], u"Command4"_s, u"Command8"_s,
-         u"Command6"_s, u"Command5"_s},
+        {m_text1, m_data[3], names::kPreviousIllnesses, m_text2, m_data[1], u"Command1"_s, u"Command7"_s, u"Command3"_s,
+         u"Command2"_s},
+        {m_text3, m_data[4], names::kRecentIllnesses, m_text4, m_data[2], u"Command4"_s, u"Command8"_s, u"Command6"_s,
+         u"Command5"_s},
     };
 
     auto *body = new QHBoxLayout;

@@ -136,12 +136,11 @@ void Form4::computeRemaining()
         const std::optional<Amount> amount = readExactAmount(inputs[i].box->text(), &why);
         if (!amount) {
             const QString text = why == AmountError::TooLarge
-                                     ? u"المبلغ في خانة «%1» أكبر مما تحسبه هذه الصفحة. اكتب %2 رقماً على الأكثر قبل الفاصلة و%3 بعدها."_s
-                                           .arg(inputs[i].caption)
-                                           .arg(kMaxWholeDigits)
-                                           .arg(kMaxDecimals)
-                                     : u"ما كتبته في خانة «%1» ليس رقماً. اكتب المبلغ بالأرقام فقط."_s.arg(
-                                           inputs[i].caption);
+                ? u"المبلغ في خانة «%1» أكبر مما تحسبه هذه الصفحة. اكتب %2 رقماً على الأكثر قبل الفاصلة و%3 بعدها."_s
+                      .arg(inputs[i].caption)
+                      .arg(kMaxWholeDigits)
+                      .arg(kMaxDecimals)
+                : u"ما كتبته في خانة «%1» ليس رقماً. اكتب المبلغ بالأرقام فقط."_s.arg(inputs[i].caption);
             services().messages.inform(text, u"Pelmora"_s, platform::Message::Icon::Exclamation, this);
             inputs[i].box->setFocus();
             inputs[i].box->selectAll();

@@ -37,8 +37,7 @@ bool Pelmora::start()
         return false;
     platform::DbError error;
     if (!openPelmoraDatabase(m_db, databasePath(), &error)) {
-        m_services.messages.inform(openFailureText(error, databasePath()), u"Pelmora"_s,
-                                   platform::Message::Icon::Stop);
+        m_services.messages.inform(openFailureText(error, databasePath()), u"Pelmora"_s, platform::Message::Icon::Stop);
         return false;
     }
     m_form1 = std::make_unique<Form1>(m_services, m_db);
@@ -71,8 +70,8 @@ void Pelmora::showPage(Page *page)
 void Pelmora::showMenu()
 {
     m_form1->showPage();
-    for (Page *page : {static_cast<Page *>(m_form2.get()), static_cast<Page *>(m_form3.get()),
-                       static_cast<Page *>(m_form4.get())})
+    for (Page *page :
+         {static_cast<Page *>(m_form2.get()), static_cast<Page *>(m_form3.get()), static_cast<Page *>(m_form4.get())})
         page->hide();
 }
 

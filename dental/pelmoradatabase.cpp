@@ -43,7 +43,7 @@ bool openPelmoraDatabase(platform::Database &db, const QString &path, platform::
             db.close();
             if (error)
                 *error = DbError::make(DbError::Kind::NotADatabase, u"none of the program's tables is in the file"_s,
-                                        kForeignFileCode);
+                                       kForeignFileCode);
             return false;
         }
         // A table missing from an existing file is each page's own message,
@@ -122,9 +122,7 @@ QString openFailureText(const platform::DbError &error, const QString &path)
     case Kind::Busy:
         text = u"قاعدة البيانات «%1» مشغولة ببرنامج آخر. أغلقه ثم شغل البرنامج مرة أخرى."_s.arg(file);
         break;
-    default:
-        text = u"تعذر فتح قاعدة البيانات «%1». "_s.arg(file) + platform::dbErrorSentence(error.kind);
-        break;
+    default: text = u"تعذر فتح قاعدة البيانات «%1». "_s.arg(file) + platform::dbErrorSentence(error.kind); break;
     }
     return withEngineLine(text + u"\nسيغلق البرنامج الآن."_s, error);
 }

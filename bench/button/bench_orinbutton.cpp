@@ -9,8 +9,7 @@
 
 using namespace Qt::StringLiterals;
 
-class BenchOrinButton : public QObject
-{
+class BenchOrinButton : public QObject {
     Q_OBJECT
 
 private slots:
@@ -31,7 +30,8 @@ void BenchOrinButton::pollTickWithoutChange()
     QCursor::setPos(button->mapToGlobal(QPoint(10, 10)));
     button->pollHover();
     const int draws = button->faceDraws();
-    QBENCHMARK {
+    QBENCHMARK
+    {
         button->pollHover();
     }
     QCOMPARE(button->faceDraws(), draws);
@@ -53,7 +53,8 @@ void BenchOrinButton::faceRedraw()
     button->resize(size);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QBENCHMARK {
+    QBENCHMARK
+    {
         button->setCaption(u"طباعة القائمة"_s);
     }
 }

@@ -40,12 +40,13 @@ int main(int argc, char **argv)
         const QStringList days{u"السبت"_s, u"الأحد"_s, u"الاثنين"_s, u"الثلاثاء"_s, u"الأربعاء"_s, u"الخميس"_s};
         for (int i = 0; i < count; ++i)
             if (!db.exec(u"INSERT INTO tab_date (bean, tim1, dy, dat, names) VALUES (?, ?, ?, ?, ?)"_s,
-                        // Stored as the program stores them: a bound QTime would
-                        // carry milliseconds, wrap onto a second line and
-                        // double the pages.
-                        {i % 3 ? u"مراجعة"_s : u"Paracetamol 500mg"_s,
-                         platform::dates::storageText(QTime(8, 0).addSecs(60 * (i % 600))), days.at(i % days.size()),
-                         platform::dates::storageText(QDate(2024, 1, 1).addDays(i / 600)), u"مريض رقم %1"_s.arg(i + 1)}))
+                         // Stored as the program stores them: a bound QTime would
+                         // carry milliseconds, wrap onto a second line and
+                         // double the pages.
+                         {i % 3 ? u"مراجعة"_s : u"Paracetamol 500mg"_s,
+                          platform::dates::storageText(QTime(8, 0).addSecs(60 * (i % 600))), days.at(i % days.size()),
+                          platform::dates::storageText(QDate(2024, 1, 1).addDays(i / 600)),
+                          u"مريض رقم %1"_s.arg(i + 1)}))
                 return 1;
         if (!work.commit())
             return 1;

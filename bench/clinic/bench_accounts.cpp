@@ -34,7 +34,7 @@ const QDate kLastDay(2025, 12, 31);
 const QStringList &firstNames()
 {
     static const QStringList names{u"أحمد"_s, u"محمد"_s, u"سامي"_s, u"خالد"_s, u"فاطمة"_s, u"مريم"_s, u"علي"_s,
-                                   u"حسن"_s,  u"ليلى"_s, u"يوسف"_s, u"نور"_s,  u"عمر"_s,   u"هدى"_s, u"زيد"_s};
+                                   u"حسن"_s,  u"ليلى"_s, u"يوسف"_s, u"نور"_s,  u"عمر"_s,   u"هدى"_s,  u"زيد"_s};
     return names;
 }
 
@@ -49,8 +49,8 @@ bool generate(const QString &path, int entries, int payments, int patients)
     QRandomGenerator rng(20);
     const qint64 days = kFirstDay.daysTo(kLastDay) + 1;
     const auto name = [&](int i) -> QString {
-        return firstNames().at(i % firstNames().size()) + u' ' + firstNames().at((i / 7) % firstNames().size())
-            + u' ' + QString::number(i);
+        return firstNames().at(i % firstNames().size()) + u' ' + firstNames().at((i / 7) % firstNames().size()) + u' '
+            + QString::number(i);
     };
     platform::Transaction tx(db);
     QSqlQuery q(db.connection());
@@ -180,7 +180,8 @@ void run(int entries, int payments)
     const double byNameBare = median(runs, [&] {
         bare(sql, u"SELECT rowid FROM \"Tab_Calc\" WHERE names LIKE ? ESCAPE '\\' ORDER BY names"_s,
              {QVariant(prefix + u'%')});
-        bare(sql, u"SELECT SUM(Mk), SUM(bake) FROM \"Tab_Calc\" WHERE names LIKE ? ESCAPE '\\'"_s, {QVariant(prefix + u'%')});
+        bare(sql, u"SELECT SUM(Mk), SUM(bake) FROM \"Tab_Calc\" WHERE names LIKE ? ESCAPE '\\'"_s,
+             {QVariant(prefix + u'%')});
     });
     std::printf("| %-34s | %9s | %9s | %5s |  (%d rows)\n", "", "", "", "", w.DatMk->rowCount());
     row("name search (window)", byName, byNameBare);

@@ -109,8 +109,8 @@ void run(qint64 count)
     t.clock.time = QDateTime(busiest, QTime(9, 0));
     std::printf("\n%lld appointments (generated in %lld ms)\n\n", static_cast<long long>(count),
                 static_cast<long long>(timer.elapsed()));
-    std::printf("| %-30s | %9s | %11s | %9s | %6s | %6s |\n", "operation", "book ms", "unpainted", "SQL ms",
-                "ratio", "unp.");
+    std::printf("| %-30s | %9s | %11s | %9s | %6s | %6s |\n", "operation", "book ms", "unpainted", "SQL ms", "ratio",
+                "unp.");
     std::printf("|%s|%s|%s|%s|%s|%s|\n", "--------------------------------", "-----------", "-------------",
                 "-----------", "--------", "--------");
 
@@ -122,9 +122,7 @@ void run(qint64 count)
     clinic::Frm_Date *book = nullptr;
     // A command of the book: timed alone, and with its first screen painted.
     auto timeBook = [](const std::function<void()> &command) {
-        const double unpainted = median([&] {
-            command();
-        });
+        const double unpainted = median([&] { command(); });
         QApplication::processEvents();
         const double painted = median([&] {
             command();
@@ -151,8 +149,7 @@ void run(qint64 count)
 
     const QString day = dates::storageText(busiest);
     const auto today = timeBook([&] { book->showToday(); });
-    const double todaySql =
-        median([&] { readAll(bare, columns + u" WHERE dat >= ? AND dat <= ?"_s, {day, day}); });
+    const double todaySql = median([&] { readAll(bare, columns + u" WHERE dat >= ? AND dat <= ?"_s, {day, day}); });
     row("today's listing", today.first, today.second, todaySql);
 
     const QDate monthStart(busiest.year(), busiest.month(), 1);
@@ -167,8 +164,8 @@ void run(qint64 count)
     row("one month", month.first, month.second, monthSql);
 
     const auto all = timeBook([&] { book->showAll(); });
-    const double allSql = median(
-        [&] { readAll(bare, columns + u" ORDER BY dat, tim1 LIMIT "_s + QString::number(kFirstScreen)); });
+    const double allSql
+        = median([&] { readAll(bare, columns + u" ORDER BY dat, tim1 LIMIT "_s + QString::number(kFirstScreen)); });
     row("all (first screen)", all.first, all.second, allSql);
 
     auto *find = book->findChild<QLineEdit *>(u"TxtFind"_s);

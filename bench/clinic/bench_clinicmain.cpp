@@ -154,9 +154,9 @@ public:
     }
     ~BareSql()
     {
-        for (QSqlQuery *q : {&m_next, &m_previous, &m_first, &m_last, &m_visits, &m_sheet, &m_medicines, &m_maxPerson,
-                             &m_maxKey, &m_maxNumber, &m_addPerson, &m_addVisit, &m_addSheet, &m_deleteVisit, &m_begin,
-                             &m_commit})
+        for (QSqlQuery *q :
+             {&m_next, &m_previous, &m_first, &m_last, &m_visits, &m_sheet, &m_medicines, &m_maxPerson, &m_maxKey,
+              &m_maxNumber, &m_addPerson, &m_addVisit, &m_addSheet, &m_deleteVisit, &m_begin, &m_commit})
             *q = QSqlQuery();
         m_db.close();
         m_db = QSqlDatabase();
@@ -341,12 +341,30 @@ int runOne(qint64 patients)
     rows.push_back({"next patient", timeEach(steps, [&] { click(next); }), timeEach(steps, [&] { bare.next(); })});
     click(last);
     bare.setPerson(patients + 1);
-    rows.push_back({"previous patient", timeEach(steps, [&] { click(previous); }),
-                    timeEach(steps, [&] { bare.previous(); })});
-    rows.push_back({"first patient", timeEach(ends, [&] { click(last); click(first); }) / 2,
-                    timeEach(ends, [&] { bare.last(); bare.first(); }) / 2});
-    rows.push_back({"last patient", timeEach(ends, [&] { click(first); click(last); }) / 2,
-                    timeEach(ends, [&] { bare.first(); bare.last(); }) / 2});
+    rows.push_back(
+        {"previous patient", timeEach(steps, [&] { click(previous); }), timeEach(steps, [&] { bare.previous(); })});
+    rows.push_back({"first patient",
+                    timeEach(ends,
+                             [&] {
+                                 click(last);
+                                 click(first);
+                             })
+                        / 2,
+                    timeEach(ends, [&] {
+                        bare.last();
+                        bare.first();
+                    }) / 2});
+    rows.push_back({"last patient",
+                    timeEach(ends,
+                             [&] {
+                                 click(first);
+                                 click(last);
+                             })
+                        / 2,
+                    timeEach(ends, [&] {
+                        bare.first();
+                        bare.last();
+                    }) / 2});
     rows.push_back({"new patient", timeEach(adds, [&] { click(add); }), timeEach(adds, [&] { bare.newPatient(); })});
     rows.push_back({"new visit", timeEach(adds, [&] { click(addVisit); }), 0});
     rows.push_back({"delete visit", timeEach(adds, [&] { click(deleteVisit); }), 0});

@@ -34,8 +34,9 @@ bool generate(const QString &path, qint64 patients, qint64 visits)
         const qint64 n = visits / patients + (p <= visits % patients ? 1 : 0);
         for (qint64 v = 1; v <= n; ++v) {
             ++key;
-            if (!db.exec(u"INSERT INTO tab_visit (idkey, id_person, num_visit, date_visit, \"4\") VALUES (?, ?, ?, ?, ?)"_s,
-                        {key, p, v, u"2010-01-01"_s, u"صداع"_s}))
+            if (!db.exec(
+                    u"INSERT INTO tab_visit (idkey, id_person, num_visit, date_visit, \"4\") VALUES (?, ?, ?, ?, ?)"_s,
+                    {key, p, v, u"2010-01-01"_s, u"صداع"_s}))
                 return false;
             if (!db.exec(u"INSERT INTO tab_visit1 (id_m) VALUES (?)"_s, {key}))
                 return false;
@@ -75,20 +76,20 @@ int main(int argc, char **argv)
                 QFileInfo(path).size() / (1024 * 1024));
 
     bool ok = false;
-    const qint64 backup = timed([&] { return clinic::maintenance::BackupDatabase(path, dir.filePath(u"b.dat"_s)); }, &ok);
+    const qint64 backup
+        = timed([&] { return clinic::maintenance::BackupDatabase(path, dir.filePath(u"b.dat"_s)); }, &ok);
     std::printf("backup (compact, check, rename): %lld ms%s\n", backup, ok ? "" : " FAILED");
 
     int steps = 0;
     const qint64 emptying = timed(
         [&] {
             platform::Database db;
-            return db.open(path) && clinic::maintenance::EmptyTables(db, {clinic::maintenance::EmptyGroup::Patients},
-                                                                     QDate(2026, 12, 21),
-                                                                     [&](int, int) { ++steps; });
+            return db.open(path)
+                && clinic::maintenance::EmptyTables(db, {clinic::maintenance::EmptyGroup::Patients},
+                                                    QDate(2026, 12, 21), [&](int, int) { ++steps; });
         },
         &ok);
-    std::printf("emptying the patients (%d steps, one transaction): %lld ms%s\n", steps, emptying,
-                ok ? "" : " FAILED");
+    std::printf("emptying the patients (%d steps, one transaction): %lld ms%s\n", steps, emptying, ok ? "" : " FAILED");
 
     // The same rows deleted the plain way: the patients alone, the cascade
     // rules taking their visits.

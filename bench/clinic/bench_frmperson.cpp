@@ -41,13 +41,13 @@ bool generate(const QString &path, qint64 patients, qint64 visits)
     const QString day = platform::dates::storageText(QDate(2025, 1, 1));
     for (qint64 id = 1; id <= patients; ++id)
         if (!db.exec(u"INSERT INTO tab_person (id, names, tel, age) VALUES (?, ?, ?, ?)"_s,
-                    {id, u"مريض رقم %1"_s.arg(id), u"0999%1"_s.arg(id), u"40"_s}))
+                     {id, u"مريض رقم %1"_s.arg(id), u"0999%1"_s.arg(id), u"40"_s}))
             return false;
     for (qint64 key = 1; key <= visits; ++key) {
         const qint64 person = (key - 1) % patients + 1;
         const qint64 number = (key - 1) / patients + 1;
         if (!db.exec(u"INSERT INTO tab_visit (idkey, id_person, num_visit, date_visit, \"4\") VALUES (?, ?, ?, ?, ?)"_s,
-                    {key, person, number, day, u"صداع"_s}))
+                     {key, person, number, day, u"صداع"_s}))
             return false;
         if (!db.exec(u"INSERT INTO tab_visit1 (id_m) VALUES (?)"_s, {key}))
             return false;

@@ -37,20 +37,20 @@ constexpr int kVisitsEach = 10;
 constexpr int kRuns = 15;
 
 const QStringList kFirst{
-    u"محمد"_s, u"أحمد"_s, u"علي"_s, u"حسن"_s, u"حسين"_s, u"خالد"_s, u"عمر"_s, u"يوسف"_s, u"إبراهيم"_s,
-    u"عبد الله"_s, u"عبد الرحمن"_s, u"مصطفى"_s, u"سامي"_s, u"فادي"_s, u"رامي"_s, u"وليد"_s, u"ماهر"_s,
-    u"نبيل"_s, u"سعيد"_s, u"جمال"_s, u"كريم"_s, u"طارق"_s, u"زياد"_s, u"باسل"_s, u"فاطمة"_s, u"مريم"_s,
-    u"زينب"_s, u"عائشة"_s, u"خديجة"_s, u"سارة"_s, u"ليلى"_s, u"هدى"_s, u"نور"_s, u"رنا"_s, u"سلمى"_s,
-    u"دعاء"_s, u"آمنة"_s, u"رغد"_s, u"هبة"_s, u"لمى"_s, u"يارا"_s, u"بشرى"_s, u"منى"_s, u"سمر"_s,
+    u"محمد"_s,     u"أحمد"_s,       u"علي"_s,   u"حسن"_s,  u"حسين"_s, u"خالد"_s, u"عمر"_s,   u"يوسف"_s, u"إبراهيم"_s,
+    u"عبد الله"_s, u"عبد الرحمن"_s, u"مصطفى"_s, u"سامي"_s, u"فادي"_s, u"رامي"_s, u"وليد"_s,  u"ماهر"_s, u"نبيل"_s,
+    u"سعيد"_s,     u"جمال"_s,       u"كريم"_s,  u"طارق"_s, u"زياد"_s, u"باسل"_s, u"فاطمة"_s, u"مريم"_s, u"زينب"_s,
+    u"عائشة"_s,    u"خديجة"_s,      u"سارة"_s,  u"ليلى"_s, u"هدى"_s,  u"نور"_s,  u"رنا"_s,   u"سلمى"_s, u"دعاء"_s,
+    u"آمنة"_s,     u"رغد"_s,        u"هبة"_s,   u"لمى"_s,  u"يارا"_s, u"بشرى"_s, u"منى"_s,   u"سمر"_s,
 };
 const QStringList kFamily{
-    u"الحلبي"_s, u"الشامي"_s, u"المصري"_s, u"العلي"_s, u"الأحمد"_s, u"الخطيب"_s, u"النجار"_s, u"الحداد"_s,
-    u"العطار"_s, u"الصباغ"_s, u"الدباغ"_s, u"القاضي"_s, u"الزعبي"_s, u"الحمصي"_s, u"الإدلبي"_s,
-    u"الحموي"_s, u"السيد"_s, u"الكردي"_s, u"التركماني"_s, u"البيطار"_s, u"الجابري"_s, u"الكيالي"_s,
-    u"العظمة"_s, u"القدسي"_s, u"الأيوبي"_s, u"المحمد"_s, u"الحسن"_s, u"الرفاعي"_s, u"الخياط"_s,
+    u"الحلبي"_s,  u"الشامي"_s, u"المصري"_s,    u"العلي"_s,   u"الأحمد"_s,  u"الخطيب"_s,  u"النجار"_s,  u"الحداد"_s,
+    u"العطار"_s,  u"الصباغ"_s, u"الدباغ"_s,    u"القاضي"_s,  u"الزعبي"_s,  u"الحمصي"_s,  u"الإدلبي"_s, u"الحموي"_s,
+    u"السيد"_s,   u"الكردي"_s, u"التركماني"_s, u"البيطار"_s, u"الجابري"_s, u"الكيالي"_s, u"العظمة"_s,  u"القدسي"_s,
+    u"الأيوبي"_s, u"المحمد"_s, u"الحسن"_s,     u"الرفاعي"_s, u"الخياط"_s,
 };
-const QStringList kComplaints{u"صداع"_s, u"سعال وحرارة"_s, u"ألم بطني"_s, u"ألم ظهر"_s, u"مراجعة"_s,
-                              u"دوار"_s, u"ضيق نفس"_s, u"ألم مفاصل"_s};
+const QStringList kComplaints{u"صداع"_s,   u"سعال وحرارة"_s, u"ألم بطني"_s, u"ألم ظهر"_s,
+                              u"مراجعة"_s, u"دوار"_s,        u"ضيق نفس"_s,  u"ألم مفاصل"_s};
 const QString kRare = u"زمخشري"_s; // one patient only
 const QDate kFirstDay(2001, 1, 1);
 const int kDays = 25 * 365;
@@ -169,8 +169,8 @@ void run(int patients)
     timer.start();
     if (!generate(clinic::databasePath(t.folder()), patients))
         return;
-    std::printf("|        | %d patients, %d visits generated in %lld ms |  |  |  |\n", patients,
-                patients * kVisitsEach, static_cast<long long>(timer.elapsed()));
+    std::printf("|        | %d patients, %d visits generated in %lld ms |  |  |  |\n", patients, patients * kVisitsEach,
+                static_cast<long long>(timer.elapsed()));
 
     clinic::FrmPerson w(t.services());
     if (!w.openRegister())
@@ -226,24 +226,27 @@ void run(int patients)
                  {numbers.first()}));
         find.findChild<QRadioButton *>(u"OpNum"_s)->click();
         i = 0;
-        const double whole = timed([&] { ok->click(); },
-                                   [&] { box->setText(QString::number(numbers.at(i++ % numbers.size()))); });
+        const double whole
+            = timed([&] { ok->click(); }, [&] { box->setText(QString::number(numbers.at(i++ % numbers.size()))); });
         row(patients, "OK by number, with the main window's re-read", whole,
             bare(db, u"SELECT rowid FROM \"tab_person\" WHERE (\"id\" = ?) ORDER BY \"id\" LIMIT 1"_s,
                  {numbers.first()}));
     }
     for (const Keystroke &k : {keystrokes.at(0), keystrokes.at(1), keystrokes.at(5)}) {
         const Condition c = nameCondition(k.text, k.match);
-        const double ours = timed([&] { patientsById.moveFirst(); patientsById.findFirstWhere(c.sql, c.params); });
+        const double ours = timed([&] {
+            patientsById.moveFirst();
+            patientsById.findFirstWhere(c.sql, c.params);
+        });
         const QString what = u"OK by name: find, "_s + QString::fromUtf8(k.what).mid(12);
         row(patients, qPrintable(what), ours,
-            bare(db, u"SELECT rowid FROM \"tab_person\" WHERE ("_s + c.sql + u") ORDER BY \"id\" LIMIT 1"_s,
-                 c.params));
+            bare(db, u"SELECT rowid FROM \"tab_person\" WHERE ("_s + c.sql + u") ORDER BY \"id\" LIMIT 1"_s, c.params));
     }
 
     // The period: a day and a month in the middle of the 25 years.
     const QDate day = kFirstDay.addDays(kDays / 2);
-    for (const auto &[what, end] : {std::pair{"period, one day", day}, std::pair{"period, one month", day.addDays(30)}}) {
+    for (const auto &[what, end] :
+         {std::pair{"period, one day", day}, std::pair{"period, one month", day.addDays(30)}}) {
         int count = 0;
         clinic::Frm_Find_Date list(t.services(), db, records, &w);
         const double ours = timed([&] {
@@ -279,12 +282,11 @@ void run(int patients)
             bare(db, u"SELECT rowid FROM \"tab_person\" ORDER BY "_s + nameOrder(), {}));
     }
     {
-        const double ours = timed(
-            [&] {
-                clinic::FrmFindAll dialog(t.services(), db, records, &w);
-                dialog.show();
-                QApplication::processEvents();
-            });
+        const double ours = timed([&] {
+            clinic::FrmFindAll dialog(t.services(), db, records, &w);
+            dialog.show();
+            QApplication::processEvents();
+        });
         row(patients, "dialog opening (shown, before the list)", ours,
             bare(db, u"SELECT count(*) FROM \"tab_person\""_s, {}));
     }

@@ -25,9 +25,9 @@ int main(int argc, char **argv)
             return 1;
         clinic::ensureRegisterSeeded(db, t.clock.today());
         if (!db.exec(u"UPDATE tab_person SET names = ?, tel = ?, age = ?, wzen = ?, ZM_Dm = ?, W_fam = ?, work = ?, "
-                    "addreess = ?, S_Mardea = ?, THasos_Dwae = ? WHERE id = 1"_s,
-                    {u"سعاد محمود الأحمد"_s, u"0944123456"_s, u"34"_s, u"62"_s, u"A +"_s, u"متزوج"_s, u"مدرّسة"_s,
-                     u"حمص - الوعر"_s, u"ربو منذ الطفولة"_s, u"البنسلين"_s}))
+                     "addreess = ?, S_Mardea = ?, THasos_Dwae = ? WHERE id = 1"_s,
+                     {u"سعاد محمود الأحمد"_s, u"0944123456"_s, u"34"_s, u"62"_s, u"A +"_s, u"متزوج"_s, u"مدرّسة"_s,
+                      u"حمص - الوعر"_s, u"ربو منذ الطفولة"_s, u"البنسلين"_s}))
             return 1;
         if (!db.exec(u"INSERT INTO tab_work (work) VALUES ('مدرّسة'), ('مهندس')"_s))
             return 1;

@@ -27,9 +27,8 @@ double median(QList<double> values)
 
 QString defaultFixture()
 {
-    const QString folder = qEnvironmentVariableIsSet("SUITE_FIXTURES")
-                               ? qEnvironmentVariable("SUITE_FIXTURES")
-                               : QString::fromUtf8(SUITE_DEFAULT_FIXTURES);
+    const QString folder = qEnvironmentVariableIsSet("SUITE_FIXTURES") ? qEnvironmentVariable("SUITE_FIXTURES")
+                                                                       : QString::fromUtf8(SUITE_DEFAULT_FIXTURES);
     return QDir(folder).filePath(u"jet/nwind.mdb"_s);
 }
 
@@ -96,8 +95,8 @@ int main(int argc, char *argv[])
     }
 
     const auto line = [&](const char *what, double ms) {
-        out << QString::fromLatin1(what).leftJustified(34) << QString::number(ms, 'f', 1).rightJustified(8)
-            << " ms  " << QString::number(rows / (ms / 1000.0), 'f', 0).rightJustified(9) << " rows/s\n";
+        out << QString::fromLatin1(what).leftJustified(34) << QString::number(ms, 'f', 1).rightJustified(8) << " ms  "
+            << QString::number(rows / (ms / 1000.0), 'f', 0).rightJustified(9) << " rows/s\n";
     };
     out << file << ": " << tables.size() << " tables, " << rows << " rows, median of " << rounds << " rounds\n";
     line("convert to SQLite (read + write)", median(convertMs));

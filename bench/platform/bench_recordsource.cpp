@@ -66,8 +66,9 @@ int main(int argc, char *argv[])
     if (!src.moveNext())
         return 1;
     const double store = ms(t);
-    std::printf("rows %d: fill %.0f ms, open (re-read) %.1f ms, move last %.2f ms, next %.3f ms, store on move %.2f ms\n",
-                rows, fill, open, toLast, steps, store);
+    std::printf(
+        "rows %d: fill %.0f ms, open (re-read) %.1f ms, move last %.2f ms, next %.3f ms, store on move %.2f ms\n", rows,
+        fill, open, toLast, steps, store);
     QFile status(u"/proc/self/status"_s);
     if (status.open(QIODevice::ReadOnly)) {
         for (const QByteArray &line : status.readAll().split('\n'))

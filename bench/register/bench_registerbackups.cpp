@@ -29,11 +29,12 @@ int main(int argc, char **argv)
             return 1;
         platform::Transaction tx(db);
         for (int i = 0; i < files; ++i) {
-            if (!db.exec(u"INSERT INTO \"TableDataParet\" (\"ID\", \"NumberPart\", \"NamePart\", \"NameAgent\", "
-                         "\"PriceAllPart\", \"NumberBlock\", \"PriceMarket\", \"Tel\", \"About\", \"Feld1\", \"Feld2\", "
-                         "\"Feld3\", \"Feld4\") VALUES (?, ?, '2026/03/14', ?, ?, 'سعودي', '0555', '0666', "
-                         "'الرياض، حى العليا، شارع الأمير محمد', 'لا يوجد', 'لا يوجد', 'لا يوجد', 'لا يوجد')"_s,
-                         {i + 1, QString::number(i % 5000), u"مريض %1"_s.arg((i * 7919) % files), QString::number(i)}))
+            if (!db.exec(
+                    u"INSERT INTO \"TableDataParet\" (\"ID\", \"NumberPart\", \"NamePart\", \"NameAgent\", "
+                    "\"PriceAllPart\", \"NumberBlock\", \"PriceMarket\", \"Tel\", \"About\", \"Feld1\", \"Feld2\", "
+                    "\"Feld3\", \"Feld4\") VALUES (?, ?, '2026/03/14', ?, ?, 'سعودي', '0555', '0666', "
+                    "'الرياض، حى العليا، شارع الأمير محمد', 'لا يوجد', 'لا يوجد', 'لا يوجد', 'لا يوجد')"_s,
+                    {i + 1, QString::number(i % 5000), u"مريض %1"_s.arg((i * 7919) % files), QString::number(i)}))
                 return 1;
         }
         if (!tx.commit())

@@ -23,8 +23,8 @@ namespace {
 
 QStringList file(const QString &name, const QString &number, const QString &identity, const QString &date)
 {
-    return {number, date, name, identity, u"سعودي"_s, u"0555123456"_s, u"0501112233"_s, u"الرياض"_s,
-            u"لا يوجد"_s, u"لا يوجد"_s, u"لا يوجد"_s, u"لا يوجد"_s};
+    return {number,          date,        name,         identity,     u"سعودي"_s,   u"0555123456"_s,
+            u"0501112233"_s, u"الرياض"_s, u"لا يوجد"_s, u"لا يوجد"_s, u"لا يوجد"_s, u"لا يوجد"_s};
 }
 
 bool save(QWidget &w, const QString &folder, const QString &name)
@@ -47,8 +47,10 @@ int main(int argc, char **argv)
     ruvelle::Session session(t.services());
     if (!ruvelle::openRegisterDatabase(session.db, ruvelle::databasePath(t.folder()), u"velquard"_s, true))
         return 1;
-    ruvelle::patientfiles::addFile(session.db, file(u"أحمد سالم العتيبي"_s, u"1450"_s, u"1029384756"_s, u"2026/01/12"_s));
-    ruvelle::patientfiles::addFile(session.db, file(u"أحمد علي الزهراني"_s, u"1451"_s, u"1093847561"_s, u"2026/02/03"_s));
+    ruvelle::patientfiles::addFile(session.db,
+                                   file(u"أحمد سالم العتيبي"_s, u"1450"_s, u"1029384756"_s, u"2026/01/12"_s));
+    ruvelle::patientfiles::addFile(session.db,
+                                   file(u"أحمد علي الزهراني"_s, u"1451"_s, u"1093847561"_s, u"2026/02/03"_s));
     ruvelle::patientfiles::addFile(session.db, file(u"أحمد محمود"_s, u"1450"_s, u"2234567890"_s, u"2026/03/14"_s));
     ruvelle::patientfiles::addFile(session.db, file(u"بكر يوسف"_s, u"1460"_s, u"2345678901"_s, u"2026/03/01"_s));
 

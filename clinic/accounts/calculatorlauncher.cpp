@@ -11,8 +11,8 @@ namespace clinic {
 
 const QStringList &desktopCalculators()
 {
-    static const QStringList names{u"gnome-calculator"_s, u"kcalc"_s, u"galculator"_s, u"qalculate-gtk"_s,
-                                   u"mate-calc"_s, u"xcalc"_s};
+    static const QStringList names{u"gnome-calculator"_s, u"kcalc"_s,     u"galculator"_s,
+                                   u"qalculate-gtk"_s,    u"mate-calc"_s, u"xcalc"_s};
     return names;
 }
 

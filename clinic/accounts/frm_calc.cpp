@@ -81,8 +81,8 @@ Frm_Calc::Frm_Calc(platform::Services &services, accounts::AccountSearch &search
     m_toolbar = new QToolBar(this);
     m_toolbar->setObjectName(u"Toolbar1"_s);
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (const auto &[key, text] : {std::pair{u"Close"_s, u"إغلاق"_s}, std::pair{u"Calc"_s, u"الحاسبة"_s},
-                                    std::pair{u"find"_s, u"بحث"_s}}) {
+    for (const auto &[key, text] :
+         {std::pair{u"Close"_s, u"إغلاق"_s}, std::pair{u"Calc"_s, u"الحاسبة"_s}, std::pair{u"find"_s, u"بحث"_s}}) {
         QAction *a = m_toolbar->addAction(text);
         a->setObjectName(key);
         connect(a, &QAction::triggered, this, [this, k = key] { toolbarCommand(k); });
@@ -104,12 +104,10 @@ Frm_Calc::Frm_Calc(platform::Services &services, accounts::AccountSearch &search
 
     buildPickers();
     // After a row is stored the totals follow, once the grid is done with it.
-    connect(DatMk, &RecordSource::rowStored, this, [this] {
-        QTimer::singleShot(0, this, [this] { recomputeEntries(); });
-    });
-    connect(DatMd, &RecordSource::rowStored, this, [this] {
-        QTimer::singleShot(0, this, [this] { recomputePayments(); });
-    });
+    connect(DatMk, &RecordSource::rowStored, this,
+            [this] { QTimer::singleShot(0, this, [this] { recomputeEntries(); }); });
+    connect(DatMd, &RecordSource::rowStored, this,
+            [this] { QTimer::singleShot(0, this, [this] { recomputePayments(); }); });
     connect(DatMd, &RecordSource::currentRowChanged, this, &Frm_Calc::updatePaymentKey);
     // A fixed dialog border.
     setFixedSize(platform::twips::toPixelsX(11000), platform::twips::toPixelsY(7600));
@@ -240,14 +238,16 @@ QWidget *Frm_Calc::buildIncomeTab()
     periodLayout->addWidget(new QLabel(u"إلــى تـاريــخ : "_s, period), 1, 0);
     periodLayout->addWidget(TdateE, 1, 1);
     periodLayout->addWidget(m_dtpE, 1, 2);
-    periodLayout->addWidget(makeRecomputeButton(u"Command1"_s, period, [this] { checkAndComputeIncome(); }), 0, 3, 2,
-                            1, Qt::AlignCenter);
+    periodLayout->addWidget(makeRecomputeButton(u"Command1"_s, period, [this] { checkAndComputeIncome(); }), 0, 3, 2, 1,
+                            Qt::AlignCenter);
 
     auto *stats = new QGroupBox(u"احصائيات"_s, tab);
     auto *statsLayout = new QGridLayout(stats);
     const std::pair<QString, int> rows[] = {
-        {u"مجموع المقبوض من المرضى : "_s, 0},       {u"مجموع الباقي في ذمة المرضى : "_s, 1},
-        {u"مجموع دخل العيادة : "_s, 3},             {u"مجموع المدفوعات : "_s, 2},
+        {u"مجموع المقبوض من المرضى : "_s, 0},
+        {u"مجموع الباقي في ذمة المرضى : "_s, 1},
+        {u"مجموع دخل العيادة : "_s, 3},
+        {u"مجموع المدفوعات : "_s, 2},
         {u"(محموع الدخل) - (مجموع المدفوعات) :"_s, 4},
     };
     int r = 0;
@@ -567,12 +567,12 @@ void Frm_Calc::guardCells(platform::BoundGrid *grid)
                 if (value.typeId() != QMetaType::QString || value.toString().trimmed().isEmpty())
                     return;
                 const bool valid = type == u"currency"_s ? platform::money::parse(value.toString()).has_value()
-                    : type == u"date"_s                 ? platform::dates::parseDate(value.toString()).has_value()
-                                                        : true;
+                    : type == u"date"_s                  ? platform::dates::parseDate(value.toString()).has_value()
+                                                         : true;
                 if (valid)
                     return;
-                source->setValue(column, source->isAdding() ? QVariant()
-                                                            : source->storedValue(source->currentRow(), column));
+                source->setValue(column,
+                                 source->isAdding() ? QVariant() : source->storedValue(source->currentRow(), column));
                 grid->viewport()->update();
             });
 }
@@ -613,18 +613,15 @@ void Frm_Calc::buildPickers()
     m_beanPicker->button()->setObjectName(u"Com2"_s);
     m_beanPicker->setListSizeTwips(1680, 2400);
     m_beanPicker->setListEditable(true);
-    m_beanPicker->setListShaper([](platform::BoundGrid *list) {
-        list->shapeColumn(u"Bean"_s, 1400, u"البيـــان"_s);
-    });
+    m_beanPicker->setListShaper([](platform::BoundGrid *list) { list->shapeColumn(u"Bean"_s, 1400, u"البيـــان"_s); });
 
     m_paymentBeanPicker = new platform::CellPicker(DBGrid2, Dat_Dbg3, this);
     m_paymentBeanPicker->list()->setObjectName(u"DBG3"_s);
     m_paymentBeanPicker->button()->setObjectName(u"Com3"_s);
     m_paymentBeanPicker->setListSizeTwips(2740, 2400);
     m_paymentBeanPicker->setListEditable(true);
-    m_paymentBeanPicker->setListShaper([](platform::BoundGrid *list) {
-        list->shapeColumn(u"Bean"_s, 2400, u"البيــان"_s);
-    });
+    m_paymentBeanPicker->setListShaper(
+        [](platform::BoundGrid *list) { list->shapeColumn(u"Bean"_s, 2400, u"البيــان"_s); });
     m_paymentBeanPicker->setPickHandler([this](int listRow, const QModelIndex &cell) {
         m_paymentBeanPicker->copyIntoCell(listRow, cell);
         if (m_paymentBeanPicker->serves(cell.column()))

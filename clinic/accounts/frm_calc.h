@@ -38,11 +38,11 @@ public:
 
     accounts::AccountSearch &search() { return m_search; }
 
-    platform::RecordSource *DatMk = nullptr;     // accounts grid
+    platform::RecordSource *DatMk = nullptr; // accounts grid
     platform::RecordSource *DatPerson = nullptr; // names list
-    platform::RecordSource *Dat_Dbg2 = nullptr;  // statement texts of entries
-    platform::RecordSource *Dat_Dbg3 = nullptr;  // statement texts of payments
-    platform::RecordSource *DatMd = nullptr;     // payments grid
+    platform::RecordSource *Dat_Dbg2 = nullptr; // statement texts of entries
+    platform::RecordSource *Dat_Dbg3 = nullptr; // statement texts of payments
+    platform::RecordSource *DatMd = nullptr; // payments grid
     platform::BoundGrid *DBGrid1 = nullptr;
     platform::BoundGrid *DBGrid2 = nullptr;
     QTabWidget *SSTab1 = nullptr;

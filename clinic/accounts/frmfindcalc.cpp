@@ -80,8 +80,8 @@ FrmFindCalc::FrmFindCalc(platform::Services &services, Frm_Calc &ledger, QWidget
     connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
 
     Option1->setChecked(true);
-    for (QWidget *w : {static_cast<QWidget *>(TxtS), static_cast<QWidget *>(TxtE),
-                       static_cast<QWidget *>(DTPicker1), static_cast<QWidget *>(DTPicker2)})
+    for (QWidget *w : {static_cast<QWidget *>(TxtS), static_cast<QWidget *>(TxtE), static_cast<QWidget *>(DTPicker1),
+                       static_cast<QWidget *>(DTPicker2)})
         w->setVisible(false);
 }
 

@@ -53,10 +53,7 @@ const QString kDateMask = u"99/99/9999;_"_s;
 class HourDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QString displayText(const QVariant &value, const QLocale &) const override
-    {
-        return appointments::hourText(value);
-    }
+    QString displayText(const QVariant &value, const QLocale &) const override { return appointments::hourText(value); }
 };
 
 // Tells the book when a date was typed straight into its cell.
@@ -79,7 +76,7 @@ private:
 // The period's rows as the report prints them: days as dates, hours as typed.
 class PeriodFeed : public platform::report::RowFeed {
 public:
-    PeriodFeed(platform::report::RowSet rows, QString error) : m_rows(std::move(rows)), m_error(std::move(error)) {}
+    PeriodFeed(platform::report::RowSet rows, QString error) : m_rows(std::move(rows)), m_error(std::move(error)) { }
     QStringList columns() const override { return m_rows.columns(); }
     bool next() override { return m_rows.next(); }
     QVariant value(int column) const override { return m_rows.value(column); }
@@ -98,10 +95,10 @@ platform::report::FeedFactory periodFeed(const QString &path, QDate from, QDate 
         platform::report::RowSet rows;
         if (db.open(path, &e)) {
             const appointments::Listing period = appointments::betweenListing(from, to);
-            const platform::RowSet read = db.query(
-                u"SELECT \"id\", \"bean\", \"tim1\", \"dy\", \"dat\", \"names\" FROM \"tab_date\" WHERE "_s
-                    + period.condition + u" ORDER BY \"dat\", \"tim1\""_s,
-                period.params, &e);
+            const platform::RowSet read
+                = db.query(u"SELECT \"id\", \"bean\", \"tim1\", \"dy\", \"dat\", \"names\" FROM \"tab_date\" WHERE "_s
+                               + period.condition + u" ORDER BY \"dat\", \"tim1\""_s,
+                           period.params, &e);
             rows.columns = read.columns();
             const int hour = int(rows.columns.indexOf(u"tim1"_s));
             const int day = int(rows.columns.indexOf(u"dat"_s));
@@ -114,8 +111,8 @@ platform::report::FeedFactory periodFeed(const QString &path, QDate from, QDate 
             }
         }
         db.close();
-        return std::make_unique<PeriodFeed>(std::move(rows), e ? (e.message.isEmpty() ? u"database error"_s : e.message)
-                                                               : QString());
+        return std::make_unique<PeriodFeed>(std::move(rows),
+                                            e ? (e.message.isEmpty() ? u"database error"_s : e.message) : QString());
     };
 }
 
@@ -214,8 +211,7 @@ void Frm_Date::buildPickers()
     };
     const Shape names{ColNames, u"names"_s, u"Com"_s, u"DBG2"_s, 2550, u" الاســـم"_s, 2000};
     const Shape beans{ColBean, u"Bean"_s, u"Com1"_s, u"DBG3"_s, 4750, u" البيـــان"_s, 4120};
-    for (const auto &[shape, source, picker] :
-         {std::tuple{names, Dat2, &m_names}, std::tuple{beans, Dat3, &m_beans}}) {
+    for (const auto &[shape, source, picker] : {std::tuple{names, Dat2, &m_names}, std::tuple{beans, Dat3, &m_beans}}) {
         auto *p = new platform::CellPicker(m_grid, source, this);
         p->addColumn(shape.column, shape.listColumn);
         p->setListSizeTwips(shape.widthTwips, 2400);
@@ -256,8 +252,7 @@ void Frm_Date::buildSearchFrame()
         p->setCalendarPopup(true);
         p->setDisplayFormat(dates::shortDateFormat());
         // Closing the calendar writes its day into the box.
-        connect(p, &QDateEdit::userDateChanged, this,
-                [box](QDate date) { box->setText(dates::shortDateText(date)); });
+        connect(p, &QDateEdit::userDateChanged, this, [box](QDate date) { box->setText(dates::shortDateText(date)); });
         return p;
     };
     m_dateS = dateBox(u"TDateS"_s);
@@ -290,8 +285,7 @@ void Frm_Date::buildSearchFrame()
     grid->setColumnStretch(7, 1);
 }
 
-QWidget *Frm_Date::button(const QString &name, const QString &caption, const QString &tip,
-                          std::function<void()> action)
+QWidget *Frm_Date::button(const QString &name, const QString &caption, const QString &tip, std::function<void()> action)
 {
     auto *bar = findChild<QWidget *>(u"ButtonBar"_s);
     // Without the button library (one message says why) the book still works,
@@ -586,8 +580,7 @@ void Frm_Date::deleteAppointment()
     if (m_services.messages.show(ask, this) != Message::Answer::Ok)
         return;
     const int row = currentRow();
-    const bool stored = row >= 0 && !Dat_Date->model()->isNewRow(row)
-        && !Dat_Date->storedValue(row, u"id"_s).isNull();
+    const bool stored = row >= 0 && !Dat_Date->model()->isNewRow(row) && !Dat_Date->storedValue(row, u"id"_s).isNull();
     if (!stored) {
         Message m;
         m.text = u"هذا السجل غير مخزن بعد"_s;

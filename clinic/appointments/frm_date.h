@@ -55,9 +55,9 @@ public:
     // The window's Enter action (Enter, Command1, a click in the grid).
     void enterAction();
     // The commands of the button bar.
-    void showToday();   // "اليوم"
-    void showAll();     // "الكل"
-    void search();      // "بحث"
+    void showToday(); // "اليوم"
+    void showAll(); // "الكل"
+    void search(); // "بحث"
 
     // Shows the period's preview; modal unless a test replaces it.
     using PreviewRunner = std::function<void(platform::report::ReportPreview &)>;

@@ -126,11 +126,10 @@ Frm_Tah::Frm_Tah(platform::Services &services, platform::Database &db, CurrentVi
     // The button is placed by a click or Enter on a test cell, and leaves
     // with the test column.
     m_picker->setButtonFollowsCell(false);
-    connect(DBGT->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current) {
-                if (current.column() != testColumn())
-                    m_picker->button()->hide();
-            });
+    connect(DBGT->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
+        if (current.column() != testColumn())
+            m_picker->button()->hide();
+    });
 
     // Kept behind the grid: Enter and Alt+S.
     m_command1 = new QPushButton(u"Command1"_s, this);
@@ -299,8 +298,8 @@ void Frm_Tah::PrintLabResults()
     const QModelIndex cell = DBGT->currentIndex();
     DBGT->commitEditor();
     const int row = cell.isValid() ? cell.row() : -1;
-    const QString result = row >= 0 ? DBGT->model()->index(row, resultColumn()).data(Qt::EditRole).toString()
-                                    : QString();
+    const QString result
+        = row >= 0 ? DBGT->model()->index(row, resultColumn()).data(Qt::EditRole).toString() : QString();
     if (result.isEmpty()) {
         Message m;
         m.text = u"لا يمكن عرض التقرير دون نتائج التحاليل"_s;

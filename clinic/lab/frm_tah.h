@@ -29,8 +29,7 @@ class Frm_Tah : public QDialog {
     Q_OBJECT
 
 public:
-    Frm_Tah(platform::Services &services, platform::Database &db, CurrentVisitSource current,
-            QWidget *owner = nullptr);
+    Frm_Tah(platform::Services &services, platform::Database &db, CurrentVisitSource current, QWidget *owner = nullptr);
     ~Frm_Tah() override;
 
     // How the help window and the print preview are shown; modal unless a
@@ -41,7 +40,7 @@ public:
     // Set while this window asks for help; cleared when it closes.
     bool Hlp = false;
 
-    platform::RecordSource *Dat_T = nullptr;    // the visit's tests
+    platform::RecordSource *Dat_T = nullptr; // the visit's tests
     platform::RecordSource *Dat_List = nullptr; // the catalogue
     platform::BoundGrid *DBGT = nullptr;
     platform::CellPicker *picker() const { return m_picker; }

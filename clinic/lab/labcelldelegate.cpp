@@ -63,7 +63,7 @@ void LabCellDelegate::initStyleOption(QStyleOptionViewItem *option, const QModel
 }
 
 bool LabCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                               const QModelIndex &index)
+                                const QModelIndex &index)
 {
     if (event->type() == QEvent::ToolTip) {
         const QString tip = toolTip(index);
@@ -77,7 +77,7 @@ bool LabCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, cons
 
 // The editor, its filling and its storing are the grid's own.
 QWidget *LabCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                                      const QModelIndex &index) const
+                                       const QModelIndex &index) const
 {
     return m_editing ? m_editing->createEditor(parent, option, index)
                      : QStyledItemDelegate::createEditor(parent, option, index);
@@ -94,7 +94,7 @@ void LabCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, c
 }
 
 void LabCellDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                                          const QModelIndex &index) const
+                                           const QModelIndex &index) const
 {
     m_editing ? m_editing->updateEditorGeometry(editor, option, index)
               : QStyledItemDelegate::updateEditorGeometry(editor, option, index);

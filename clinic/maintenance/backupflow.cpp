@@ -64,9 +64,10 @@ platform::Message RestoreDatabase(platform::Services &services, QWidget *parent)
         return m;
     }
     // A backup of the old program is converted with its progress shown.
-    const maintenance::JetConverter convert = [parent](const QString &path, const platform::LegacyImportOptions &options) {
-        return platform::convertJetWithProgress(path, options, parent);
-    };
+    const maintenance::JetConverter convert
+        = [parent](const QString &path, const platform::LegacyImportOptions &options) {
+              return platform::convertJetWithProgress(path, options, parent);
+          };
     const maintenance::RestoreResult r
         = maintenance::RestoreDatabase(source, databasePath(services.programFolder), {}, convert);
     if (!r.ok)

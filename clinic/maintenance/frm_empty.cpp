@@ -107,13 +107,14 @@ bool Frm_Empty::emptyTicked()
     progress.setMinimumDuration(400);
     progress.setAutoClose(false);
     platform::DbError e;
-    const bool ok = maintenance::EmptyTables(m_db, groups, m_services.clock.today(),
-                                             [&progress](int done, int total) {
-                                                 progress.setMaximum(total);
-                                                 progress.setValue(done);
-                                                 QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                                             },
-                                             &e);
+    const bool ok = maintenance::EmptyTables(
+        m_db, groups, m_services.clock.today(),
+        [&progress](int done, int total) {
+            progress.setMaximum(total);
+            progress.setValue(done);
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        },
+        &e);
     progress.close();
     if (!ok) {
         platform::Message m;

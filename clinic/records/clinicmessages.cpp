@@ -12,9 +12,7 @@ void showDatabaseError(platform::Services &services, const DbError &error, QWidg
 {
     QString what;
     switch (error.kind) {
-    case DbError::Kind::MissingFile:
-        what = u"ملف قاعدة البيانات Kalvaro.mdb غير موجود."_s;
-        break;
+    case DbError::Kind::MissingFile: what = u"ملف قاعدة البيانات Kalvaro.mdb غير موجود."_s; break;
     case DbError::Kind::ReadOnly:
         what = u"تعذر فتح ملف قاعدة البيانات Kalvaro.mdb للقراءة والكتابة أو إنشاؤه."_s;
         break;
@@ -24,16 +22,12 @@ void showDatabaseError(platform::Services &services, const DbError &error, QWidg
     case DbError::Kind::LegacyFormat:
         what = u"الملف Kalvaro.mdb قاعدة بيانات من البرنامج القديم (Jet) ولا يمكن فتحه بعد. لم يتم تعديل الملف."_s;
         break;
-    case DbError::Kind::MissingTable:
-        what = u"قاعدة البيانات Kalvaro.mdb ناقصة: جدول أو عمود مفقود."_s;
-        break;
+    case DbError::Kind::MissingTable: what = u"قاعدة البيانات Kalvaro.mdb ناقصة: جدول أو عمود مفقود."_s; break;
     case DbError::Kind::NewerVersion:
         what = u"الملف Kalvaro.mdb كتبه إصدار أحدث من هذا البرنامج، فلا يستطيع هذا الإصدار فتحه. "
                u"استعمل الإصدار الأحدث. لم يتم تعديل الملف."_s;
         break;
-    default:
-        what = u"حدث خطأ في قاعدة البيانات Kalvaro.mdb: "_s + platform::dbErrorSentence(error.kind);
-        break;
+    default: what = u"حدث خطأ في قاعدة البيانات Kalvaro.mdb: "_s + platform::dbErrorSentence(error.kind); break;
     }
     platform::Message m;
     m.text = what;

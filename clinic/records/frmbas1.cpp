@@ -169,8 +169,7 @@ void FrmBas1::save()
         failed(e);
         return;
     }
-    say(m_stored ? u"تم تغيير كلمة المرور بنجاح"_s : u"تم تعيين كلمة المرور بنجاح"_s,
-        Message::Icon::Exclamation);
+    say(m_stored ? u"تم تغيير كلمة المرور بنجاح"_s : u"تم تعيين كلمة المرور بنجاح"_s, Message::Icon::Exclamation);
     m_new->clear();
     m_check->clear();
     showState(true);

@@ -102,9 +102,12 @@ FrmPerson::FrmPerson(platform::Services &services, QWidget *parent)
     DatMedicine = new platform::RecordSource(this);
     DatWork = new platform::RecordSource(this);
     DatAddr = new platform::RecordSource(this);
-    for (auto [source, name] : {std::pair{DatPerson, u"DatPerson"_s}, {DatVisit, u"DatVisit"_s},
-                                {Datvisit1, u"Datvisit1"_s}, {DatMedicine, u"DatMedicine"_s},
-                                {DatWork, u"DatWork"_s}, {DatAddr, u"DatAddr"_s}}) {
+    for (auto [source, name] : {std::pair{DatPerson, u"DatPerson"_s},
+                                {DatVisit, u"DatVisit"_s},
+                                {Datvisit1, u"Datvisit1"_s},
+                                {DatMedicine, u"DatMedicine"_s},
+                                {DatWork, u"DatWork"_s},
+                                {DatAddr, u"DatAddr"_s}}) {
         source->setObjectName(name);
         source->setDatabase(&m_db);
     }
@@ -137,17 +140,37 @@ FrmPerson::~FrmPerson()
 void FrmPerson::buildToolbar(QWidget *strip)
 {
     static const QString tips[14] = {
-        u"خروج"_s, u"السجل الاخير"_s, u"السجل التالي"_s, u"السجل السابق"_s, u"السجل الأول"_s, u"بحث"_s,
-        u"تقرير الطبيب الجراحي"_s, u"سجل مريض جديد"_s, u"حذف سجل المريض الحالي"_s, u"برنامج محاسبة العيادة"_s,
-        u"معاينة تقرير المريض الحالي"_s, u"عينة التحاليل الطبية"_s, u"مواعيد العيادة"_s, u"هذا البرنامج"_s,
+        u"خروج"_s,
+        u"السجل الاخير"_s,
+        u"السجل التالي"_s,
+        u"السجل السابق"_s,
+        u"السجل الأول"_s,
+        u"بحث"_s,
+        u"تقرير الطبيب الجراحي"_s,
+        u"سجل مريض جديد"_s,
+        u"حذف سجل المريض الحالي"_s,
+        u"برنامج محاسبة العيادة"_s,
+        u"معاينة تقرير المريض الحالي"_s,
+        u"عينة التحاليل الطبية"_s,
+        u"مواعيد العيادة"_s,
+        u"هذا البرنامج"_s,
     };
     // The strip runs right to left, so "last" points to the left and "first" to the right.
     static const QStyle::StandardPixmap pictures[14] = {
-        QStyle::SP_DialogCloseButton, QStyle::SP_MediaSkipBackward, QStyle::SP_MediaSeekBackward,
-        QStyle::SP_MediaSeekForward, QStyle::SP_MediaSkipForward, QStyle::SP_FileDialogContentsView,
-        QStyle::SP_FileDialogDetailedView, QStyle::SP_FileIcon, QStyle::SP_TrashIcon,
-        QStyle::SP_DriveHDIcon, QStyle::SP_FileDialogInfoView, QStyle::SP_DirIcon,
-        QStyle::SP_FileDialogListView, QStyle::SP_MessageBoxInformation,
+        QStyle::SP_DialogCloseButton,
+        QStyle::SP_MediaSkipBackward,
+        QStyle::SP_MediaSeekBackward,
+        QStyle::SP_MediaSeekForward,
+        QStyle::SP_MediaSkipForward,
+        QStyle::SP_FileDialogContentsView,
+        QStyle::SP_FileDialogDetailedView,
+        QStyle::SP_FileIcon,
+        QStyle::SP_TrashIcon,
+        QStyle::SP_DriveHDIcon,
+        QStyle::SP_FileDialogInfoView,
+        QStyle::SP_DirIcon,
+        QStyle::SP_FileDialogListView,
+        QStyle::SP_MessageBoxInformation,
     };
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 0, 0, 0);
@@ -175,8 +198,7 @@ void FrmPerson::buildMenus()
         m->setObjectName(name);
         return m;
     };
-    auto command = [this](QMenu *m, const QString &name, const QString &text, const QKeySequence &key,
-                          auto &&slot) {
+    auto command = [this](QMenu *m, const QString &name, const QString &text, const QKeySequence &key, auto &&slot) {
         QAction *a = m->addAction(text);
         a->setObjectName(name);
         a->setShortcut(key);
@@ -500,7 +522,7 @@ void FrmPerson::fillList(QComboBox *combo, platform::RecordSource *source)
     const QString text = combo->currentText();
     combo->clear();
     const QString column = source->columns().value(0) == platform::kRowIdColumn ? source->columns().value(1)
-                                                                                 : source->columns().value(0);
+                                                                                : source->columns().value(0);
     for (int row = 0; row < source->rowCount(); ++row) {
         const QString value = source->storedValue(row, column).toString();
         if (!value.isEmpty()) // an erased entry is no choice
@@ -743,13 +765,15 @@ CurrentVisit FrmPerson::currentVisit() const
 
 void FrmPerson::openSurgicalReports()
 {
-    Frm_Rep_J reports(m_services, m_db, [this] { return currentVisit(); }, this);
+    Frm_Rep_J reports(
+        m_services, m_db, [this] { return currentVisit(); }, this);
     runModal(reports);
 }
 
 void FrmPerson::openLaboratory()
 {
-    Frm_Tah tests(m_services, m_db, [this] { return currentVisit(); }, this);
+    Frm_Tah tests(
+        m_services, m_db, [this] { return currentVisit(); }, this);
     runModal(tests);
 }
 

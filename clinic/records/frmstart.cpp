@@ -71,8 +71,8 @@ void FrmStart::paintEvent(QPaintEvent *)
     p.setPen(QPen(kDarkRed, 2));
     p.drawRect(rect().adjusted(4, 4, -5, -5));
     const int s = 10;
-    for (const QPoint &corner : {QPoint(0, 0), QPoint(width() - s, 0), QPoint(0, height() - s),
-                                 QPoint(width() - s, height() - s)})
+    for (const QPoint &corner :
+         {QPoint(0, 0), QPoint(width() - s, 0), QPoint(0, height() - s), QPoint(width() - s, height() - s)})
         p.fillRect(QRect(corner, QSize(s, s)), kDarkRed);
 }
 

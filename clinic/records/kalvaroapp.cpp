@@ -126,10 +126,12 @@ void KalvaroApp::openMainWindow()
     m_main->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_main, &FrmPerson::fatalError, this, [this] { end(1); });
     // Queued: the window is closed and deleted once its menu command is over.
-    connect(m_main, &FrmPerson::backupRequested, this, [this] { runWithMainWindowClosed(&BackupDatabase); },
-            Qt::QueuedConnection);
-    connect(m_main, &FrmPerson::restoreRequested, this, [this] { runWithMainWindowClosed(&RestoreDatabase); },
-            Qt::QueuedConnection);
+    connect(
+        m_main, &FrmPerson::backupRequested, this, [this] { runWithMainWindowClosed(&BackupDatabase); },
+        Qt::QueuedConnection);
+    connect(
+        m_main, &FrmPerson::restoreRequested, this, [this] { runWithMainWindowClosed(&RestoreDatabase); },
+        Qt::QueuedConnection);
     if (!m_main->openRegister())
         return;
     platform::showMaximizedOnScreen(m_main);
@@ -139,8 +141,7 @@ void KalvaroApp::openMainWindow()
     }
 }
 
-void KalvaroApp::runWithMainWindowClosed(
-    const std::function<platform::Message(platform::Services &, QWidget *)> &work)
+void KalvaroApp::runWithMainWindowClosed(const std::function<platform::Message(platform::Services &, QWidget *)> &work)
 {
     if (!m_main || m_ended)
         return;

@@ -11,11 +11,7 @@ namespace {
 
 class ReadFeed : public platform::report::RowFeed {
 public:
-    ReadFeed(platform::report::RowSet rows, QString error)
-        : m_rows(std::move(rows))
-        , m_error(std::move(error))
-    {
-    }
+    ReadFeed(platform::report::RowSet rows, QString error) : m_rows(std::move(rows)), m_error(std::move(error)) { }
     QStringList columns() const override { return m_rows.columns(); }
     bool next() override { return m_rows.next(); }
     QVariant value(int column) const override { return m_rows.value(column); }
@@ -41,8 +37,8 @@ platform::report::FeedFactory clinicFeed(const QString &databasePath, const QStr
                 rows.rows.append(read.row(i));
         }
         db.close();
-        return std::make_unique<ReadFeed>(std::move(rows), e ? (e.message.isEmpty() ? u"database error"_s : e.message)
-                                                             : QString());
+        return std::make_unique<ReadFeed>(std::move(rows),
+                                          e ? (e.message.isEmpty() ? u"database error"_s : e.message) : QString());
     };
 }
 

@@ -43,9 +43,8 @@ QString trueOrFalse(bool value)
 } // namespace
 
 Frm_Lab::Frm_Lab(platform::Services &services, QWidget *owner)
-    : QWidget(owner, Qt::Window)
-    , m_services(services)
-    , m_runPreview([](platform::report::ReportPreview &preview) { preview.exec(); })
+    : QWidget(owner, Qt::Window), m_services(services),
+      m_runPreview([](platform::report::ReportPreview &preview) { preview.exec(); })
 {
     setObjectName(u"Frm_Lab"_s);
     setWindowTitle(u"ترويسة الطباعة"_s);
@@ -158,8 +157,8 @@ void Frm_Lab::ApplyHeaderLayout()
     // Where the system offers no layout switch the user switches by hand.
     m_services.keyboard.switchTo(arabic ? kArabicLayout : kEnglishLayout);
 
-    for (ClinicReport report : {ClinicReport::DataReport1, ClinicReport::DataRep2, ClinicReport::DataRepPublic,
-                                ClinicReport::DataRepDate})
+    for (ClinicReport report :
+         {ClinicReport::DataReport1, ClinicReport::DataRep2, ClinicReport::DataRepPublic, ClinicReport::DataRepDate})
         storeHeadingLayout(m_services.settings, report, m_heading);
 }
 
@@ -218,12 +217,12 @@ void Frm_Lab::preview()
         setHeadingText(layout, heading);
     applyHeadingLayout(layout, m_heading);
     // The heading alone: no rows are read.
-    const platform::report::FeedFactory noRows = [] {
-        return std::make_unique<platform::report::MemoryFeed>(platform::report::RowSet{});
-    };
-    platform::report::ReportPreview preview(std::move(layout), noRows,
-                                            platform::report::PrintContext{m_services.clock.now(), QLocale(), platform::dates::shortDateFormat(), {}},
-                                            m_services.files, m_services.messages, this);
+    const platform::report::FeedFactory noRows
+        = [] { return std::make_unique<platform::report::MemoryFeed>(platform::report::RowSet{}); };
+    platform::report::ReportPreview preview(
+        std::move(layout), noRows,
+        platform::report::PrintContext{m_services.clock.now(), QLocale(), platform::dates::shortDateFormat(), {}},
+        m_services.files, m_services.messages, this);
     preview.setObjectName(u"DataR_M"_s);
     preview.setModal(true);
     m_runPreview(preview);

@@ -66,10 +66,16 @@ QString appointmentsText()
 
 QString generalText(const Contact &contact)
 {
-    QStringList lines{u"Kalvaro "_s, QString(20, u'='), QString(), QString(),
+    QStringList lines{u"Kalvaro "_s,
+                      QString(20, u'='),
+                      QString(),
+                      QString(),
                       u"هذا برنامج طبي عام ، صممه مصممه كما رأى ،"_s,
-                      u"ويحاول ان يلبي بعض الحاجات الاساسية للعيادة ."_s, QString(),
-                      u" مثل "_s, QString(11, u'='), QString()};
+                      u"ويحاول ان يلبي بعض الحاجات الاساسية للعيادة ."_s,
+                      QString(),
+                      u" مثل "_s,
+                      QString(11, u'='),
+                      QString()};
     const QStringList points{
         u"- الصفحة الرئيسية تحوي البيانات الشخصية للمريض وشكاية كل زيارة ."_s,
         u"- الصفحات الاخرى تحوي التشخيص والمعالجة والاستقصاءات وقسماً نسائياً ."_s,

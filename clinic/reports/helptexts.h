@@ -9,10 +9,10 @@ namespace clinic::help {
 // What the asking windows say when help opens: their flags Hlp and the
 // examination tab the main window shows.
 struct HelpRequest {
-    bool laboratory = false;   // Frm_Tah asked
+    bool laboratory = false; // Frm_Tah asked
     bool appointments = false; // the appointment book asked
-    bool general = false;      // the main window's menu "تعليمات"
-    int sheetTab = -1;         // SSTab1's current tab
+    bool general = false; // the main window's menu "تعليمات"
+    int sheetTab = -1; // SSTab1's current tab
 };
 
 enum class HelpTopic { None, Laboratory, Appointments, General, Medicine, Complaint, FinalDiagnosis };

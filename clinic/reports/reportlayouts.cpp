@@ -6,10 +6,10 @@
 
 using namespace Qt::StringLiterals;
 using platform::report::ReadingOrder;
+using platform::report::reportFont;
 using platform::report::ReportItem;
 using platform::report::ReportLayout;
 using platform::report::Section;
-using platform::report::reportFont;
 
 namespace clinic {
 
@@ -18,8 +18,14 @@ namespace {
 // The designed faces ("MS Sans Serif", "Arial") have no Arabic letters that
 // survive a PDF; every report prints in the engine's font at the designed
 // size and weight.
-QFont sansSerif(double points, bool bold = false) { return reportFont(points, bold); }
-QFont arial(double points, bool bold = false) { return reportFont(points, bold); }
+QFont sansSerif(double points, bool bold = false)
+{
+    return reportFont(points, bold);
+}
+QFont arial(double points, bool bold = false)
+{
+    return reportFont(points, bold);
+}
 
 constexpr int headingHeight = 2880; // about two inches
 constexpr int lineHeight = 400;
@@ -243,14 +249,10 @@ QString reportTable(ClinicReport report)
 {
     switch (report) {
     case ClinicReport::DataReport1:
-    case ClinicReport::DataR_M:
-        return u"Tab_Report"_s;
-    case ClinicReport::DataRep2:
-        return u"tab_P_T"_s;
-    case ClinicReport::DataRepDate:
-        return u"tab_date"_s;
-    case ClinicReport::DataRepPublic:
-        return u"Tab_Print_Per"_s;
+    case ClinicReport::DataR_M: return u"Tab_Report"_s;
+    case ClinicReport::DataRep2: return u"tab_P_T"_s;
+    case ClinicReport::DataRepDate: return u"tab_date"_s;
+    case ClinicReport::DataRepPublic: return u"Tab_Print_Per"_s;
     }
     return {};
 }
@@ -258,16 +260,11 @@ QString reportTable(ClinicReport report)
 std::optional<HeadingKeys> headingKeys(ClinicReport report)
 {
     switch (report) {
-    case ClinicReport::DataReport1:
-        return HeadingKeys{u"L3"_s, u"L4"_s};
-    case ClinicReport::DataRep2:
-        return HeadingKeys{u"L5"_s, u"L6"_s};
-    case ClinicReport::DataRepPublic:
-        return HeadingKeys{u"L7"_s, u"L8"_s};
-    case ClinicReport::DataRepDate:
-        return HeadingKeys{u"L9"_s, u"L10"_s};
-    case ClinicReport::DataR_M:
-        break;
+    case ClinicReport::DataReport1: return HeadingKeys{u"L3"_s, u"L4"_s};
+    case ClinicReport::DataRep2: return HeadingKeys{u"L5"_s, u"L6"_s};
+    case ClinicReport::DataRepPublic: return HeadingKeys{u"L7"_s, u"L8"_s};
+    case ClinicReport::DataRepDate: return HeadingKeys{u"L9"_s, u"L10"_s};
+    case ClinicReport::DataR_M: break;
     }
     return std::nullopt;
 }
@@ -278,12 +275,12 @@ HeadingLayout storedHeadingLayout(const platform::SettingsStore &settings, Clini
     if (!keys)
         return {};
     HeadingLayout out;
-    out.alignment = settings.value(u"L"_s, keys->alignment, u"0"_s).trimmed() == u"1"_s ? Qt::AlignRight
-                                                                                         : Qt::AlignLeft;
-    out.readingOrder = settings.value(u"L"_s, keys->readingOrder, u"False"_s).trimmed().compare(
-                           u"True"_s, Qt::CaseInsensitive) == 0
-                           ? ReadingOrder::RightToLeft
-                           : ReadingOrder::LeftToRight;
+    out.alignment
+        = settings.value(u"L"_s, keys->alignment, u"0"_s).trimmed() == u"1"_s ? Qt::AlignRight : Qt::AlignLeft;
+    out.readingOrder
+        = settings.value(u"L"_s, keys->readingOrder, u"False"_s).trimmed().compare(u"True"_s, Qt::CaseInsensitive) == 0
+        ? ReadingOrder::RightToLeft
+        : ReadingOrder::LeftToRight;
     return out;
 }
 
@@ -329,7 +326,7 @@ void fillAppointmentPeriod(ReportLayout &layout, const AppointmentPeriod &period
 }
 
 std::function<void(ReportLayout &)> visitFillIn(ClinicReport report, const platform::SettingsStore &settings,
-                                               VisitLinesSource visit)
+                                                VisitLinesSource visit)
 {
     return [report, &settings, visit = std::move(visit)](ReportLayout &layout) {
         const VisitLines lines = visit ? visit() : VisitLines{};
@@ -342,7 +339,7 @@ std::function<void(ReportLayout &)> visitFillIn(ClinicReport report, const platf
 }
 
 std::function<void(ReportLayout &)> appointmentFillIn(const platform::SettingsStore &settings,
-                                                     AppointmentPeriodSource period)
+                                                      AppointmentPeriodSource period)
 {
     return [&settings, period = std::move(period)](ReportLayout &layout) {
         fillAppointmentPeriod(layout, period ? period() : AppointmentPeriod{});

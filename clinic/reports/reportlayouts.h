@@ -16,10 +16,10 @@ namespace clinic {
 // The clinic's five printed reports. Each function answers the layout as
 // designed; the header lines that a report fills in itself when shown are
 // set by the fill-ins below, from whatever the calling window shows then.
-platform::report::ReportLayout DataReport1();   // surgical report
-platform::report::ReportLayout DataR_M();       // the print heading alone
-platform::report::ReportLayout DataRep2();      // laboratory results
-platform::report::ReportLayout DataRepDate();   // appointments
+platform::report::ReportLayout DataReport1(); // surgical report
+platform::report::ReportLayout DataR_M(); // the print heading alone
+platform::report::ReportLayout DataRep2(); // laboratory results
+platform::report::ReportLayout DataRepDate(); // appointments
 platform::report::ReportLayout DataRepPublic(); // visit report
 
 enum class ClinicReport { DataReport1, DataR_M, DataRep2, DataRepDate, DataRepPublic };
@@ -81,9 +81,10 @@ void fillAppointmentPeriod(platform::report::ReportLayout &layout, const Appoint
 // The hook a preview runs each time it is shown or resized: the report's
 // own header lines, then its stored heading layout. The settings and the
 // source must outlive the preview.
-std::function<void(platform::report::ReportLayout &)>
-visitFillIn(ClinicReport report, const platform::SettingsStore &settings, VisitLinesSource visit);
-std::function<void(platform::report::ReportLayout &)>
-appointmentFillIn(const platform::SettingsStore &settings, AppointmentPeriodSource period);
+std::function<void(platform::report::ReportLayout &)> visitFillIn(ClinicReport report,
+                                                                  const platform::SettingsStore &settings,
+                                                                  VisitLinesSource visit);
+std::function<void(platform::report::ReportLayout &)> appointmentFillIn(const platform::SettingsStore &settings,
+                                                                        AppointmentPeriodSource period);
 
 } // namespace clinic

@@ -72,8 +72,8 @@ platform::report::ReportPreview *PreviewVisitReport(platform::Services &services
     auto *preview = new platform::report::ReportPreview(
         DataRepPublic(),
         clinicFeed(path, u"SELECT * FROM \"Tab_Print_Per\" WHERE \"id_m\" = ? ORDER BY \"_rid\""_s, {key}),
-        platform::report::PrintContext{services.clock.now(), QLocale(), platform::dates::shortDateFormat(), {}}, services.files, services.messages,
-        owner);
+        platform::report::PrintContext{services.clock.now(), QLocale(), platform::dates::shortDateFormat(), {}},
+        services.files, services.messages, owner);
     preview->setObjectName(u"DataRepPublic"_s);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->setModal(false);

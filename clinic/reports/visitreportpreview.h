@@ -21,10 +21,10 @@ namespace clinic {
 // text of its boxes.
 struct CurrentVisit {
     QString patientNumber; // TxtNum
-    QString patientName;   // txtname
-    QString visitKey;      // Txt_Id_key_visit
-    QString visitNumber;   // TxtNumVisit
-    QString visitDate;     // TxtDateVisit
+    QString patientName; // txtname
+    QString visitKey; // Txt_Id_key_visit
+    QString visitNumber; // TxtNumVisit
+    QString visitDate; // TxtDateVisit
 };
 using CurrentVisitSource = std::function<CurrentVisit()>;
 

@@ -111,9 +111,10 @@ void Frm_Find_Date::MsFlG()
         int width = platform::twips::toPixelsX(twips, m_grid);
         // A date is never cut short, whatever the font.
         if (columns.at(c) == kDateColumn)
-            width = std::max(width, m_grid->fontMetrics().horizontalAdvance(
-                                        platform::dates::shortDateText(QDate(2000, 12, 28)) + u"  "_s)
-                                        + 2 * m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 4);
+            width = std::max(
+                width,
+                m_grid->fontMetrics().horizontalAdvance(platform::dates::shortDateText(QDate(2000, 12, 28)) + u"  "_s)
+                    + 2 * m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 4);
         m_grid->setColumnWidth(c, width);
     }
     m_grid->horizontalHeader()->setStretchLastSection(false);

@@ -143,7 +143,6 @@ FrmFindAll::FrmFindAll(platform::Services &services, platform::Database &db, con
     column->addWidget(m_frame1);
     column->addLayout(buttons);
     column->setSizeConstraint(QLayout::SetFixedSize);
-    
 
     // The names list floats over the dialog, outside the layout.
     m_adodc1 = new platform::RecordSource(this);
@@ -168,11 +167,26 @@ FrmFindAll::FrmFindAll(platform::Services &services, platform::Database &db, con
     for (QWidget *w : dateBoxes())
         w->setVisible(false);
 
-    connect(m_opName, &QRadioButton::toggled, this, [this](bool on) { if (on) chooseName(); });
-    connect(m_opNum, &QRadioButton::toggled, this, [this](bool on) { if (on) chooseNumber(); });
-    connect(m_opDates, &QRadioButton::toggled, this, [this](bool on) { if (on) chooseDates(); });
-    connect(m_opAny, &QRadioButton::toggled, this, [this](bool on) { if (on) setWindowTitle(kAnyCaption); });
-    connect(m_opFirst, &QRadioButton::toggled, this, [this](bool on) { if (on) setWindowTitle(kFirstCaption); });
+    connect(m_opName, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            chooseName();
+    });
+    connect(m_opNum, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            chooseNumber();
+    });
+    connect(m_opDates, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            chooseDates();
+    });
+    connect(m_opAny, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            setWindowTitle(kAnyCaption);
+    });
+    connect(m_opFirst, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            setWindowTitle(kFirstCaption);
+    });
     connect(m_find, &QLineEdit::textChanged, this, &FrmFindAll::typeAhead);
     connect(m_com1, &QToolButton::clicked, this, &FrmFindAll::toggleNames);
     connect(m_okButton, &QPushButton::clicked, this, &FrmFindAll::ok);
@@ -249,8 +263,8 @@ void FrmFindAll::typeAhead(const QString &text)
         return;
     }
     DbError e;
-    const auto hit = firstNameInOrder(m_db, text, m_opAny->isChecked() ? NameMatch::AnyPart : NameMatch::FirstLetters,
-                                      &e);
+    const auto hit
+        = firstNameInOrder(m_db, text, m_opAny->isChecked() ? NameMatch::AnyPart : NameMatch::FirstLetters, &e);
     if (e) {
         failed(e);
         return;
@@ -324,7 +338,8 @@ void FrmFindAll::placeNames()
     const int width = m_find->width();
     const int right = m_com1->mapTo(this, QPoint(m_com1->width(), 0)).x();
     // Never over the text box, whose height follows the font.
-    const int top = std::max(platform::twips::toPixelsY(410, this), m_find->mapTo(this, QPoint(0, m_find->height())).y());
+    const int top
+        = std::max(platform::twips::toPixelsY(410, this), m_find->mapTo(this, QPoint(0, m_find->height())).y());
     const int height = std::max(platform::twips::toPixelsY(1200, this), this->height() - top - 4);
     m_names->setGeometry(right - width, top, width, height);
     const QStringList columns = m_adodc1->columns();
@@ -425,17 +440,13 @@ void FrmFindAll::okDates()
         box->setFocus();
     };
     switch (p.fault) {
-    case PeriodFault::StartEmpty:
-        return warn(u"ادخل التاريخ الافتتاحي"_s, Message::Icon::Information, m_start);
-    case PeriodFault::EndEmpty:
-        return warn(u"ادخل التاريخ الختامي"_s, Message::Icon::Information, m_end);
-    case PeriodFault::StartNotADate:
-        return warn(u"القيمة الافتتاحية غير صحيحة"_s, Message::Icon::Stop, m_start);
-    case PeriodFault::EndNotADate:
-        return warn(u"القيمة الختامية غير صحيحة"_s, Message::Icon::Stop, m_end);
+    case PeriodFault::StartEmpty: return warn(u"ادخل التاريخ الافتتاحي"_s, Message::Icon::Information, m_start);
+    case PeriodFault::EndEmpty: return warn(u"ادخل التاريخ الختامي"_s, Message::Icon::Information, m_end);
+    case PeriodFault::StartNotADate: return warn(u"القيمة الافتتاحية غير صحيحة"_s, Message::Icon::Stop, m_start);
+    case PeriodFault::EndNotADate: return warn(u"القيمة الختامية غير صحيحة"_s, Message::Icon::Stop, m_end);
     case PeriodFault::StartAfterEnd:
-        return warn(u"يجب أن يكون التاريخ الختامي أكبر من أو يساوي التاريخ الافتتاحي"_s,
-                    Message::Icon::Information, m_start);
+        return warn(u"يجب أن يكون التاريخ الختامي أكبر من أو يساوي التاريخ الافتتاحي"_s, Message::Icon::Information,
+                    m_start);
     case PeriodFault::None: break;
     }
     // The list belongs to the main window: it stays when this dialog closes.
@@ -451,12 +462,10 @@ void FrmFindAll::okDates()
     if (*count == 0) {
         delete window;
         m_services.messages.show(
-            searchMessage(u"لا توجد اية زيارات بين هذين التاريخين"_s, kResultTitle, Message::Icon::Information),
-            this);
+            searchMessage(u"لا توجد اية زيارات بين هذين التاريخين"_s, kResultTitle, Message::Icon::Information), this);
         return;
     }
-    window->setWindowTitle(u"نتيجة البحث : "_s + u" { "_s + QString::number(*count) + u" / "_s + u"سجل"_s
-                           + u" } "_s);
+    window->setWindowTitle(u"نتيجة البحث : "_s + u" { "_s + QString::number(*count) + u" / "_s + u"سجل"_s + u" } "_s);
     window->MsFlG();
     m_period = window;
     accept();

@@ -87,8 +87,8 @@ std::optional<EntryTotals> entryTotals(Database &db, const EntryFilter &filter, 
 std::optional<Sum> paymentsTotal(Database &db, const PaymentFilter &filter, DbError *error)
 {
     DbError e;
-    platform::RowSet rs =
-        db.query(u"SELECT SUM(\"almd\") FROM \"tab_calc_visit\""_s + where(filter.condition()), filter.params(), &e);
+    platform::RowSet rs
+        = db.query(u"SELECT SUM(\"almd\") FROM \"tab_calc_visit\""_s + where(filter.condition()), filter.params(), &e);
     if (e || rs.isEmpty()) {
         if (error)
             *error = e;

@@ -22,9 +22,9 @@ namespace clinic::accounts {
 // program by its application object: it decides how "..." recomputes.
 struct AccountSearch {
     enum Mode : quint8 {
-        NoSearch = 0,       // none since the program started
-        NameSearch = 1,     // entries whose name begins with a text
-        EntriesPeriod = 2,  // entries between DateS and DateE
+        NoSearch = 0, // none since the program started
+        NameSearch = 1, // entries whose name begins with a text
+        EntriesPeriod = 2, // entries between DateS and DateE
         PaymentsPeriod = 3, // payments between DateS and DateE
     };
     quint8 NumberFind = NoSearch;
@@ -74,13 +74,13 @@ using Sum = std::optional<qint64>;
 
 struct EntryTotals {
     Sum received; // Σ Mk
-    Sum owed;     // Σ bake
+    Sum owed; // Σ bake
     qint64 total() const { return received.value_or(0) + owed.value_or(0); }
 };
 
 struct IncomeStatistics {
     Sum received; // Σ Mk of the period's entries
-    Sum owed;     // Σ bake of the period's entries
+    Sum owed; // Σ bake of the period's entries
     Sum payments; // Σ almd of the period's payments
     qint64 income() const { return received.value_or(0) + owed.value_or(0); }
     qint64 net() const { return income() - payments.value_or(0); }

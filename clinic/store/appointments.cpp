@@ -22,7 +22,8 @@ const QDate kDayZero(1899, 12, 30);
 
 std::optional<QDateTime> storedDateTime(const QString &text)
 {
-    for (const QString &format : {platform::dates::kStoredDateTime, u"yyyy-MM-ddTHH:mm:ss"_s, u"yyyy-MM-ddTHH:mm:ss.zzz"_s}) {
+    for (const QString &format :
+         {platform::dates::kStoredDateTime, u"yyyy-MM-ddTHH:mm:ss"_s, u"yyyy-MM-ddTHH:mm:ss.zzz"_s}) {
         const QDateTime dt = QDateTime::fromString(text, format);
         if (dt.isValid())
             return dt;
@@ -60,8 +61,8 @@ std::optional<QString> canonicalDay(const QVariant &value)
         return d && d->isValid() ? std::optional(dates::storageText(*d)) : std::nullopt;
     }
     const QString text = value.toString().trimmed();
-    if (const QDate d = QDate::fromString(text.left(10), platform::dates::kStoredDate); d.isValid()
-        && (text.size() == 10 || storedDateTime(text)))
+    if (const QDate d = QDate::fromString(text.left(10), platform::dates::kStoredDate);
+        d.isValid() && (text.size() == 10 || storedDateTime(text)))
         return dates::storageText(d);
     if (const auto d = dates::parseDate(text))
         return dates::storageText(*d);
@@ -100,7 +101,9 @@ Listing betweenListing(QDate from, QDate to)
 
 Listing nameListing(const QString &text)
 {
-    return {u"\"names\" LIKE ? ESCAPE '\\'"_s, {QString(u'%' + platform::likeLiteral(text.trimmed()) + u'%')}, u"\"dat\", \"tim1\""_s};
+    return {u"\"names\" LIKE ? ESCAPE '\\'"_s,
+            {QString(u'%' + platform::likeLiteral(text.trimmed()) + u'%')},
+            u"\"dat\", \"tim1\""_s};
 }
 
 std::optional<qint64> countAppointments(Database &db, DbError *error)
@@ -158,7 +161,8 @@ std::optional<qint64> bookAppointment(Database &db, const Appointment &a, DbErro
     const auto day = a.day.trimmed().isEmpty() ? std::optional<QString>() : canonicalDay(a.day);
     if (!a.day.trimmed().isEmpty() && !day)
         return invalid(u"'%1' is not a date."_s.arg(a.day));
-    const QVariant weekday = day ? QVariant(WeekdayName(QDate::fromString(*day, platform::dates::kStoredDate))) : QVariant();
+    const QVariant weekday
+        = day ? QVariant(WeekdayName(QDate::fromString(*day, platform::dates::kStoredDate))) : QVariant();
     platform::Transaction tx(db);
     if (!db.exec(u"INSERT INTO \"tab_date\" (\"bean\", \"tim1\", \"dy\", \"dat\", \"names\") VALUES (?, ?, ?, ?, ?)"_s,
                  {a.bean, hour ? QVariant(*hour) : QVariant(), weekday, day ? QVariant(*day) : QVariant(), a.names},
@@ -175,11 +179,10 @@ const QStringList &bookingRuleStatements()
     // SQLite's date() and time() with a zero shift give back the value only
     // when it is a real day or hour in the canonical form: 2026-02-31 comes
     // back as 2026-03-03, 24:00:00 as 00:00:00, 9:00 as nothing.
-    static const QString check =
-        u" BEGIN SELECT RAISE(ABORT, 'tab_date: not an hour') WHERE NEW.\"tim1\" IS NOT NULL"
-        " AND time(NEW.\"tim1\", '+0 seconds') IS NOT NEW.\"tim1\";"
-        " SELECT RAISE(ABORT, 'tab_date: not a date') WHERE NEW.\"dat\" IS NOT NULL"
-        " AND date(NEW.\"dat\", '+0 days') IS NOT NEW.\"dat\"; END"_s;
+    static const QString check = u" BEGIN SELECT RAISE(ABORT, 'tab_date: not an hour') WHERE NEW.\"tim1\" IS NOT NULL"
+                                 " AND time(NEW.\"tim1\", '+0 seconds') IS NOT NEW.\"tim1\";"
+                                 " SELECT RAISE(ABORT, 'tab_date: not a date') WHERE NEW.\"dat\" IS NOT NULL"
+                                 " AND date(NEW.\"dat\", '+0 days') IS NOT NEW.\"dat\"; END"_s;
     static const QStringList statements{
         u"CREATE TRIGGER IF NOT EXISTS \"tab_date_canonical_insert\" BEFORE INSERT ON \"tab_date\" FOR EACH ROW"_s
             + check,
@@ -194,7 +197,8 @@ std::optional<Normalisation> normaliseStoredAppointments(Database &db, DbError *
 {
     platform::Transaction tx(db);
     DbError e;
-    const platform::RowSet rows = db.query(u"SELECT rowid, \"tim1\", \"dat\" FROM \"tab_date\" ORDER BY rowid"_s, {}, &e);
+    const platform::RowSet rows
+        = db.query(u"SELECT rowid, \"tim1\", \"dat\" FROM \"tab_date\" ORDER BY rowid"_s, {}, &e);
     if (e) {
         if (error)
             *error = e;
@@ -277,17 +281,17 @@ std::optional<Normalisation> normaliseStoredAppointments(Database &db, DbError *
 std::optional<int> removeDuplicateNames(Database &db, DbError *error)
 {
     platform::Transaction tx(db);
-    const auto removed = db.exec(
-        u"DELETE FROM \"tab_Names_date\" WHERE rowid NOT IN "
-        "(SELECT min(rowid) FROM \"tab_Names_date\" GROUP BY \"names\" COLLATE NOCASE)"_s,
-        {}, error);
+    const auto removed = db.exec(u"DELETE FROM \"tab_Names_date\" WHERE rowid NOT IN "
+                                 "(SELECT min(rowid) FROM \"tab_Names_date\" GROUP BY \"names\" COLLATE NOCASE)"_s,
+                                 {}, error);
     if (!removed || !tx.commit(error))
         return std::nullopt;
     return *removed;
 }
 
 namespace {
-const QString kNamesKey = u"CREATE UNIQUE INDEX IF NOT EXISTS \"ux_tab_Names_date_names\" ON \"tab_Names_date\" (\"names\" COLLATE NOCASE)"_s;
+const QString kNamesKey
+    = u"CREATE UNIQUE INDEX IF NOT EXISTS \"ux_tab_Names_date_names\" ON \"tab_Names_date\" (\"names\" COLLATE NOCASE)"_s;
 } // namespace
 
 bool upgradeAppointmentBook(Database &db, DbError *error, QString *summary)

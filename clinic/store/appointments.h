@@ -64,7 +64,7 @@ std::optional<int> appendPatientNames(platform::Database &db, platform::DbError 
 // What a refusal of the store means to the book.
 enum class Refusal {
     None,
-    Booked,       // another appointment holds that date and hour
+    Booked, // another appointment holds that date and hour
     InvalidValue, // a value the column cannot hold (no date, no hour)
     Other,
 };
@@ -94,8 +94,7 @@ struct Normalisation {
     int clashing = 0;
     int unreadable = 0; // neither an hour nor a date could be read
 };
-std::optional<Normalisation> normaliseStoredAppointments(platform::Database &db,
-                                                         platform::DbError *error = nullptr);
+std::optional<Normalisation> normaliseStoredAppointments(platform::Database &db, platform::DbError *error = nullptr);
 
 // Leaves one row per name in tab_Names_date (letter case ignored, the first
 // stored kept); the number of rows removed.

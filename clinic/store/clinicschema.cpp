@@ -99,10 +99,9 @@ QString autoNumberTrigger(const QString &table, const QString &column)
 {
     const QString t = quoted(table);
     const QString c = quoted(column);
-    return u"CREATE TRIGGER IF NOT EXISTS "_s + quoted(table + u"_number_"_s + column)
-        + u" AFTER INSERT ON "_s + t + u" FOR EACH ROW WHEN NEW."_s + c + u" IS NULL BEGIN UPDATE "_s + t
-        + u" SET "_s + c + u" = (SELECT IFNULL(MAX("_s + c + u"), 0) + 1 FROM "_s + t
-        + u") WHERE rowid = NEW.rowid; END"_s;
+    return u"CREATE TRIGGER IF NOT EXISTS "_s + quoted(table + u"_number_"_s + column) + u" AFTER INSERT ON "_s + t
+        + u" FOR EACH ROW WHEN NEW."_s + c + u" IS NULL BEGIN UPDATE "_s + t + u" SET "_s + c
+        + u" = (SELECT IFNULL(MAX("_s + c + u"), 0) + 1 FROM "_s + t + u") WHERE rowid = NEW.rowid; END"_s;
 }
 
 struct Dependent {
@@ -127,52 +126,49 @@ SchemaDef build()
 {
     SchemaDef s;
 
-    s.tables << table(
-        u"tab_person"_s,
-        {
-            programKey(u"id"_s),
-            col(u"names"_s),
-            col(u"Date_OneVisit"_s, ColumnType::Date),
-            col(u"addreess"_s),
-            col(u"tel"_s),
-            col(u"ZM_Dm"_s),
-            col(u"W_fam"_s),
-            col(u"work"_s),
-            col(u"wzen"_s),
-            col(u"age"_s),
-            col(u"TADken"_s, ColumnType::Bool),  // the box captioned "كحول : "
-            col(u"MAshrob"_s, ColumnType::Bool), // the box captioned "تدخين : "
-            // Multi-line boxes that phrases are appended to without limit.
-            col(u"THasos_Dwae"_s, ColumnType::Memo),
-            col(u"S_Mardea"_s, ColumnType::Memo),
-            col(u"S_Jrahea"_s, ColumnType::Memo),
-            col(u"S_Dwaea"_s, ColumnType::Memo),
-            col(u"Bd_Tamth"_s),
-            col(u"Twator_Tamth"_s),
-            col(u"Adad_Aeam_Tamth"_s),
-            col(u"Kmet_Dm_Tamth"_s),
-            col(u"Alm_Tamth"_s),
-            col(u"Adad_Hmol_Sabeka"_s),
-            col(u"Adad_weladat_sabeka"_s),
-            col(u"Tarek_Aker_Hamel"_s), // typed through a mask, kept as typed
-            col(u"Z_D_Zoj"_s),
-        });
+    s.tables << table(u"tab_person"_s,
+                      {
+                          programKey(u"id"_s),
+                          col(u"names"_s),
+                          col(u"Date_OneVisit"_s, ColumnType::Date),
+                          col(u"addreess"_s),
+                          col(u"tel"_s),
+                          col(u"ZM_Dm"_s),
+                          col(u"W_fam"_s),
+                          col(u"work"_s),
+                          col(u"wzen"_s),
+                          col(u"age"_s),
+                          col(u"TADken"_s, ColumnType::Bool), // the box captioned "كحول : "
+                          col(u"MAshrob"_s, ColumnType::Bool), // the box captioned "تدخين : "
+                          // Multi-line boxes that phrases are appended to without limit.
+                          col(u"THasos_Dwae"_s, ColumnType::Memo),
+                          col(u"S_Mardea"_s, ColumnType::Memo),
+                          col(u"S_Jrahea"_s, ColumnType::Memo),
+                          col(u"S_Dwaea"_s, ColumnType::Memo),
+                          col(u"Bd_Tamth"_s),
+                          col(u"Twator_Tamth"_s),
+                          col(u"Adad_Aeam_Tamth"_s),
+                          col(u"Kmet_Dm_Tamth"_s),
+                          col(u"Alm_Tamth"_s),
+                          col(u"Adad_Hmol_Sabeka"_s),
+                          col(u"Adad_weladat_sabeka"_s),
+                          col(u"Tarek_Aker_Hamel"_s), // typed through a mask, kept as typed
+                          col(u"Z_D_Zoj"_s),
+                      });
 
     // Numbered columns shown in long multi-line boxes are memos: phrases are
     // appended to them beyond the typing limit.
-    s.tables << table(u"tab_visit"_s,
-                      QList<ColumnDef>{
-                          programKey(u"idkey"_s),
-                          col(u"id_person"_s, ColumnType::Integer),
-                          col(u"num_visit"_s, ColumnType::Integer),
-                          col(u"date_visit"_s, ColumnType::Date),
-                          num(4, ColumnType::Memo), // complaint and present illness
-                      } << nums(5, 18)                  // general examination
-                          << num(19, ColumnType::Memo)  // its other findings
-                          << nums(20, 25)               // cardiovascular examination
-                          << nums(26, 33)               // respiratory examination
-                          << num(34, ColumnType::Memo)  // its other findings
-                          << num(255, ColumnType::Memo) // cardiovascular other findings
+    s.tables << table(
+        u"tab_visit"_s,
+        QList<ColumnDef>{
+            programKey(u"idkey"_s), col(u"id_person"_s, ColumnType::Integer), col(u"num_visit"_s, ColumnType::Integer),
+            col(u"date_visit"_s, ColumnType::Date), num(4, ColumnType::Memo), // complaint and present illness
+        } << nums(5, 18) // general examination
+          << num(19, ColumnType::Memo) // its other findings
+          << nums(20, 25) // cardiovascular examination
+          << nums(26, 33) // respiratory examination
+          << num(34, ColumnType::Memo) // its other findings
+          << num(255, ColumnType::Memo) // cardiovascular other findings
     );
 
     s.tables << table(u"tab_visit1"_s,
@@ -182,8 +178,7 @@ SchemaDef build()
                           << nums(57, 61) << num(62, ColumnType::Memo) // urogenital system
                           << nums(63, 73) << num(74, ColumnType::Memo) // gynaecological examination
                           << num(75, ColumnType::Memo) << num(76, ColumnType::Memo) // investigations
-                          << num(77, ColumnType::Memo) << num(78, ColumnType::Memo)
-                          << num(79, ColumnType::Memo)
+                          << num(77, ColumnType::Memo) << num(78, ColumnType::Memo) << num(79, ColumnType::Memo)
                           << num(82, ColumnType::Memo) // remarks on the laboratory results
                           << num(86, ColumnType::Memo) // other investigations
                           << num(87, ColumnType::Memo) // final diagnosis
@@ -195,28 +190,21 @@ SchemaDef build()
     s.tables << table(u"tab_work"_s, {col(u"work"_s)});
     s.tables << table(u"tab_addr"_s, {col(u"Addr"_s)});
 
-    s.tables << table(
-        u"tab_Public"_s,
-        {storeNumber(u"id"_s), col(u"num_m"_s, ColumnType::Integer), col(u"list"_s)});
+    s.tables << table(u"tab_Public"_s, {storeNumber(u"id"_s), col(u"num_m"_s, ColumnType::Integer), col(u"list"_s)});
 
-    s.tables << table(
-        u"tab_medicine"_s,
-        {storeNumber(u"id"_s), col(u"N_D"_s), col(u"ch_s"_s)});
+    s.tables << table(u"tab_medicine"_s, {storeNumber(u"id"_s), col(u"N_D"_s), col(u"ch_s"_s)});
 
     s.tables << table(
         u"Tab_Medicine_Per"_s,
-        {col(u"id_m"_s, ColumnType::Integer), col(u"N_D"_s), col(u"ch_s"_s), col(u"Adad"_s),
-         col(u"Molahazat"_s)});
+        {col(u"id_m"_s, ColumnType::Integer), col(u"N_D"_s), col(u"ch_s"_s), col(u"Adad"_s), col(u"Molahazat"_s)});
 
-    s.tables << table(
-        u"Tab_Print_Per"_s,
-        {col(u"id_m"_s, ColumnType::Integer), col(u"shk"_s, ColumnType::Memo),
-         col(u"tsh"_s, ColumnType::Memo), col(u"Ad"_s, ColumnType::Memo)});
+    s.tables << table(u"Tab_Print_Per"_s,
+                      {col(u"id_m"_s, ColumnType::Integer), col(u"shk"_s, ColumnType::Memo),
+                       col(u"tsh"_s, ColumnType::Memo), col(u"Ad"_s, ColumnType::Memo)});
 
     s.tables << table(
         u"tab_P_T"_s,
-        {col(u"id"_s, ColumnType::Integer), col(u"Test"_s), col(u"Result"_s), col(u"Nor"_s),
-         col(u"Unit"_s)});
+        {col(u"id"_s, ColumnType::Integer), col(u"Test"_s), col(u"Result"_s), col(u"Nor"_s), col(u"Unit"_s)});
 
     // A test name appears once: the unique index comes with migration 2, so
     // that an old file holding a name twice is still converted.
@@ -224,43 +212,39 @@ SchemaDef build()
 
     s.tables << table(u"tab_Lab"_s, {col(u"lab"_s, ColumnType::Memo)});
 
-    s.tables << table(
-        u"Tab_Report"_s,
-        {
-            storeNumber(u"id"_s),
-            col(u"id_Person"_s, ColumnType::Integer),
-            col(u"التشخيص_البدائي"_s, ColumnType::Memo),
-            col(u"التشخيص_النهائي"_s, ColumnType::Memo),
-            col(u"تاريخ_العملية"_s, ColumnType::Date),
-            col(u"نوع_العمل_الجراحي"_s, ColumnType::Memo),
-            col(u"وصف_العملية"_s, ColumnType::Memo),
-            col(u"اختلاطات"_s, ColumnType::Memo),
-            col(u"ملاحظات_الطبيب"_s, ColumnType::Memo),
-            col(u"اسم_المشفى"_s),
-            col(u"نتيجة_العملية"_s),
-        });
+    s.tables << table(u"Tab_Report"_s,
+                      {
+                          storeNumber(u"id"_s),
+                          col(u"id_Person"_s, ColumnType::Integer),
+                          col(u"التشخيص_البدائي"_s, ColumnType::Memo),
+                          col(u"التشخيص_النهائي"_s, ColumnType::Memo),
+                          col(u"تاريخ_العملية"_s, ColumnType::Date),
+                          col(u"نوع_العمل_الجراحي"_s, ColumnType::Memo),
+                          col(u"وصف_العملية"_s, ColumnType::Memo),
+                          col(u"اختلاطات"_s, ColumnType::Memo),
+                          col(u"ملاحظات_الطبيب"_s, ColumnType::Memo),
+                          col(u"اسم_المشفى"_s),
+                          col(u"نتيجة_العملية"_s),
+                      });
 
     s.tables << table(u"Tab_اسم_المشفى"_s, {col(u"names"_s)});
 
-    s.tables << table(
-        u"Tab_Calc"_s,
-        {storeNumber(u"id"_s), col(u"bean"_s), col(u"dat"_s, ColumnType::Date),
-         col(u"bake"_s, ColumnType::Currency), col(u"Mk"_s, ColumnType::Currency), col(u"names"_s)});
+    s.tables << table(u"Tab_Calc"_s,
+                      {storeNumber(u"id"_s), col(u"bean"_s), col(u"dat"_s, ColumnType::Date),
+                       col(u"bake"_s, ColumnType::Currency), col(u"Mk"_s, ColumnType::Currency), col(u"names"_s)});
 
     s.tables << table(
         u"tab_calc_visit"_s,
-        {col(u"almd"_s, ColumnType::Currency), col(u"dat"_s, ColumnType::Date), col(u"bean"_s),
-         storeNumber(u"id"_s)});
+        {col(u"almd"_s, ColumnType::Currency), col(u"dat"_s, ColumnType::Date), col(u"bean"_s), storeNumber(u"id"_s)});
 
     s.tables << table(u"Tab_Bean_Calc"_s, {col(u"Bean"_s)});
     s.tables << table(u"Tab_Bean_Calc1"_s, {col(u"Bean"_s)});
 
     // One appointment per date and hour: the book answers the refusal.
-    s.tables << table(
-        u"tab_date"_s,
-        {storeNumber(u"id"_s), col(u"bean"_s), col(u"tim1"_s, ColumnType::Time), col(u"dy"_s),
-         col(u"dat"_s, ColumnType::Date), col(u"names"_s)},
-        {{u"dat"_s, u"tim1"_s}});
+    s.tables << table(u"tab_date"_s,
+                      {storeNumber(u"id"_s), col(u"bean"_s), col(u"tim1"_s, ColumnType::Time), col(u"dy"_s),
+                       col(u"dat"_s, ColumnType::Date), col(u"names"_s)},
+                      {{u"dat"_s, u"tim1"_s}});
 
     // Each name once, letter case ignored: the key comes with version 2,
     // which first clears the repeats an old file gathered.
@@ -277,10 +261,11 @@ SchemaDef build()
 
     s.views << ViewDef{
         .name = u"Q_Find_Date"_s,
-        .select = u"SELECT \"tab_person\".\"id\" AS \"id\", \"tab_person\".\"names\" AS \"الاسم\", "
-                  "\"tab_visit\".\"date_visit\" AS \"التاريخ\", \"tab_visit\".\"4\" AS \"الشكاية\", "
-                  "\"tab_visit\".\"idkey\" AS \"idkey\" "
-                  "FROM \"tab_visit\" INNER JOIN \"tab_person\" ON \"tab_person\".\"id\" = \"tab_visit\".\"id_person\""_s,
+        .select
+        = u"SELECT \"tab_person\".\"id\" AS \"id\", \"tab_person\".\"names\" AS \"الاسم\", "
+          "\"tab_visit\".\"date_visit\" AS \"التاريخ\", \"tab_visit\".\"4\" AS \"الشكاية\", "
+          "\"tab_visit\".\"idkey\" AS \"idkey\" "
+          "FROM \"tab_visit\" INNER JOIN \"tab_person\" ON \"tab_person\".\"id\" = \"tab_visit\".\"id_person\""_s,
     };
 
     s.extraStatements << cascadeTrigger(u"tab_person"_s, u"id"_s,
@@ -291,8 +276,8 @@ SchemaDef build()
                                          {u"Tab_Print_Per"_s, u"id_m"_s},
                                          {u"tab_P_T"_s, u"id"_s}});
 
-    for (const QString &name : {u"tab_Public"_s, u"tab_medicine"_s, u"Tab_Report"_s, u"Tab_Calc"_s,
-                                 u"tab_calc_visit"_s, u"tab_date"_s})
+    for (const QString &name :
+         {u"tab_Public"_s, u"tab_medicine"_s, u"Tab_Report"_s, u"Tab_Calc"_s, u"tab_calc_visit"_s, u"tab_date"_s})
         s.extraStatements << autoNumberTrigger(name, u"id"_s);
 
     s.migrations = migrations();
@@ -308,10 +293,9 @@ namespace {
 // without the index, and the step says so.
 bool uniqueTestNames(platform::Database &db, platform::DbError *error)
 {
-    const QVariant twice = db.scalar(
-        u"SELECT count(*) FROM (SELECT 1 FROM \"tab_P_T_List\" WHERE \"Test\" IS NOT NULL "
-        "GROUP BY \"Test\" COLLATE NOCASE HAVING count(*) > 1)"_s,
-        {}, error);
+    const QVariant twice = db.scalar(u"SELECT count(*) FROM (SELECT 1 FROM \"tab_P_T_List\" WHERE \"Test\" IS NOT NULL "
+                                     "GROUP BY \"Test\" COLLATE NOCASE HAVING count(*) > 1)"_s,
+                                     {}, error);
     if (!twice.isValid())
         return false;
     if (twice.toInt() > 0) {
@@ -321,8 +305,7 @@ bool uniqueTestNames(platform::Database &db, platform::DbError *error)
         return true;
     }
     return db
-        .exec(u"CREATE UNIQUE INDEX IF NOT EXISTS \"ux_tab_P_T_List_Test\" ON \"tab_P_T_List\" (\"Test\")"_s,
-              {}, error)
+        .exec(u"CREATE UNIQUE INDEX IF NOT EXISTS \"ux_tab_P_T_List_Test\" ON \"tab_P_T_List\" (\"Test\")"_s, {}, error)
         .has_value();
 }
 

@@ -47,7 +47,7 @@ std::optional<bool> matches(Database &db, const QString &typed, DbError *error)
             // The password matched, so the login stands; a failed rewrite
             // leaves the clear text, which is tried again at the next login.
             std::ignore = db.exec(u"UPDATE \"usysbas\" SET \"bas\" = ? WHERE \"_rid\" = ?"_s,
-                    {storedForm(typed), rows.value(0)});
+                                  {storedForm(typed), rows.value(0)});
             return true;
         }
     }

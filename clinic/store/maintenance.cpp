@@ -66,8 +66,7 @@ bool hasOurHeader(const QString &path, DbError *error)
     const QByteArray head = f.read(16);
     if (head != QByteArrayLiteral("SQLite format 3\0"))
         return fail(error, DbError::Kind::NotADatabase,
-                    u"The file is not a database of this program (it may be encrypted or of another kind): "_s
-                        + path);
+                    u"The file is not a database of this program (it may be encrypted or of another kind): "_s + path);
     return true;
 }
 
@@ -203,14 +202,14 @@ QStringList emptyingStatements(EmptyGroup group)
             out << u"DELETE FROM "_s + platform::quoted(QString::fromUtf16(t));
         return out;
     };
-    auto lists = [](const QString &condition) {
-        return QStringList{u"DELETE FROM \"tab_Public\" WHERE "_s + condition};
-    };
+    auto lists
+        = [](const QString &condition) { return QStringList{u"DELETE FROM \"tab_Public\" WHERE "_s + condition}; };
     switch (group) {
     case EmptyGroup::Patients: {
         // What hangs on the patients goes first, by sets: the cascade rules
         // then find nothing left, instead of searching once per visit.
-        const QString visits = u"SELECT \"idkey\" FROM \"tab_visit\" WHERE \"id_person\" IN (SELECT \"id\" FROM \"tab_person\")"_s;
+        const QString visits
+            = u"SELECT \"idkey\" FROM \"tab_visit\" WHERE \"id_person\" IN (SELECT \"id\" FROM \"tab_person\")"_s;
         return {
             u"DELETE FROM \"Tab_Print_Per\""_s,
             u"DELETE FROM \"tab_P_T\" WHERE \"id\" IN ("_s + visits + u')',

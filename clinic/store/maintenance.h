@@ -40,8 +40,8 @@ struct RestoreResult {
 using ConversionProgress = std::function<void(const QString &table, qint64 rowsDone, qint64 rowsTotal)>;
 // Turns the Jet file at a path into ours in place (convertJetDatabase
 // unless a test gives another).
-using JetConverter = std::function<platform::JetConversionResult(const QString &path,
-                                                                 const platform::LegacyImportOptions &options)>;
+using JetConverter
+    = std::function<platform::JetConversionResult(const QString &path, const platform::LegacyImportOptions &options)>;
 
 // Puts the backup in place of the database. The copy is made beside the
 // database, converted when it is an old Jet file, carried forward to this
@@ -53,22 +53,22 @@ RestoreResult RestoreDatabase(const QString &source, const QString &databasePath
 
 // The groups of the emptying window, in the order they are emptied.
 enum class EmptyGroup {
-    Patients,        // Check1: the patients with all that hangs on them, then the seed rows
-    Accounts,        // Check5
-    Occupations,     // Check6
-    Hospitals,       // Check7
-    Addresses,       // Check8
+    Patients, // Check1: the patients with all that hangs on them, then the seed rows
+    Accounts, // Check5
+    Occupations, // Check6
+    Hospitals, // Check7
+    Addresses, // Check8
     MedicineCatalog, // Check2
-    Appointments,    // Check9
-    HistoryLists,    // Check3: lists 1 to 4
-    Investigations,  // Check4: lists 5 to 10
-    ComplaintLists,  // Check10: lists 11 and above
-    LabRows,         // Check11
-    TestCatalog,     // Check13
-    ResultLists,     // Check14: lists 18 and above
-    RangeLists,      // Check15: lists 19 and above
-    UnitLists,       // Check12: lists 20 and above
-    Prescriptions,   // Check16
+    Appointments, // Check9
+    HistoryLists, // Check3: lists 1 to 4
+    Investigations, // Check4: lists 5 to 10
+    ComplaintLists, // Check10: lists 11 and above
+    LabRows, // Check11
+    TestCatalog, // Check13
+    ResultLists, // Check14: lists 18 and above
+    RangeLists, // Check15: lists 19 and above
+    UnitLists, // Check12: lists 20 and above
+    Prescriptions, // Check16
 };
 
 // The statements of one group, in their order.

@@ -17,7 +17,10 @@ namespace {
 // The trigram index holds runs of three characters: shorter texts cannot use it.
 constexpr int kTrigram = 3;
 
-QString likeCondition() { return u"\"names\" LIKE ? ESCAPE '\\'"_s; }
+QString likeCondition()
+{
+    return u"\"names\" LIKE ? ESCAPE '\\'"_s;
+}
 
 QString likePattern(const QString &typed, NameMatch match)
 {

@@ -17,7 +17,7 @@ class Database;
 namespace clinic::patientsearch {
 
 enum class NameMatch {
-    AnyPart,      // the name contains the text as typed, blanks included
+    AnyPart, // the name contains the text as typed, blanks included
     FirstLetters, // the name begins with the text without its leading blanks
 };
 

@@ -11,9 +11,8 @@ namespace clinic::surgery {
 const QStringList &reportFieldColumns()
 {
     static const QStringList columns{
-        u"التشخيص_البدائي"_s, u"التشخيص_النهائي"_s, kDateColumn,        u"نوع_العمل_الجراحي"_s,
-        u"وصف_العملية"_s,     u"اختلاطات"_s,         u"ملاحظات_الطبيب"_s, u"id"_s,
-        u"id_Person"_s,
+        u"التشخيص_البدائي"_s, u"التشخيص_النهائي"_s, kDateColumn, u"نوع_العمل_الجراحي"_s, u"وصف_العملية"_s,
+        u"اختلاطات"_s,        u"ملاحظات_الطبيب"_s,  u"id"_s,     u"id_Person"_s,
     };
     return columns;
 }
@@ -54,7 +53,8 @@ std::optional<qint64> addReport(platform::Database &db, qint64 patient, QDate to
                  {patient, platform::dates::storageText(today)}, error))
         return std::nullopt;
     // The number is given by the store when the row arrives.
-    const QVariant id = db.scalar(u"SELECT \"id\" FROM \"Tab_Report\" WHERE \"_rid\" = ?"_s, {db.lastInsertId()}, error);
+    const QVariant id
+        = db.scalar(u"SELECT \"id\" FROM \"Tab_Report\" WHERE \"_rid\" = ?"_s, {db.lastInsertId()}, error);
     if (!id.isValid() || !tx.commit(error))
         return std::nullopt;
     return id.toLongLong();

@@ -35,9 +35,9 @@ QString prescriptionLine(const QString &medicine, const QString &form)
 std::optional<QString> StagePrescriptionText(Database &db, qint64 visitKey, DbError *error)
 {
     DbError e;
-    const platform::RowSet rows =
-        db.query(u"SELECT \"id_m\", \"N_D\", \"ch_s\" FROM \"Tab_Medicine_Per\" WHERE \"id_m\" = ? ORDER BY \"_rid\""_s,
-                 {visitKey}, &e);
+    const platform::RowSet rows = db.query(
+        u"SELECT \"id_m\", \"N_D\", \"ch_s\" FROM \"Tab_Medicine_Per\" WHERE \"id_m\" = ? ORDER BY \"_rid\""_s,
+        {visitKey}, &e);
     if (e) {
         failWith(e, error);
         return std::nullopt;
@@ -56,10 +56,10 @@ bool stageVisitReport(Database &db, qint64 visitKey, DbError *error)
         return failWith(db.lastError(), error);
     if (!db.exec(u"DELETE FROM \"Tab_Print_Per\" WHERE \"id_m\" = ?"_s, {visitKey}, &e))
         return failWith(e, error);
-    const std::optional<int> staged =
-        db.exec(u"INSERT INTO \"Tab_Print_Per\" (\"id_m\", \"shk\", \"tsh\") "
-                "SELECT \"idkey\", \"4\", \"87\" FROM \"Q_print_Per\" WHERE \"idkey\" = ?"_s,
-                {visitKey}, &e);
+    const std::optional<int> staged
+        = db.exec(u"INSERT INTO \"Tab_Print_Per\" (\"id_m\", \"shk\", \"tsh\") "
+                  "SELECT \"idkey\", \"4\", \"87\" FROM \"Q_print_Per\" WHERE \"idkey\" = ?"_s,
+                  {visitKey}, &e);
     if (!staged)
         return failWith(e, error);
     const std::optional<QString> treatment = StagePrescriptionText(db, visitKey, &e);
@@ -104,8 +104,9 @@ bool savePrintHeading(Database &db, const QString &heading, DbError *error)
     Transaction work(db);
     if (!work.isActive())
         return failWith(db.lastError(), error);
-    const std::optional<int> changed = db.exec(
-        u"UPDATE \"tab_Lab\" SET \"lab\" = ? WHERE \"_rid\" = (SELECT min(\"_rid\") FROM \"tab_Lab\")"_s, {heading}, &e);
+    const std::optional<int> changed
+        = db.exec(u"UPDATE \"tab_Lab\" SET \"lab\" = ? WHERE \"_rid\" = (SELECT min(\"_rid\") FROM \"tab_Lab\")"_s,
+                  {heading}, &e);
     if (!changed)
         return failWith(e, error);
     if (*changed == 0 && !db.exec(u"INSERT INTO \"tab_Lab\" (\"lab\") VALUES (?)"_s, {heading}, &e))

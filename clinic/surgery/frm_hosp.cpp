@@ -8,8 +8,7 @@ using namespace Qt::StringLiterals;
 namespace clinic {
 
 Frm_Hosp::Frm_Hosp(platform::Services &services, platform::Database &db, QWidget *parent)
-    : ListWindow(services, db, surgery::kHospitalTable, u"names"_s, u"قائمة المشافي"_s, u"OKButton"_s, u"OK"_s,
-                 parent)
+    : ListWindow(services, db, surgery::kHospitalTable, u"names"_s, u"قائمة المشافي"_s, u"OKButton"_s, u"OK"_s, parent)
 {
     setObjectName(u"Frm_Hosp"_s);
     connect(Data1, &platform::RecordSource::rowInserted, this, [this] { HospitalListChanged = true; });

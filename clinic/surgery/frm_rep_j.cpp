@@ -73,8 +73,7 @@ protected:
 
 } // namespace
 
-Frm_Rep_J::Frm_Rep_J(platform::Services &services, platform::Database &db, CurrentVisitSource current,
-                     QWidget *owner)
+Frm_Rep_J::Frm_Rep_J(platform::Services &services, platform::Database &db, CurrentVisitSource current, QWidget *owner)
     : QDialog(owner), m_services(services), m_db(db), m_current(std::move(current)),
       m_runDialog([](QDialog &dialog) { dialog.exec(); })
 {

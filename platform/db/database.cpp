@@ -50,7 +50,9 @@ QString quoted(const QString &identifier)
     return u'"' + inner + u'"';
 }
 
-Database::Database() : m_dialect(&SqlDialect::sqlite()) {}
+Database::Database() : m_dialect(&SqlDialect::sqlite())
+{
+}
 
 Database::~Database()
 {
@@ -85,16 +87,17 @@ bool Database::open(const QString &path, const Options &options, DbError *error)
         if (!info.isFile() || !info.isReadable())
             return fail(DbError::make(DbError::Kind::ReadOnly, u"The file '%1' cannot be read."_s.arg(path)), error);
         if (!info.isWritable())
-            return fail(DbError::make(DbError::Kind::ReadOnly,
-                                      u"The file '%1' is read-only; it must be writable."_s.arg(path)),
-                        error);
+            return fail(
+                DbError::make(DbError::Kind::ReadOnly, u"The file '%1' is read-only; it must be writable."_s.arg(path)),
+                error);
         // The engine writes its journal beside the file: a folder that takes
         // no new file fails every write, however writable the file itself.
         if (::faccessat(AT_FDCWD, QFile::encodeName(info.absolutePath()).constData(), W_OK | X_OK, AT_EACCESS) != 0)
-            return fail(DbError::make(DbError::Kind::ReadOnly,
-                                      u"The folder of '%1' is read-only; the database needs to write beside the file."_s.arg(
-                                          path)),
-                        error);
+            return fail(
+                DbError::make(
+                    DbError::Kind::ReadOnly,
+                    u"The folder of '%1' is read-only; the database needs to write beside the file."_s.arg(path)),
+                error);
         if (isJetFile(path))
             return fail(DbError::make(DbError::Kind::LegacyFormat,
                                       u"'%1' is a Microsoft Jet database, not a database of this engine."_s.arg(path)),
@@ -107,8 +110,9 @@ bool Database::open(const QString &path, const Options &options, DbError *error)
         if (!db.isValid()) {
             QSqlDatabase::removeDatabase(m_connectionName);
             m_connectionName.clear();
-            return fail(DbError::make(DbError::Kind::Other, u"The database driver %1 is not available."_s.arg(options.driver)),
-                        error);
+            return fail(
+                DbError::make(DbError::Kind::Other, u"The database driver %1 is not available."_s.arg(options.driver)),
+                error);
         }
         db.setDatabaseName(path);
         if (!options.password.isEmpty())
@@ -384,7 +388,7 @@ Transaction::Transaction(Database &db) : m_db(db)
         // another writer, which SQLite answers with "database is locked" at
         // once instead of waiting out the busy timeout.
         const bool sqlite = m_db.m_driver.contains(u"SQLITE"_s, Qt::CaseInsensitive)
-                            || m_db.m_driver.contains(u"CIPHER"_s, Qt::CaseInsensitive);
+            || m_db.m_driver.contains(u"CIPHER"_s, Qt::CaseInsensitive);
         DbError e;
         m_active = m_db.exec(sqlite ? u"BEGIN IMMEDIATE"_s : u"BEGIN"_s, {}, &e).has_value();
         // Someone began the engine's transaction without us (a model's own

@@ -63,7 +63,8 @@ public:
 
     // A statement that returns no rows; the number of rows it changed, or
     // nullopt on failure.
-    [[nodiscard]] std::optional<int> exec(const QString &sql, const QVariantList &params = {}, DbError *error = nullptr);
+    [[nodiscard]] std::optional<int> exec(const QString &sql, const QVariantList &params = {},
+                                          DbError *error = nullptr);
     // A statement whose rows are read into a row set (failure: an empty set
     // and the error).
     RowSet query(const QString &sql, const QVariantList &params = {}, DbError *error = nullptr);
@@ -84,8 +85,8 @@ public:
     // The largest value of the column over the rows that satisfy the
     // condition (all rows when empty), plus one; 1 when no row qualifies.
     [[nodiscard]] std::optional<qint64> nextNumber(const QString &table, const QString &column,
-                                     const QString &condition = {}, const QVariantList &params = {},
-                                     DbError *error = nullptr);
+                                                   const QString &condition = {}, const QVariantList &params = {},
+                                                   DbError *error = nullptr);
 
     // Writes a compacted copy into a new file; fails when the target exists.
     [[nodiscard]] bool compactInto(const QString &target, DbError *error = nullptr);

@@ -16,9 +16,9 @@ namespace platform::dates {
 inline const QString kStoredDate = QStringLiteral("yyyy-MM-dd");
 inline const QString kStoredDateTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 inline const QString kStoredTime = QStringLiteral("HH:mm:ss");
-QString storageText(QDate date);         // "yyyy-MM-dd"
+QString storageText(QDate date); // "yyyy-MM-dd"
 QString storageText(const QDateTime &dt); // "yyyy-MM-dd HH:mm:ss"
-QString storageText(QTime time);         // "HH:mm:ss"
+QString storageText(QTime time); // "HH:mm:ss"
 
 // The system's short date form without direction marks (a test fixes it).
 QString shortDateFormat();

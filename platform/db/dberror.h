@@ -11,21 +11,21 @@ namespace platform {
 struct DbError {
     enum class Kind {
         None,
-        MissingFile,     // the file does not exist
-        NotADatabase,    // the file is not a database of this engine (or the key is wrong)
-        LegacyFormat,    // the file is an old Jet database
-        MissingTable,    // a table or view the program needs is absent
+        MissingFile, // the file does not exist
+        NotADatabase, // the file is not a database of this engine (or the key is wrong)
+        LegacyFormat, // the file is an old Jet database
+        MissingTable, // a table or view the program needs is absent
         UniqueViolation, // a unique key refused a duplicate
-        Constraint,      // another constraint refused the row
-        InvalidValue,    // a value that the column cannot hold (a date that is no date)
-        Busy,            // the file is locked by another process
-        ReadOnly,        // the file or its folder cannot be written
-        NewerVersion,    // the file was written by a later version of the program
+        Constraint, // another constraint refused the row
+        InvalidValue, // a value that the column cannot hold (a date that is no date)
+        Busy, // the file is locked by another process
+        ReadOnly, // the file or its folder cannot be written
+        NewerVersion, // the file was written by a later version of the program
         Other,
     };
 
     Kind kind = Kind::None;
-    QString message;    // the engine's own text
+    QString message; // the engine's own text
     QString nativeCode; // the engine's code as text ("2067" for a unique violation)
 
     bool isError() const { return kind != Kind::None; }

@@ -10,30 +10,20 @@ QString dbErrorSentence(DbError::Kind kind)
 {
     using Kind = DbError::Kind;
     switch (kind) {
-    case Kind::None:
-        return {};
-    case Kind::MissingFile:
-        return u"ملف قاعدة البيانات غير موجود."_s;
+    case Kind::None: return {};
+    case Kind::MissingFile: return u"ملف قاعدة البيانات غير موجود."_s;
     case Kind::NotADatabase:
         return u"الملف ليس قاعدة بيانات يعرفها البرنامج، أو أن كلمة سر قاعدة البيانات غير صحيحة."_s;
-    case Kind::LegacyFormat:
-        return u"الملف قاعدة بيانات من البرنامج القديم (Jet) ولم يتم تحويلها."_s;
-    case Kind::MissingTable:
-        return u"جدول يحتاجه البرنامج غير موجود فى قاعدة البيانات."_s;
-    case Kind::UniqueViolation:
-        return u"القيمة مسجلة من قبل، ولا يسمح الجدول بتكرارها."_s;
-    case Kind::Constraint:
-        return u"رفضت قاعدة البيانات القيمة لأنها تخالف أحد شروط الجدول."_s;
-    case Kind::InvalidValue:
-        return u"قيمة لا يقبلها الحقل، مثل تاريخ غير صحيح."_s;
-    case Kind::Busy:
-        return u"قاعدة البيانات مشغولة ببرنامج آخر."_s;
+    case Kind::LegacyFormat: return u"الملف قاعدة بيانات من البرنامج القديم (Jet) ولم يتم تحويلها."_s;
+    case Kind::MissingTable: return u"جدول يحتاجه البرنامج غير موجود فى قاعدة البيانات."_s;
+    case Kind::UniqueViolation: return u"القيمة مسجلة من قبل، ولا يسمح الجدول بتكرارها."_s;
+    case Kind::Constraint: return u"رفضت قاعدة البيانات القيمة لأنها تخالف أحد شروط الجدول."_s;
+    case Kind::InvalidValue: return u"قيمة لا يقبلها الحقل، مثل تاريخ غير صحيح."_s;
+    case Kind::Busy: return u"قاعدة البيانات مشغولة ببرنامج آخر."_s;
     case Kind::ReadOnly:
         return u"لا يمكن فتح ملف قاعدة البيانات للقراءة والكتابة، فقد يكون الملف أو مجلده محمياً من الكتابة."_s;
-    case Kind::NewerVersion:
-        return u"كتب الملف إصدار أحدث من هذا البرنامج."_s;
-    case Kind::Other:
-        break;
+    case Kind::NewerVersion: return u"كتب الملف إصدار أحدث من هذا البرنامج."_s;
+    case Kind::Other: break;
     }
     return u"رفض محرك قاعدة البيانات العملية."_s;
 }

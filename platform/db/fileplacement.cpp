@@ -59,15 +59,15 @@ bool placeFile(const QString &from, const QString &to, Placement how, QString *e
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
     const int status = how == Placement::Replace
-                           ? ::rename(source.constData(), target.constData())
-                           : ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+        ? ::rename(source.constData(), target.constData())
+        : ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
     if (status != 0)
-        return failWith(error, u"%1 cannot take the place of %2: %3"_s.arg(QDir::toNativeSeparators(from),
-                                                                          QDir::toNativeSeparators(to),
-                                                                          writeErrorText(errno)));
+        return failWith(error,
+                        u"%1 cannot take the place of %2: %3"_s.arg(
+                            QDir::toNativeSeparators(from), QDir::toNativeSeparators(to), writeErrorText(errno)));
     if (!syncFolderOf(to, &why))
-        return failWith(error, u"The folder of %1 cannot be written to the disk: %2"_s.arg(
-                                   QDir::toNativeSeparators(to), why));
+        return failWith(error,
+                        u"The folder of %1 cannot be written to the disk: %2"_s.arg(QDir::toNativeSeparators(to), why));
     return true;
 }
 

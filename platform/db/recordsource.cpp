@@ -14,12 +14,30 @@ namespace {
 constexpr int kPageSize = 200;
 constexpr int kCacheLimit = 4000;
 
-bool isDateType(const QString &t) { return t == u"date"_s; }
-bool isDateTimeType(const QString &t) { return t == u"datetime"_s; }
-bool isTimeType(const QString &t) { return t == u"time"_s; }
-bool isBoolType(const QString &t) { return t == u"boolean"_s || t == u"bool"_s; }
-bool isIntegerType(const QString &t) { return t.contains(u"int"_s); }
-bool isCurrencyType(const QString &t) { return t == u"currency"_s; }
+bool isDateType(const QString &t)
+{
+    return t == u"date"_s;
+}
+bool isDateTimeType(const QString &t)
+{
+    return t == u"datetime"_s;
+}
+bool isTimeType(const QString &t)
+{
+    return t == u"time"_s;
+}
+bool isBoolType(const QString &t)
+{
+    return t == u"boolean"_s || t == u"bool"_s;
+}
+bool isIntegerType(const QString &t)
+{
+    return t.contains(u"int"_s);
+}
+bool isCurrencyType(const QString &t)
+{
+    return t == u"currency"_s;
+}
 bool isNumberType(const QString &t)
 {
     return t.contains(u"real"_s) || t.contains(u"floa"_s) || t.contains(u"doub"_s) || t.contains(u"numeric"_s);
@@ -27,7 +45,9 @@ bool isNumberType(const QString &t)
 
 } // namespace
 
-RecordSource::RecordSource(QObject *parent) : QObject(parent) {}
+RecordSource::RecordSource(QObject *parent) : QObject(parent)
+{
+}
 
 RecordSource::~RecordSource() = default;
 
@@ -139,9 +159,8 @@ bool RecordSource::requery(DbError *error)
             QStringList cols{m_identity};
             for (const QString &c : std::as_const(m_columns))
                 cols << quoted(c);
-            const RowSet page = m_db->query(u"SELECT "_s + cols.join(u", "_s) + from + u" LIMIT "_s
-                                                + QString::number(kPageSize + 1),
-                                            m_params, &e);
+            const RowSet page = m_db->query(
+                u"SELECT "_s + cols.join(u", "_s) + from + u" LIMIT "_s + QString::number(kPageSize + 1), m_params, &e);
             ok = !e;
             for (int i = 0; ok && i < page.count(); ++i) {
                 QVariantList values = page.row(i);
@@ -327,8 +346,8 @@ bool RecordSource::convertForStore(const QString &column, const QVariant &in, QV
     const QString text = isText ? in.toString() : QString();
     auto invalid = [&](const QString &what) {
         if (error)
-            *error = DbError::make(DbError::Kind::InvalidValue,
-                                   u"'%1' is not %2 (column %3)."_s.arg(text, what, column));
+            *error
+                = DbError::make(DbError::Kind::InvalidValue, u"'%1' is not %2 (column %3)."_s.arg(text, what, column));
         return false;
     };
     if (in.isNull() || (isText && text.trimmed().isEmpty() && !type.contains(u"text"_s))) {
@@ -469,7 +488,8 @@ bool RecordSource::update(DbError *error)
     for (const QString &n : names)
         sets << n + u" = ?"_s;
     values << m_ids.at(m_pos);
-    const QString sql = u"UPDATE "_s + quoted(m_table) + u" SET "_s + sets.join(u", "_s) + u" WHERE "_s + rowIdentity() + u" = ?"_s;
+    const QString sql
+        = u"UPDATE "_s + quoted(m_table) + u" SET "_s + sets.join(u", "_s) + u" WHERE "_s + rowIdentity() + u" = ?"_s;
     if (!m_db->exec(sql, values, &e))
         return fail(e, error);
     m_cache.remove(m_ids.at(m_pos));
@@ -638,7 +658,9 @@ RecordSourceModel *RecordSource::model()
 
 // --- RecordSourceModel ---
 
-RecordSourceModel::RecordSourceModel(RecordSource *source) : QAbstractTableModel(source), m_source(source) {}
+RecordSourceModel::RecordSourceModel(RecordSource *source) : QAbstractTableModel(source), m_source(source)
+{
+}
 
 void RecordSourceModel::setShowsNewRow(bool shows)
 {

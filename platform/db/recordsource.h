@@ -63,7 +63,7 @@ public:
     // (the position and the edits stay).
     bool moveFirst();
     bool moveLast();
-    bool moveNext();     // may leave the position after the last row
+    bool moveNext(); // may leave the position after the last row
     bool movePrevious(); // may leave the position before the first row
     bool moveTo(int row);
     // Moves to the first row, in the source's order, satisfying a condition

@@ -2,8 +2,7 @@
 
 namespace platform {
 
-RowSet::RowSet(QStringList columns, QList<QVariantList> rows)
-    : m_columns(std::move(columns)), m_rows(std::move(rows))
+RowSet::RowSet(QStringList columns, QList<QVariantList> rows) : m_columns(std::move(columns)), m_rows(std::move(rows))
 {
     moveFirst();
 }

@@ -27,8 +27,16 @@ public:
 
     void moveFirst() { m_pos = isEmpty() ? count() : 0; }
     void moveLast() { m_pos = count() - 1; }
-    void moveNext() { if (m_pos < count()) ++m_pos; }
-    void movePrevious() { if (m_pos >= 0) --m_pos; }
+    void moveNext()
+    {
+        if (m_pos < count())
+            ++m_pos;
+    }
+    void movePrevious()
+    {
+        if (m_pos >= 0)
+            --m_pos;
+    }
 
     // Letter case of the name is ignored; an invalid QVariant off the rows
     // or for an unknown column.

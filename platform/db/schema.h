@@ -14,22 +14,22 @@ struct DbError;
 // Kinds of column a program's tables use. Text columns are created so that
 // comparing, sorting and LIKE ignore letter case, as the old files did.
 enum class ColumnType {
-    Integer,   // whole number
-    Real,      // floating number
-    Currency,  // money, stored exactly as whole ten-thousandths
-    Text,      // short text
-    Memo,      // long text
-    Date,      // date, stored as "yyyy-MM-dd"
-    DateTime,  // date and time, stored as "yyyy-MM-dd HH:mm:ss"
-    Time,      // time of day, stored as "HH:mm:ss"
-    Bool,      // yes/no, stored as 0/1
+    Integer, // whole number
+    Real, // floating number
+    Currency, // money, stored exactly as whole ten-thousandths
+    Text, // short text
+    Memo, // long text
+    Date, // date, stored as "yyyy-MM-dd"
+    DateTime, // date and time, stored as "yyyy-MM-dd HH:mm:ss"
+    Time, // time of day, stored as "HH:mm:ss"
+    Bool, // yes/no, stored as 0/1
     Binary,
 };
 
 struct ColumnDef {
     QString name;
     ColumnType type = ColumnType::Text;
-    bool unique = false;   // a unique index on this column alone
+    bool unique = false; // a unique index on this column alone
     bool required = false; // NOT NULL
 };
 
@@ -52,8 +52,8 @@ struct ViewDef {
 // extra statements are version 0 and never change: whatever comes later is a
 // migration, so that a practice's file is carried forward, never recreated.
 struct Migration {
-    int version = 0;        // the file's version once this step has run; strictly increasing in the list
-    QString summary{};        // one line, for the log and messages
+    int version = 0; // the file's version once this step has run; strictly increasing in the list
+    QString summary{}; // one line, for the log and messages
     QStringList statements{}; // portable SQL, run in order
     // Optional, for data fixes; runs after the statements, inside the same
     // transaction. False (with *error set) fails the step.

@@ -35,10 +35,11 @@ bool checkOrder(const SchemaDef &schema, DbError *error)
     int previous = 0;
     for (const Migration &m : schema.migrations) {
         if (m.version <= previous)
-            return failWith(error, DbError::make(DbError::Kind::Other,
-                                                 u"The migrations are out of order: version %1 follows %2."_s
-                                                     .arg(m.version)
-                                                     .arg(previous)));
+            return failWith(
+                error,
+                DbError::make(
+                    DbError::Kind::Other,
+                    u"The migrations are out of order: version %1 follows %2."_s.arg(m.version).arg(previous)));
         previous = m.version;
     }
     return true;
@@ -93,10 +94,11 @@ bool upgradeSchema(Database &db, const SchemaDef &schema, DbError *error, bool v
     if (!stored)
         return false;
     if (*stored > schema.version())
-        return failWith(error, DbError::make(DbError::Kind::NewerVersion,
-                                             u"The file is of version %1; this program knows versions up to %2."_s
-                                                 .arg(*stored)
-                                                 .arg(schema.version())));
+        return failWith(
+            error,
+            DbError::make(DbError::Kind::NewerVersion,
+                          u"The file is of version %1; this program knows versions up to %2."_s.arg(*stored).arg(
+                              schema.version())));
     if (verifyTables && !verifySchema(db, schema, error))
         return false;
     if (*stored == schema.version())
@@ -122,8 +124,8 @@ bool createSchema(Database &db, const SchemaDef &schema, DbError *error)
                 def += u" NOT NULL"_s;
             defs << def;
         }
-        const QString create = u"CREATE TABLE IF NOT EXISTS "_s + quoted(table.name) + u" ("_s
-            + defs.join(u", "_s) + u')';
+        const QString create
+            = u"CREATE TABLE IF NOT EXISTS "_s + quoted(table.name) + u" ("_s + defs.join(u", "_s) + u')';
         if (!db.exec(create, {}, error))
             return false;
         QList<QStringList> keys = table.uniqueKeys;
@@ -132,8 +134,8 @@ bool createSchema(Database &db, const SchemaDef &schema, DbError *error)
                 keys.prepend({c.name});
         }
         for (const QStringList &key : keys) {
-            const QString sql = u"CREATE UNIQUE INDEX IF NOT EXISTS "_s + quoted(indexName(table.name, key))
-                + u" ON "_s + quoted(table.name) + u" ("_s + columnList(key) + u')';
+            const QString sql = u"CREATE UNIQUE INDEX IF NOT EXISTS "_s + quoted(indexName(table.name, key)) + u" ON "_s
+                + quoted(table.name) + u" ("_s + columnList(key) + u')';
             if (!db.exec(sql, {}, error))
                 return false;
         }

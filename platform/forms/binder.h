@@ -26,11 +26,11 @@ class Binder : public QObject {
 public:
     explicit Binder(RecordSource *source, QObject *parent = nullptr);
 
-    void bind(QLineEdit *edit, const QString &column);   // also masked edits
-    void bind(QComboBox *combo, const QString &column);  // the text, typed or picked
+    void bind(QLineEdit *edit, const QString &column); // also masked edits
+    void bind(QComboBox *combo, const QString &column); // the text, typed or picked
     void bind(QCheckBox *box, const QString &column);
     void bind(QPlainTextEdit *edit, const QString &column);
-    void bind(QTextEdit *edit, const QString &column);   // plain text
+    void bind(QTextEdit *edit, const QString &column); // plain text
 
     RecordSource *source() const { return m_source; }
     QString columnOf(const QWidget *widget) const;

@@ -17,10 +17,9 @@ namespace platform {
 // owner after the text has been committed.
 class BoundGridDelegate : public QStyledItemDelegate {
 public:
-    explicit BoundGridDelegate(BoundGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    explicit BoundGridDelegate(BoundGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) { }
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QWidget *editor = nullptr;
         const auto factory = m_grid->m_editors.constFind(index.column());
@@ -101,7 +100,7 @@ void BoundGrid::applyEditTriggers()
 {
     // A double-click stays free for picking a row.
     setEditTriggers(m_editable ? QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed
-                                     | QAbstractItemView::SelectedClicked
+                            | QAbstractItemView::SelectedClicked
                                : QAbstractItemView::NoEditTriggers);
 }
 
@@ -332,8 +331,8 @@ void BoundGrid::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier && m_source
-        && currentIndex().isValid() && m_source->model()->isNewRow(currentIndex().row())) {
+    if (event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier && m_source && currentIndex().isValid()
+        && m_source->model()->isNewRow(currentIndex().row())) {
         // Down on the new row stores it and opens the next empty one.
         storeNewRowAndMoveOn();
         event->accept();
@@ -372,8 +371,8 @@ void BoundGrid::currentChanged(const QModelIndex &current, const QModelIndex &pr
     QTableView::currentChanged(current, previous);
     if (!m_source || m_syncing || m_userMoves == 0 || !current.isValid() || current.row() == previous.row())
         return;
-    const bool onSourceRow = current.row() == m_source->currentRow()
-        && (m_source->hasCurrentRow() || m_source->isAdding());
+    const bool onSourceRow
+        = current.row() == m_source->currentRow() && (m_source->hasCurrentRow() || m_source->isAdding());
     if (onSourceRow)
         return;
     m_syncing = true;

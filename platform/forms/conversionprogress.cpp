@@ -13,8 +13,7 @@ using namespace Qt::StringLiterals;
 
 namespace platform {
 
-JetConversionResult convertJetWithProgress(const QString &databasePath, LegacyImportOptions options,
-                                           QWidget *parent)
+JetConversionResult convertJetWithProgress(const QString &databasePath, LegacyImportOptions options, QWidget *parent)
 {
     QProgressDialog dialog(parent);
     dialog.setWindowTitle(u"تحويل قاعدة البيانات"_s);
@@ -62,8 +61,8 @@ bool convertLegacyDatabase(Services &services, const QString &databasePath, cons
     m.title = title;
     if (!result.ok) {
         const QString why = result.cancelled ? u"أُلغي التحويل."_s
-                            : result.damaged ? u"الملف القديم تالف ولا يمكن قراءته."_s + u"\n\n"_s + leftToRightLines(result.error)
-                                             : leftToRightLines(result.error);
+            : result.damaged ? u"الملف القديم تالف ولا يمكن قراءته."_s + u"\n\n"_s + leftToRightLines(result.error)
+                             : leftToRightLines(result.error);
         m.text = u"تعذر تحويل قاعدة البيانات القديمة (Jet) في الملف %1. بقي الملف كما هو.\n\n"_s.arg(file) + why
             + u"\n\nسيغلق البرنامج الآن."_s;
         m.icon = Message::Icon::Stop;

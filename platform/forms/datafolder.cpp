@@ -30,8 +30,8 @@ QString suiteLibraryFolder(const QString &programFolder)
     return QDir::cleanPath(QDir(programFolder).filePath(QStringLiteral(SUITE_LIBRARY_FOLDER)));
 }
 
-DataFolder chooseDataFolder(const QString &programFolder, const QString &dataFileName,
-                            const QString &settingFolder, const QString &userDataFolder)
+DataFolder chooseDataFolder(const QString &programFolder, const QString &dataFileName, const QString &settingFolder,
+                            const QString &userDataFolder)
 {
     const auto created = [](const QString &folder, DataFolderOrigin origin) {
         const QString path = QDir::cleanPath(QDir(folder).absolutePath());

@@ -10,10 +10,10 @@
 namespace platform {
 
 enum class DataFolderOrigin {
-    Setting,       // [Database] Folder
+    Setting, // [Database] Folder
     BesideProgram, // the data file was already beside the program
-    BuildTree,     // not installed: beside the program, as always
-    UserData,      // installed: the user's application data folder
+    BuildTree, // not installed: beside the program, as always
+    UserData, // installed: the user's application data folder
 };
 
 struct DataFolder {
@@ -33,7 +33,7 @@ QString suiteLibraryFolder(const QString &programFolder);
 // Picks the folder for dataFileName by the rule above and creates it when it
 // is the setting's or the user data folder and missing (a failure shows when
 // the database is opened there).
-DataFolder chooseDataFolder(const QString &programFolder, const QString &dataFileName,
-                            const QString &settingFolder, const QString &userDataFolder);
+DataFolder chooseDataFolder(const QString &programFolder, const QString &dataFileName, const QString &settingFolder,
+                            const QString &userDataFolder);
 
 } // namespace platform

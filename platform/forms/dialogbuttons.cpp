@@ -62,8 +62,8 @@ void ArabicDialogButtons::tidy(QWidget *dialog)
             if (!button->icon().isNull())
                 button->setIcon(QIcon());
             // Room for the marks above and below the letters as well as the letters.
-            const int needed = button->fontMetrics().boundingRect(text).width()
-                + 4 * button->fontMetrics().averageCharWidth();
+            const int needed
+                = button->fontMetrics().boundingRect(text).width() + 4 * button->fontMetrics().averageCharWidth();
             if (button->minimumWidth() < needed)
                 button->setMinimumWidth(needed);
         }

@@ -68,10 +68,10 @@ std::unique_ptr<QMessageBox> QtMessageService::build(const Message &message, QWi
     case Message::Buttons::YesNoCancel: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
     }
     box->setStandardButtons(buttons);
-    const Message::Answer def = message.defaultButton.value_or(
-        message.buttons == Message::Buttons::Ok || message.buttons == Message::Buttons::OkCancel
-            ? Message::Answer::Ok
-            : Message::Answer::Yes);
+    const Message::Answer def = message.defaultButton.value_or(message.buttons == Message::Buttons::Ok
+                                                                       || message.buttons == Message::Buttons::OkCancel
+                                                                   ? Message::Answer::Ok
+                                                                   : Message::Answer::Yes);
     switch (def) {
     case Message::Answer::Ok: box->setDefaultButton(QMessageBox::Ok); break;
     case Message::Answer::Cancel: box->setDefaultButton(QMessageBox::Cancel); break;
@@ -95,8 +95,7 @@ Message::Answer QtMessageService::show(const Message &message, QWidget *parent)
     return answerOf(box->standardButton(box->clickedButton()));
 }
 
-QString QtFileDialogs::openFile(QWidget *parent, const QString &caption, const QString &folder,
-                                const QString &filter)
+QString QtFileDialogs::openFile(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)
 {
     return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
@@ -122,7 +121,9 @@ QDateTime SystemClock::now() const
     return QDateTime::currentDateTime();
 }
 
-QtSettingsStore::QtSettingsStore(QString application) : m_application(std::move(application)) {}
+QtSettingsStore::QtSettingsStore(QString application) : m_application(std::move(application))
+{
+}
 
 QString QtSettingsStore::value(const QString &section, const QString &key, const QString &fallback) const
 {
@@ -171,22 +172,21 @@ void setUpArabicApplication(const QString &name)
 }
 
 ProductionServices::ProductionServices(const QString &application, const QString &dataFileName)
-    : ProductionServices(application,
-                         chooseDataFolder(QCoreApplication::applicationDirPath(), dataFileName,
-                                          QtSettingsStore(application).value(u"Database"_s, u"Folder"_s),
-                                          QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-                             .path,
-                         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                         {QCoreApplication::applicationDirPath(),
-                          suiteLibraryFolder(QCoreApplication::applicationDirPath())})
+    : ProductionServices(
+        application,
+        chooseDataFolder(QCoreApplication::applicationDirPath(), dataFileName,
+                         QtSettingsStore(application).value(u"Database"_s, u"Folder"_s),
+                         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+            .path,
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+        {QCoreApplication::applicationDirPath(), suiteLibraryFolder(QCoreApplication::applicationDirPath())})
 {
 }
 
 ProductionServices::ProductionServices(const QString &application, const QString &programFolder,
                                        const QString &documentsFolder, const QStringList &libraryFolders)
-    : m_settings(application),
-      m_services{m_messages, m_files, m_clock, m_settings, m_keyboard, m_beep, m_launcher, programFolder,
-                 documentsFolder, libraryFolders}
+    : m_settings(application), m_services{m_messages, m_files,    m_clock,       m_settings,      m_keyboard,
+                                          m_beep,     m_launcher, programFolder, documentsFolder, libraryFolders}
 {
 }
 

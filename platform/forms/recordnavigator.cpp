@@ -55,8 +55,7 @@ QPixmap arrowPixmap(RecordNavigator::Button which, Qt::LayoutDirection direction
 QIcon arrowIcon(RecordNavigator::Button which, Qt::LayoutDirection direction, const QPalette &palette)
 {
     QIcon icon;
-    icon.addPixmap(arrowPixmap(which, direction, palette.color(QPalette::Active, QPalette::ButtonText)),
-                   QIcon::Normal);
+    icon.addPixmap(arrowPixmap(which, direction, palette.color(QPalette::Active, QPalette::ButtonText)), QIcon::Normal);
     icon.addPixmap(arrowPixmap(which, direction, palette.color(QPalette::Disabled, QPalette::ButtonText)),
                    QIcon::Disabled);
     return icon;
@@ -174,8 +173,7 @@ bool RecordNavigator::requery()
     return ok;
 }
 
-template <typename Move>
-bool RecordNavigator::move(Move &&step)
+template<typename Move> bool RecordNavigator::move(Move &&step)
 {
     if (!m_source)
         return false;

@@ -66,8 +66,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    template <typename Move>
-    bool move(Move &&step);
+    template<typename Move> bool move(Move &&step);
     void ensureRow();
     void updateButtons();
     void updateIcons();

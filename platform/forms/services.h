@@ -45,10 +45,10 @@ class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
     // Empty string when the user cancels.
-    virtual QString openFile(QWidget *parent, const QString &caption, const QString &folder,
-                             const QString &filter) = 0;
+    virtual QString openFile(QWidget *parent, const QString &caption, const QString &folder, const QString &filter) = 0;
     virtual QString saveFile(QWidget *parent, const QString &caption, const QString &suggestedPath,
-                             const QString &filter) = 0;
+                             const QString &filter)
+        = 0;
     virtual QString chooseFolder(QWidget *parent, const QString &caption, const QString &folder) = 0;
 };
 

@@ -40,9 +40,21 @@ int fromPixels(int pixels, double dpi)
     return dpi > 0 ? int(std::lround(pixels * kPerInch / dpi)) : 0;
 }
 
-int toPixelsX(int twips, const QPaintDevice *device) { return toPixels(twips, dpiX(device)); }
-int toPixelsY(int twips, const QPaintDevice *device) { return toPixels(twips, dpiY(device)); }
-int fromPixelsX(int pixels, const QPaintDevice *device) { return fromPixels(pixels, dpiX(device)); }
-int fromPixelsY(int pixels, const QPaintDevice *device) { return fromPixels(pixels, dpiY(device)); }
+int toPixelsX(int twips, const QPaintDevice *device)
+{
+    return toPixels(twips, dpiX(device));
+}
+int toPixelsY(int twips, const QPaintDevice *device)
+{
+    return toPixels(twips, dpiY(device));
+}
+int fromPixelsX(int pixels, const QPaintDevice *device)
+{
+    return fromPixels(pixels, dpiX(device));
+}
+int fromPixelsY(int pixels, const QPaintDevice *device)
+{
+    return fromPixels(pixels, dpiY(device));
+}
 
 } // namespace platform::twips

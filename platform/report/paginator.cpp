@@ -81,11 +81,11 @@ QString formatValue(const QVariant &value, const QString &format, const PrintCon
         return {};
     switch (value.typeId()) {
     case QMetaType::QDate:
-        return context.locale.toString(value.toDate(), format.isEmpty()
-                                                           ? (context.dateFormat.isEmpty()
-                                                                  ? context.locale.dateFormat(QLocale::ShortFormat)
-                                                                  : context.dateFormat)
-                                                           : format);
+        return context.locale.toString(
+            value.toDate(),
+            format.isEmpty()
+                ? (context.dateFormat.isEmpty() ? context.locale.dateFormat(QLocale::ShortFormat) : context.dateFormat)
+                : format);
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
         if (!format.isEmpty())
@@ -108,8 +108,7 @@ QString formatValue(const QVariant &value, const QString &format, const PrintCon
             return QString::number(value.toDouble(), 'f', point < 0 ? 0 : int(format.size() - point - 1));
         return value.toString();
     }
-    default:
-        return value.toString();
+    default: return value.toString();
     }
 }
 
@@ -128,9 +127,7 @@ struct Band {
 
 class Paginator {
 public:
-    Paginator(const ReportLayout &layout, const PrintContext &context)
-        : m_layout(layout)
-        , m_context(context)
+    Paginator(const ReportLayout &layout, const PrintContext &context) : m_layout(layout), m_context(context)
     {
         m_doc.title = layout.title;
         m_doc.pageSize = layout.pageSizeTwips();
@@ -222,12 +219,12 @@ private:
         if (!text.contains(u'%'))
             return text;
         text.replace(u"%d"_s, m_context.date());
-        text.replace(u"%D"_s, m_context.now.isValid()
-                                  ? m_context.locale.toString(m_context.now.date(), QLocale::LongFormat)
-                                  : QString());
-        text.replace(u"%t"_s, m_context.now.isValid()
-                                  ? m_context.locale.toString(m_context.now.time(), QLocale::ShortFormat)
-                                  : QString());
+        text.replace(u"%D"_s,
+                     m_context.now.isValid() ? m_context.locale.toString(m_context.now.date(), QLocale::LongFormat)
+                                             : QString());
+        text.replace(u"%t"_s,
+                     m_context.now.isValid() ? m_context.locale.toString(m_context.now.time(), QLocale::ShortFormat)
+                                             : QString());
         text.replace(u"%T"_s, m_context.time());
         text.replace(u"%i"_s, m_layout.title);
         return text;
@@ -248,7 +245,8 @@ private:
             p.section = section.name;
             p.rect = item.rect;
             p.font = item.font;
-            Qt::Alignment horizontal = item.alignment & (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify);
+            Qt::Alignment horizontal
+                = item.alignment & (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify);
             if (!horizontal)
                 horizontal = Qt::AlignLeft;
             p.alignment = horizontal | Qt::AlignAbsolute | Qt::AlignTop;
@@ -274,8 +272,8 @@ private:
                     p.direction = Qt::LeftToRight;
                 if (measured.isEmpty())
                     measured = p.text;
-                w.placed.block = std::make_shared<TextBlock>(measured, p.font, p.rect.width(), p.alignment,
-                                                             p.direction);
+                w.placed.block
+                    = std::make_shared<TextBlock>(measured, p.font, p.rect.width(), p.alignment, p.direction);
                 w.placed.splittable = item.canGrow && w.placed.pageNumberCaption.isEmpty();
                 if (item.canGrow)
                     w.growth = std::max(0, w.placed.block->height() - p.rect.height());
@@ -348,7 +346,8 @@ private:
                 Placed tail = p;
                 tail.firstLine = p.firstLine + fit;
                 tail.item.text = p.block->linesText(tail.firstLine, p.block->lineCount() - tail.firstLine);
-                const int tailHeight = p.block->height() - (tail.firstLine > 0 ? p.block->lineBottom(tail.firstLine - 1) : 0);
+                const int tailHeight
+                    = p.block->height() - (tail.firstLine > 0 ? p.block->lineBottom(tail.firstLine - 1) : 0);
                 tail.item.rect.moveTop(0);
                 tail.item.rect.setHeight(std::max(tailHeight, bottom - cut));
                 delta = std::max(delta, tail.item.rect.height() - (bottom - cut));

@@ -31,10 +31,10 @@ struct PageItem {
     enum class Kind { Text, Rule };
 
     Kind kind = Kind::Text;
-    QString name;    // the layout item's name, empty when it has none
+    QString name; // the layout item's name, empty when it has none
     QString section; // the section it came from
     QString text;
-    QRect rect;      // twips, from the paper's top left corner
+    QRect rect; // twips, from the paper's top left corner
     QFont font;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignTop;
     Qt::LayoutDirection direction = Qt::LeftToRight;
@@ -56,7 +56,7 @@ struct Document {
     QString title;
     QSize pageSize; // twips
     QList<Page> pages;
-    QString error;  // empty unless the rows could not be read
+    QString error; // empty unless the rows could not be read
 
     int pageCount() const { return int(pages.size()); }
     bool ok() const { return error.isEmpty(); }

@@ -58,8 +58,7 @@ const ReportItem *Section::item(const QString &name) const
     return const_cast<Section *>(this)->item(name);
 }
 
-ReportLayout::ReportLayout(const QString &title)
-    : title(title)
+ReportLayout::ReportLayout(const QString &title) : title(title)
 {
     reportHeader.name = u"RH"_s;
     pageHeader.name = u"PageHeader"_s;

@@ -15,9 +15,18 @@ namespace platform::report {
 inline constexpr int twipsPerInch = 1440;
 inline constexpr int twipsPerPoint = 20;
 
-constexpr int twipsFromCm(double cm) { return int(cm * twipsPerInch / 2.54 + (cm < 0 ? -0.5 : 0.5)); }
-constexpr double cmFromTwips(int twips) { return twips * 2.54 / twipsPerInch; }
-constexpr int twipsFromInches(double inches) { return int(inches * twipsPerInch + (inches < 0 ? -0.5 : 0.5)); }
+constexpr int twipsFromCm(double cm)
+{
+    return int(cm * twipsPerInch / 2.54 + (cm < 0 ? -0.5 : 0.5));
+}
+constexpr double cmFromTwips(int twips)
+{
+    return twips * 2.54 / twipsPerInch;
+}
+constexpr int twipsFromInches(double inches)
+{
+    return int(inches * twipsPerInch + (inches < 0 ? -0.5 : 0.5));
+}
 inline QRect rectCm(double left, double top, double width, double height)
 {
     return QRect(twipsFromCm(left), twipsFromCm(top), twipsFromCm(width), twipsFromCm(height));
@@ -52,13 +61,38 @@ struct ReportItem {
     bool canGrow = true;
     int lineWidth = 15; // rules, in twips
 
-    ReportItem &withFont(const QFont &f) { font = f; return *this; }
-    ReportItem &withAlignment(Qt::Alignment a) { alignment = a; return *this; }
-    ReportItem &withReadingOrder(ReadingOrder order) { readingOrder = order; return *this; }
-    ReportItem &withFormat(const QString &f) { format = f; return *this; }
-    ReportItem &fixedHeight() { canGrow = false; return *this; }
+    ReportItem &withFont(const QFont &f)
+    {
+        font = f;
+        return *this;
+    }
+    ReportItem &withAlignment(Qt::Alignment a)
+    {
+        alignment = a;
+        return *this;
+    }
+    ReportItem &withReadingOrder(ReadingOrder order)
+    {
+        readingOrder = order;
+        return *this;
+    }
+    ReportItem &withFormat(const QString &f)
+    {
+        format = f;
+        return *this;
+    }
+    ReportItem &fixedHeight()
+    {
+        canGrow = false;
+        return *this;
+    }
     // Right aligned and right to left, the way Arabic captions stand.
-    ReportItem &arabic() { alignment = Qt::AlignRight; readingOrder = ReadingOrder::RightToLeft; return *this; }
+    ReportItem &arabic()
+    {
+        alignment = Qt::AlignRight;
+        readingOrder = ReadingOrder::RightToLeft;
+        return *this;
+    }
 };
 
 struct Section {

@@ -57,8 +57,8 @@ bool printDocument(const Document &document, QPagedPaintDevice &device, QString 
     const QPageSize size(paper, QPageSize::Point, QString(), QPageSize::ExactMatch);
     if (auto *printer = dynamic_cast<QPrinter *>(&device))
         printer->setFullPage(true);
-    device.setPageLayout(QPageLayout(size, paper.width() > paper.height() ? QPageLayout::Landscape
-                                                                         : QPageLayout::Portrait,
+    device.setPageLayout(QPageLayout(size,
+                                     paper.width() > paper.height() ? QPageLayout::Landscape : QPageLayout::Portrait,
                                      QMarginsF(0, 0, 0, 0), QPageLayout::Point, QMarginsF(0, 0, 0, 0)));
 
     QPainter painter;

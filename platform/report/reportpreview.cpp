@@ -24,11 +24,7 @@ namespace platform::report {
 // page is drawn as printed whatever the window's direction.
 class PageView : public QWidget {
 public:
-    explicit PageView(QWidget *parent)
-        : QWidget(parent)
-    {
-        setLayoutDirection(Qt::LeftToRight);
-    }
+    explicit PageView(QWidget *parent) : QWidget(parent) { setLayoutDirection(Qt::LeftToRight); }
 
     void setPage(const Page *page, QSize pageTwips, double zoom)
     {
@@ -72,12 +68,8 @@ bool runPrintDialog(QWidget *parent, QPrinter &printer)
 
 ReportPreview::ReportPreview(ReportLayout layout, const FeedFactory &source, const PrintContext &context,
                              FileDialogs &files, MessageService &messages, QWidget *parent)
-    : QDialog(parent)
-    , m_layout(std::move(layout))
-    , m_context(context)
-    , m_files(files)
-    , m_messages(messages)
-    , m_printDialog(runPrintDialog)
+    : QDialog(parent), m_layout(std::move(layout)), m_context(context), m_files(files), m_messages(messages),
+      m_printDialog(runPrintDialog)
 {
     setObjectName(u"ReportPreview"_s);
     setWindowTitle(m_layout.title);
@@ -224,10 +216,22 @@ void ReportPreview::showPage(int index)
     updateControls();
 }
 
-void ReportPreview::firstPage() { showPage(0); }
-void ReportPreview::previousPage() { showPage(m_current - 1); }
-void ReportPreview::nextPage() { showPage(m_current + 1); }
-void ReportPreview::lastPage() { showPage(pageCount() - 1); }
+void ReportPreview::firstPage()
+{
+    showPage(0);
+}
+void ReportPreview::previousPage()
+{
+    showPage(m_current - 1);
+}
+void ReportPreview::nextPage()
+{
+    showPage(m_current + 1);
+}
+void ReportPreview::lastPage()
+{
+    showPage(pageCount() - 1);
+}
 
 void ReportPreview::setZoom(double zoom)
 {
@@ -292,8 +296,7 @@ bool ReportPreview::exportPdf()
 {
     if (pageCount() == 0)
         return false;
-    QString path = m_files.saveFile(this, u"تصدير إلى PDF"_s, m_layout.title + u".pdf"_s,
-                                    u"PDF (*.pdf)"_s);
+    QString path = m_files.saveFile(this, u"تصدير إلى PDF"_s, m_layout.title + u".pdf"_s, u"PDF (*.pdf)"_s);
     if (path.isEmpty())
         return false;
     if (!path.endsWith(u".pdf"_s, Qt::CaseInsensitive))

@@ -36,8 +36,8 @@ public:
     // Shows the print dialog for a printer; true when the user chose to print.
     using PrintDialog = std::function<bool(QWidget *parent, QPrinter &printer)>;
 
-    ReportPreview(ReportLayout layout, const FeedFactory &source, const PrintContext &context,
-                  FileDialogs &files, MessageService &messages, QWidget *parent = nullptr);
+    ReportPreview(ReportLayout layout, const FeedFactory &source, const PrintContext &context, FileDialogs &files,
+                  MessageService &messages, QWidget *parent = nullptr);
     ~ReportPreview() override;
 
     // Changes made before the preview is shown are paged on show; later

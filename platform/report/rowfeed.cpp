@@ -16,8 +16,7 @@ int RowFeed::columnIndex(const QString &name) const
     return -1;
 }
 
-MemoryFeed::MemoryFeed(RowSet rows)
-    : m_rows(std::move(rows))
+MemoryFeed::MemoryFeed(RowSet rows) : m_rows(std::move(rows))
 {
 }
 
@@ -41,8 +40,7 @@ QVariant MemoryFeed::value(int column) const
     return m_rows.rows.at(m_current).value(column);
 }
 
-QueryFeed::QueryFeed(QSqlQuery query)
-    : m_query(std::move(query))
+QueryFeed::QueryFeed(QSqlQuery query) : m_query(std::move(query))
 {
     const QSqlRecord record = m_query.record();
     for (int i = 0; i < record.count(); ++i)

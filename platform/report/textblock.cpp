@@ -40,8 +40,7 @@ QString TextBlock::prepared(const QString &text)
 
 TextBlock::TextBlock(const QString &text, const QFont &font, int width, Qt::Alignment alignment,
                      Qt::LayoutDirection direction)
-    : m_layout(std::make_unique<QTextLayout>(prepared(text), twipFont(font)))
-    , m_text(m_layout->text())
+    : m_layout(std::make_unique<QTextLayout>(prepared(text), twipFont(font))), m_text(m_layout->text())
 {
     QTextOption option;
     option.setAlignment((alignment & Qt::AlignHorizontal_Mask) | Qt::AlignAbsolute);

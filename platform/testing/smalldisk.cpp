@@ -21,9 +21,9 @@ SmallDisk::SmallDisk(qint64 bytes)
         return;
     m_path = dir.path();
     const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
-    m_mounted = ::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                        options.constData())
-                == 0;
+    m_mounted
+        = ::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData())
+        == 0;
 }
 
 SmallDisk::~SmallDisk()
@@ -45,11 +45,9 @@ void SmallDisk::fill(const QString &name)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
     const QByteArray block(4096, '\0');
-    while (file.write(block) == block.size() && file.flush()) {
-    }
+    while (file.write(block) == block.size() && file.flush()) { }
     // What a whole block could not take, byte by byte.
-    while (file.write(block.left(1)) == 1 && file.flush()) {
-    }
+    while (file.write(block.left(1)) == 1 && file.flush()) { }
 }
 
 FileSizeLimit::FileSizeLimit(qint64 bytes)

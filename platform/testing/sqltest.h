@@ -18,9 +18,9 @@ inline QString execFailure(Database &db, const QString &sql, const QVariantList 
 } // namespace platform::testing
 
 // Fails the test with the engine's message when a statement fails.
-#define QVERIFY_EXEC(db, ...)                                                                  \
-    do {                                                                                        \
-        const QString qverify_exec_failure = platform::testing::execFailure((db), __VA_ARGS__); \
-        if (!qverify_exec_failure.isEmpty())                                                    \
-            QFAIL(qPrintable(qverify_exec_failure));                                            \
+#define QVERIFY_EXEC(db, ...)                                                                                          \
+    do {                                                                                                               \
+        const QString qverify_exec_failure = platform::testing::execFailure((db), __VA_ARGS__);                        \
+        if (!qverify_exec_failure.isEmpty())                                                                           \
+            QFAIL(qPrintable(qverify_exec_failure));                                                                   \
     } while (false)

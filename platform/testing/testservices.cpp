@@ -78,8 +78,7 @@ bool RecordingLauncher::start(const QString &program, const QStringList &argumen
 }
 
 TestServices::TestServices()
-    : m_services{messages, files, clock, settings, keyboard, beep, launcher, m_dir.path(), m_dir.path(),
-                 {m_dir.path()}}
+    : m_services{messages, files, clock, settings, keyboard, beep, launcher, m_dir.path(), m_dir.path(), {m_dir.path()}}
 {
 }
 

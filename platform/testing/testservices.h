@@ -39,9 +39,9 @@ public:
     QString saveFile(QWidget *, const QString &caption, const QString &suggested, const QString &filter) override;
     QString chooseFolder(QWidget *, const QString &caption, const QString &folder) override;
 
-    QStringList answers;   // paths handed out in order; empty means cancel
-    QStringList captions;  // captions of the dialogs asked for
-    QStringList folders;   // the folder or suggested path of each
+    QStringList answers; // paths handed out in order; empty means cancel
+    QStringList captions; // captions of the dialogs asked for
+    QStringList folders; // the folder or suggested path of each
 
 private:
     QString next();

@@ -57,8 +57,8 @@ std::function<int()> compactionEstimate(const QString &programFolder)
     return [programFolder, total]() -> int {
         if (total <= 0)
             return 0;
-        const QFileInfoList partial = QDir(programFolder).entryInfoList({u".Temp.Mdb.partial-*"_s},
-                                                                        QDir::Files | QDir::Hidden);
+        const QFileInfoList partial
+            = QDir(programFolder).entryInfoList({u".Temp.Mdb.partial-*"_s}, QDir::Files | QDir::Hidden);
         if (partial.isEmpty())
             return 0;
         return int(std::min<qint64>(89, partial.first().size() * 90 / total));
@@ -282,9 +282,10 @@ void FrmExprotCopy::Command1()
     const QString target = QDir(m_folder).filePath(name);
     const QString folder = m_services.programFolder;
     const QString password = databasePassword(m_services.settings);
-    const bool copied = runWithProgress(this, u"جارى نسخ قاعدة البيانات إلى "_s + name, [&](const backups::Progress &p) {
-        return backups::copyBackup(folder, password, target, &error, p);
-    });
+    const bool copied
+        = runWithProgress(this, u"جارى نسخ قاعدة البيانات إلى "_s + name, [&](const backups::Progress &p) {
+              return backups::copyBackup(folder, password, target, &error, p);
+          });
     setBusy(false);
     if (copied)
         say(u"تمت عملية تنظيم وضغط وعمل نسخ إحتياطى من ملف قاعدة البيانات"_s, u"تمت العملية بنجاح"_s,
@@ -382,8 +383,8 @@ void FrmImportCopy::Command1()
         say(u"تم إيقاف عملية الأستبدال للملف الإحتياطى"_s, u"إيقاف العمليه"_s, int(Message::Icon::Stop));
         return;
     }
-    if (!ask(u"هل أنت متأكد أنك تريد أستبدال هذا الملف بدلاً من الملف الحالى المستخدم ؟"_s,
-             u"رسالة التحذير الثانيه"_s, int(Message::Icon::Question))) {
+    if (!ask(u"هل أنت متأكد أنك تريد أستبدال هذا الملف بدلاً من الملف الحالى المستخدم ؟"_s, u"رسالة التحذير الثانيه"_s,
+             int(Message::Icon::Question))) {
         say(u"تم إيقاف عملية أستبدال للملف الإحتياطى"_s, u"إيقاف العمليه"_s, int(Message::Icon::Stop));
         return;
     }
@@ -392,9 +393,10 @@ void FrmImportCopy::Command1()
     const QString folder = m_services.programFolder;
     const QString password = databasePassword(m_services.settings);
     QString error;
-    const bool restored = runWithProgress(this, u"جارى أسترجاع الملف "_s + m_pickedName, [&](const backups::Progress &p) {
-        return backups::restoreBackup(source, folder, password, &error, p);
-    });
+    const bool restored
+        = runWithProgress(this, u"جارى أسترجاع الملف "_s + m_pickedName, [&](const backups::Progress &p) {
+              return backups::restoreBackup(source, folder, password, &error, p);
+          });
     setBusy(false);
     if (!restored) {
         sayError(u"لم يتم أستبدال الملف الحالى، فالملف المختار ليس نسخة سليمة من قاعدة بيانات هذا البرنامج أو أنه "

@@ -17,8 +17,7 @@ namespace ruvelle {
 // Runs `work` on a worker thread while a progress dialog shows how far it has
 // come (the larger of what the work reports and `estimate`, when given). The
 // caller disables its window first; true when the work succeeded.
-bool runWithProgress(QWidget *parent, const QString &label,
-                     const std::function<bool(const backups::Progress &)> &work,
+bool runWithProgress(QWidget *parent, const QString &label, const std::function<bool(const backups::Progress &)> &work,
                      const std::function<int()> &estimate = {});
 
 // A three-column file grid: name, size, date-time text.

@@ -176,9 +176,8 @@ QList<FileRow> listBackups(const QString &folder, const QLocale &locale)
     QList<FileRow> rows;
     for (const QString &name : dir.entryList({u"*.mdb"_s}, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase))
         rows << describe(dir.filePath(name), locale);
-    std::stable_sort(rows.begin(), rows.end(), [](const FileRow &a, const FileRow &b) {
-        return a.modified < b.modified;
-    });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const FileRow &a, const FileRow &b) { return a.modified < b.modified; });
     return rows;
 }
 
@@ -314,7 +313,8 @@ bool restoreBackup(const QString &sourcePath, const QString &programFolder, cons
     if (platform::Database::isJetFile(staged)) {
         // A copy made by the old program: converted here, so that a file that
         // is not a register is refused before anything is replaced.
-        const platform::JetConversionResult converted = platform::convertJetDatabase(staged, legacyImportOptions(password));
+        const platform::JetConversionResult converted
+            = platform::convertJetDatabase(staged, legacyImportOptions(password));
         if (!converted.keptOriginal.isEmpty())
             QFile::remove(converted.keptOriginal);
         bool register_ = false;
@@ -322,8 +322,8 @@ bool restoreBackup(const QString &sourcePath, const QString &programFolder, cons
             register_ = register_ || t.source.compare(u"TableDataParet"_s, Qt::CaseInsensitive) == 0;
         if (!converted.ok || !register_) {
             removeTemporary(staged);
-            return failWith(error, converted.ok ? u"The old file holds no patient files of this program."_s
-                                                : converted.error);
+            return failWith(error,
+                            converted.ok ? u"The old file holds no patient files of this program."_s : converted.error);
         }
     }
     QString why;

@@ -120,8 +120,7 @@ void FrmCalculator::show(CalculatorState::Error error)
     platform::Message m;
     m.icon = platform::Message::Icon::Stop;
     switch (error) {
-    case CalculatorState::Error::None:
-        return;
+    case CalculatorState::Error::None: return;
     case CalculatorState::Error::DivideByZero:
         m.text = u"لا يمكن القسمة على صفر "_s;
         m.title = u"خطأ أثناء عملية القسمة "_s;
@@ -152,17 +151,10 @@ void FrmCalculator::keyPressEvent(QKeyEvent *event)
     }
     switch (event->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        press(u"="_s);
-        return;
-    case Qt::Key_Escape:
-        press(u"C"_s);
-        return;
-    case Qt::Key_Backspace:
-        press(u"CE"_s);
-        return;
-    default:
-        QWidget::keyPressEvent(event);
+    case Qt::Key_Enter: press(u"="_s); return;
+    case Qt::Key_Escape: press(u"C"_s); return;
+    case Qt::Key_Backspace: press(u"CE"_s); return;
+    default: QWidget::keyPressEvent(event);
     }
 }
 

@@ -36,12 +36,18 @@ struct Box {
 const QList<Box> &boxes()
 {
     static const QList<Box> list{
-        {u"TxtNumberPart"_s, u"رقــم الملف"_s, 20},        {u"TxtNamePart"_s, u"تاريخ فتح الملف"_s, 25},
-        {u"TxtNameAgent"_s, u"اسم المريض"_s, 100},         {u"TxtPriceAllPart"_s, u"رقم الهويه"_s, 25},
-        {u"TxtNumberBlock"_s, u"الجــنسـيه"_s, 20},         {u"TxtPriceMarket"_s, u"رقم التليفون"_s, 25},
-        {u"TxtTel"_s, u"تليفون اقرب شخص"_s, 15},          {u"TxtAbout"_s, u"مكان السكن "_s, 0},
-        {u"Txt1"_s, QString(), 15},                         {u"Txt2"_s, QString(), 10},
-        {u"Txt3"_s, QString(), 25},                         {u"Txt4"_s, QString(), 25},
+        {u"TxtNumberPart"_s, u"رقــم الملف"_s, 20},
+        {u"TxtNamePart"_s, u"تاريخ فتح الملف"_s, 25},
+        {u"TxtNameAgent"_s, u"اسم المريض"_s, 100},
+        {u"TxtPriceAllPart"_s, u"رقم الهويه"_s, 25},
+        {u"TxtNumberBlock"_s, u"الجــنسـيه"_s, 20},
+        {u"TxtPriceMarket"_s, u"رقم التليفون"_s, 25},
+        {u"TxtTel"_s, u"تليفون اقرب شخص"_s, 15},
+        {u"TxtAbout"_s, u"مكان السكن "_s, 0},
+        {u"Txt1"_s, QString(), 15},
+        {u"Txt2"_s, QString(), 10},
+        {u"Txt3"_s, QString(), 25},
+        {u"Txt4"_s, QString(), 25},
     };
     return list;
 }
@@ -306,7 +312,8 @@ void FrmDataParts::CmdEdit()
     platform::DbError e;
     const auto written = patientfiles::updateFile(m_session.db, m_fileId, texts(), &e);
     if (!written) {
-        say(u"تعذر حفظ التعديل فى بيانات هذا المريض\n"_s + platform::dbErrorDetail(e), u"فشل الحفظ"_s, int(Message::Icon::Stop));
+        say(u"تعذر حفظ التعديل فى بيانات هذا المريض\n"_s + platform::dbErrorDetail(e), u"فشل الحفظ"_s,
+            int(Message::Icon::Stop));
         return;
     }
     if (!*written)

@@ -25,10 +25,10 @@ namespace {
 
 const QList<GridColumn> &columns()
 {
-    static const QList<GridColumn> list{{u"المسلسل"_s, 1200},     {u"تاريخ فتح الملف"_s, 2000},
-                                        {u"رقم الملف الطبي"_s, 2000}, {u"الجنسيه"_s, 1500},
-                                        {u"رقم التليفون"_s, 1500},    {u"رقم الهويه"_s, 2000},
-                                        {u"id"_s, 1}};
+    static const QList<GridColumn> list{
+        {u"المسلسل"_s, 1200}, {u"تاريخ فتح الملف"_s, 2000}, {u"رقم الملف الطبي"_s, 2000},
+        {u"الجنسيه"_s, 1500}, {u"رقم التليفون"_s, 1500},    {u"رقم الهويه"_s, 2000},
+        {u"id"_s, 1}};
     return list;
 }
 

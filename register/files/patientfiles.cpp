@@ -10,9 +10,9 @@ namespace ruvelle::patientfiles {
 
 const QStringList &fileColumns()
 {
-    static const QStringList columns{u"NumberPart"_s,  u"NamePart"_s, u"NameAgent"_s, u"PriceAllPart"_s,
-                                     u"NumberBlock"_s, u"PriceMarket"_s, u"Tel"_s,    u"About"_s,
-                                     u"Feld1"_s,       u"Feld2"_s,    u"Feld3"_s,     u"Feld4"_s};
+    static const QStringList columns{u"NumberPart"_s,  u"NamePart"_s,    u"NameAgent"_s, u"PriceAllPart"_s,
+                                     u"NumberBlock"_s, u"PriceMarket"_s, u"Tel"_s,       u"About"_s,
+                                     u"Feld1"_s,       u"Feld2"_s,       u"Feld3"_s,     u"Feld4"_s};
     return columns;
 }
 
@@ -76,8 +76,8 @@ std::optional<qint64> addFile(Database &db, const QStringList &values, DbError *
     p += params(v);
     if (!db.exec(u"INSERT INTO \"TableDataParet\" (%1) VALUES (?, %2)"_s.arg(columns, marks.join(u", "_s)), p, error))
         return std::nullopt;
-    const QVariant known =
-        db.scalar(u"SELECT count(*) FROM \"Agent\" WHERE \"AgentName\" = ?"_s, {v.at(NameIndex)}, error);
+    const QVariant known
+        = db.scalar(u"SELECT count(*) FROM \"Agent\" WHERE \"AgentName\" = ?"_s, {v.at(NameIndex)}, error);
     if (!known.isValid())
         return std::nullopt;
     if (known.toInt() == 0) {
@@ -99,8 +99,8 @@ std::optional<bool> updateFile(Database &db, qint64 id, const QStringList &value
         sets << platform::quoted(c) + u" = ?"_s;
     QVariantList p = params(values);
     p << id;
-    const auto changed =
-        db.exec(u"UPDATE \"TableDataParet\" SET %1 WHERE \"ID\" = ?"_s.arg(sets.join(u", "_s)), p, error);
+    const auto changed
+        = db.exec(u"UPDATE \"TableDataParet\" SET %1 WHERE \"ID\" = ?"_s.arg(sets.join(u", "_s)), p, error);
     if (!changed)
         return std::nullopt;
     return *changed > 0;
@@ -128,8 +128,8 @@ std::optional<QStringList> readFile(Database &db, qint64 id, DbError *error)
     QStringList cols;
     for (const QString &c : fileColumns())
         cols << platform::quoted(c);
-    const platform::RowSet rows =
-        db.query(u"SELECT %1 FROM \"TableDataParet\" WHERE \"ID\" = ?"_s.arg(cols.join(u", "_s)), {id}, error);
+    const platform::RowSet rows
+        = db.query(u"SELECT %1 FROM \"TableDataParet\" WHERE \"ID\" = ?"_s.arg(cols.join(u", "_s)), {id}, error);
     if (!rows.count())
         return std::nullopt;
     QStringList out;

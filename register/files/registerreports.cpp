@@ -11,9 +11,9 @@
 using namespace Qt::StringLiterals;
 using platform::Message;
 using platform::report::PrintContext;
-using platform::report::ReportLayout;
 using platform::report::rectCm;
 using platform::report::reportFont;
+using platform::report::ReportLayout;
 using platform::report::twipsFromCm;
 
 namespace ruvelle {
@@ -140,7 +140,9 @@ ReportLayout ReportAllPrice()
     auto &rf = layout.reportFooter;
     rf.height = twipsFromCm(2.6);
     rf.addRule(rectCm(0, 0.1, 19, 0.03));
-    rf.addLabel(u"Label7"_s, u"اجمالي عدد المرضى المسجلين حتى تاريخ"_s, rectCm(11, 0.3, 8, 0.8)).withFont(font).arabic();
+    rf.addLabel(u"Label7"_s, u"اجمالي عدد المرضى المسجلين حتى تاريخ"_s, rectCm(11, 0.3, 8, 0.8))
+        .withFont(font)
+        .arabic();
     rf.addLabel(u"LabDate"_s, u"%D"_s, rectCm(5, 0.3, 6, 0.8)).withFont(font).withAlignment(Qt::AlignHCenter);
     rf.addLabel(u"Label9"_s, u"هــو"_s, rectCm(4, 0.3, 1, 0.8)).withFont(font).withAlignment(Qt::AlignHCenter);
     rf.addLabel(u"LabCount"_s, QString(), rectCm(2.5, 0.3, 1.5, 0.8)).withFont(font).withAlignment(Qt::AlignHCenter);
@@ -155,8 +157,7 @@ QString allReportTitle(const PrintContext &context)
         + u" الساعه"_s + context.time();
 }
 
-std::optional<AllReport> prepareAllReport(platform::Database &db, const PrintContext &context,
-                                          platform::DbError *error)
+std::optional<AllReport> prepareAllReport(platform::Database &db, const PrintContext &context, platform::DbError *error)
 {
     if (!filesearch::renumberByName(db, error))
         return std::nullopt;
@@ -193,16 +194,15 @@ bool PrintPatientFile(Session &session, qint64 id, QWidget *parent)
             say(session, u"تعذر قراءة بيانات هذا المريض\n"_s + platform::dbErrorDetail(e), u"طباعة بيانات المريض"_s,
                 Message::Icon::Stop, parent);
         else
-            say(session, u"لم يعد ملف هذا المريض موجوداً فى سجل المرضى، فلا يمكن طباعته"_s,
-                u"طباعة بيانات المريض"_s, Message::Icon::Exclamation, parent);
+            say(session, u"لم يعد ملف هذا المريض موجوداً فى سجل المرضى، فلا يمكن طباعته"_s, u"طباعة بيانات المريض"_s,
+                Message::Icon::Exclamation, parent);
         return false;
     }
     ReportLayout layout = DataPrint();
     fillDataPrint(layout, *file, session.captions);
     // Everything lies in the report header: one empty row set prints it once.
-    platform::report::FeedFactory none = [] {
-        return std::unique_ptr<platform::report::RowFeed>(new platform::report::MemoryFeed({}));
-    };
+    platform::report::FeedFactory none
+        = [] { return std::unique_ptr<platform::report::RowFeed>(new platform::report::MemoryFeed({})); };
     platform::report::ReportPreview preview(layout, none, registerPrintContext(session), session.services.files,
                                             session.services.messages, parent);
     runModal(preview, u"DataPrint"_s);
@@ -225,9 +225,8 @@ bool ShowAllReport(Session &session, QWidget *parent)
         return false;
     }
     const platform::report::RowSet rows = report->rows;
-    platform::report::FeedFactory feed = [rows] {
-        return std::unique_ptr<platform::report::RowFeed>(new platform::report::MemoryFeed(rows));
-    };
+    platform::report::FeedFactory feed
+        = [rows] { return std::unique_ptr<platform::report::RowFeed>(new platform::report::MemoryFeed(rows)); };
     platform::report::ReportPreview preview(report->layout, feed, context, session.services.files,
                                             session.services.messages, parent);
     runModal(preview, u"ReportAllPrice"_s);

@@ -32,8 +32,7 @@ FrmAbout::FrmAbout(Session &session, QWidget *parent) : QWidget(parent), m_sessi
     // Where the register is, so that a user can find it to copy it; the path
     // on a line of its own, read left to right.
     auto *dataCaption = new QLabel(u"ملف البيانات:"_s, this);
-    auto *dataFile =
-        new QLabel(QDir::toNativeSeparators(databasePath(m_session.services.programFolder)), this);
+    auto *dataFile = new QLabel(QDir::toNativeSeparators(databasePath(m_session.services.programFolder)), this);
     dataFile->setObjectName(u"lblDataFile"_s);
     dataFile->setLayoutDirection(Qt::LeftToRight);
     dataFile->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);

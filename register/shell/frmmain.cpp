@@ -97,12 +97,10 @@ frmMain::frmMain(Session &session, QWidget *parent)
         QString name, caption;
         QAction *action;
     };
-    const QList<Tool> tools{{u"Command1"_s, u"بيانـــــات المرضى"_s, dataIll},
-                            {u"Command3"_s, u"بـحث بإسـم الـمريض"_s, byName},
-                            {u"Command4"_s, u"بحث برقــم الملف الطبي"_s, byNumber},
-                            {u"Command5"_s, u"ضبــــــط المتغيــــرات"_s, vereant},
-                            {u"Command6"_s, u"إجمالى احصائية المرضى"_s, allReport},
-                            {u"Command7"_s, u"خـــــــــــــــروج"_s, nullptr}};
+    const QList<Tool> tools{
+        {u"Command1"_s, u"بيانـــــات المرضى"_s, dataIll},      {u"Command3"_s, u"بـحث بإسـم الـمريض"_s, byName},
+        {u"Command4"_s, u"بحث برقــم الملف الطبي"_s, byNumber}, {u"Command5"_s, u"ضبــــــط المتغيــــرات"_s, vereant},
+        {u"Command6"_s, u"إجمالى احصائية المرضى"_s, allReport}, {u"Command7"_s, u"خـــــــــــــــروج"_s, nullptr}};
     for (const Tool &t : tools) {
         auto *button = new QPushButton(t.caption, strip);
         button->setObjectName(t.name);
@@ -198,8 +196,7 @@ public:
         case QEvent::MouseMove:
             return m_sub->widget()
                 && static_cast<QMouseEvent *>(event)->position().y() < m_sub->widget()->geometry().top();
-        default:
-            return false;
+        default: return false;
         }
     }
 
@@ -228,8 +225,7 @@ QMdiSubWindow *frmMain::addChild(QWidget *child, Qt::WindowFlags extra, Placemen
 
 namespace {
 
-template<typename W>
-bool bringToFront(QMdiArea *area, W *window)
+template<typename W> bool bringToFront(QMdiArea *area, W *window)
 {
     if (!window)
         return false;
@@ -242,8 +238,7 @@ bool bringToFront(QMdiArea *area, W *window)
     return true;
 }
 
-template<typename W>
-void closeWith(W *window)
+template<typename W> void closeWith(W *window)
 {
     QObject::connect(window, &W::closeRequested, window, [window] {
         if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
@@ -265,27 +260,34 @@ W *frmMain::showOnce(QPointer<W> &slot, Make make, Qt::WindowFlags extra, Placem
 
 FrmDataParts *frmMain::showDataParts()
 {
-    return showOnce(m_dataParts, [this] {
-        auto *w = new FrmDataParts(m_session);
-        closeWith(w);
-        connect(w, &FrmDataParts::findRequested, this, &frmMain::showFindAgent);
-        connect(w, &FrmDataParts::printRequested, w, [this, w](qint64 id) { PrintPatientFile(m_session, id, w); });
-        return w;
-    }, {}, Placement::Fixed);
+    return showOnce(
+        m_dataParts,
+        [this] {
+            auto *w = new FrmDataParts(m_session);
+            closeWith(w);
+            connect(w, &FrmDataParts::findRequested, this, &frmMain::showFindAgent);
+            connect(w, &FrmDataParts::printRequested, w, [this, w](qint64 id) { PrintPatientFile(m_session, id, w); });
+            return w;
+        },
+        {}, Placement::Fixed);
 }
 
 FrmValue *frmMain::showValue()
 {
-    return showOnce(m_value, [this] {
-        auto *w = new FrmValue(m_session);
-        closeWith(w);
-        return w;
-    }, Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    return showOnce(
+        m_value,
+        [this] {
+            auto *w = new FrmValue(m_session);
+            closeWith(w);
+            return w;
+        },
+        Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 }
 
 FrmCalculator *frmMain::showCalculator()
 {
-    return showOnce(m_calculator, [this] { return new FrmCalculator(m_session.services); }, {}, Placement::Fixed);
+    return showOnce(
+        m_calculator, [this] { return new FrmCalculator(m_session.services); }, {}, Placement::Fixed);
 }
 
 FrmEditPassWord *frmMain::showEditPassWord()
@@ -299,30 +301,39 @@ FrmEditPassWord *frmMain::showEditPassWord()
 
 FrmAbout *frmMain::showAbout()
 {
-    return showOnce(m_about, [this] {
-        auto *w = new FrmAbout(m_session);
-        closeWith(w);
-        return w;
-    }, Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    return showOnce(
+        m_about,
+        [this] {
+            auto *w = new FrmAbout(m_session);
+            closeWith(w);
+            return w;
+        },
+        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 }
 
 FrmFindAgent *frmMain::showFindAgent()
 {
-    return showOnce(m_findAgent, [this] {
-        auto *w = new FrmFindAgent(m_session);
-        closeWith(w);
-        connect(w, &FrmFindAgent::editRequested, this, &frmMain::editFoundFile);
-        return w;
-    }, Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    return showOnce(
+        m_findAgent,
+        [this] {
+            auto *w = new FrmFindAgent(m_session);
+            closeWith(w);
+            connect(w, &FrmFindAgent::editRequested, this, &frmMain::editFoundFile);
+            return w;
+        },
+        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 }
 
 FrmFindNumber *frmMain::showFindNumber()
 {
-    return showOnce(m_findNumber, [this] {
-        auto *w = new FrmFindNumber(m_session);
-        closeWith(w);
-        return w;
-    }, Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    return showOnce(
+        m_findNumber,
+        [this] {
+            auto *w = new FrmFindNumber(m_session);
+            closeWith(w);
+            return w;
+        },
+        Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 }
 
 bool frmMain::editFoundFile(qint64 id)
@@ -390,8 +401,8 @@ void frmMain::reopenDatabase()
     // Enabled first: a conversion or an error message is owned by this window.
     setEnabled(true);
     // A restored copy of the old program is converted before it is read.
-    const bool converted =
-        platform::convertLegacyDatabase(m_session.services, path, legacyImportOptions(password), u"Ruvelle"_s, this);
+    const bool converted
+        = platform::convertLegacyDatabase(m_session.services, path, legacyImportOptions(password), u"Ruvelle"_s, this);
     platform::DbError e;
     if (!converted || !openRegisterDatabase(m_session.db, path, password, false, &e)) {
         if (converted)

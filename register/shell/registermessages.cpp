@@ -23,25 +23,20 @@ void showDatabaseError(platform::Services &services, const DbError &error, QWidg
 {
     QString reason;
     switch (error.kind) {
-    case DbError::Kind::MissingFile:
-        reason = u"ملف قاعدة البيانات Data.mdb غير موجود فى مجلد البرنامج."_s;
-        break;
+    case DbError::Kind::MissingFile: reason = u"ملف قاعدة البيانات Data.mdb غير موجود فى مجلد البرنامج."_s; break;
     case DbError::Kind::LegacyFormat:
-        reason = u"ملف قاعدة البيانات Data.mdb من النوع القديم (Microsoft Access) ولا يمكن فتحه بهذا الإصدار قبل تحويله."_s;
+        reason
+            = u"ملف قاعدة البيانات Data.mdb من النوع القديم (Microsoft Access) ولا يمكن فتحه بهذا الإصدار قبل تحويله."_s;
         break;
     case DbError::Kind::NotADatabase:
         reason = u"تعذر فتح ملف قاعدة البيانات Data.mdb: كلمة سر قاعدة البيانات غير صحيحة أو الملف ليس قاعدة بيانات."_s;
         break;
-    case DbError::Kind::MissingTable:
-        reason = u"ملف Data.mdb ليس قاعدة بيانات هذا البرنامج."_s;
-        break;
+    case DbError::Kind::MissingTable: reason = u"ملف Data.mdb ليس قاعدة بيانات هذا البرنامج."_s; break;
     case DbError::Kind::NewerVersion:
         reason = u"ملف قاعدة البيانات Data.mdb كتبه إصدار أحدث من هذا البرنامج، فلا يستطيع هذا الإصدار فتحه. "
                  u"استعمل الإصدار الأحدث. لم يتم تعديل الملف."_s;
         break;
-    default:
-        reason = u"تعذر استخدام ملف قاعدة البيانات Data.mdb: "_s + platform::dbErrorSentence(error.kind);
-        break;
+    default: reason = u"تعذر استخدام ملف قاعدة البيانات Data.mdb: "_s + platform::dbErrorSentence(error.kind); break;
     }
     Message m;
     m.text = reason + u"\nلا يمكن تشغيل البرنامج بدون قاعدة البيانات، وسيتم إغلاقه."_s;

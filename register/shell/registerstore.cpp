@@ -51,10 +51,18 @@ const platform::SchemaDef &registerSchema()
         platform::SchemaDef s;
         s.tables << platform::TableDef{u"TableDataParet"_s,
                                        {{u"ID"_s, ColumnType::Integer, true, true},
-                                        text(u"NumberPart"_s), text(u"NamePart"_s), text(u"NameAgent"_s),
-                                        text(u"PriceAllPart"_s), text(u"NumberBlock"_s), text(u"PriceMarket"_s),
-                                        text(u"Tel"_s), {u"About"_s, ColumnType::Memo}, text(u"Feld1"_s),
-                                        text(u"Feld2"_s), text(u"Feld3"_s), text(u"Feld4"_s),
+                                        text(u"NumberPart"_s),
+                                        text(u"NamePart"_s),
+                                        text(u"NameAgent"_s),
+                                        text(u"PriceAllPart"_s),
+                                        text(u"NumberBlock"_s),
+                                        text(u"PriceMarket"_s),
+                                        text(u"Tel"_s),
+                                        {u"About"_s, ColumnType::Memo},
+                                        text(u"Feld1"_s),
+                                        text(u"Feld2"_s),
+                                        text(u"Feld3"_s),
+                                        text(u"Feld4"_s),
                                         {u"No"_s, ColumnType::Integer}},
                                        {}};
         s.tables << platform::TableDef{
@@ -124,8 +132,9 @@ bool openRegisterDatabase(Database &db, const QString &path, const QString &pass
         made = platform::createSchema(db, registerSchema(), &e)
             && db.exec(u"INSERT INTO \"TablePassWord\" (\"Word\") VALUES (?)"_s,
                        {platform::passwords::hashIgnoringCase(kInitialLoginPassword)}, &e)
-            && db.exec(u"INSERT INTO \"NameFelds\" (\"NameF1\", \"NameF2\", \"NameF3\", \"NameF4\") VALUES (?, ?, ?, ?)"_s,
-                       {initialCaptions()[0], initialCaptions()[1], initialCaptions()[2], initialCaptions()[3]}, &e)
+            && db.exec(
+                u"INSERT INTO \"NameFelds\" (\"NameF1\", \"NameF2\", \"NameF3\", \"NameF4\") VALUES (?, ?, ?, ?)"_s,
+                {initialCaptions()[0], initialCaptions()[1], initialCaptions()[2], initialCaptions()[3]}, &e)
             && tx.commit(&e);
     }
     if (!made) {
@@ -156,8 +165,8 @@ std::optional<bool> CheckPassword(Database &db, const QString &typed, DbError *e
 bool ReplacePassword(Database &db, const QString &oldText, const QString &newText, DbError *error)
 {
     DbError e;
-    const platform::RowSet rows =
-        db.query(u"SELECT \"_rid\", \"Word\" FROM \"TablePassWord\" ORDER BY \"_rid\""_s, {}, &e);
+    const platform::RowSet rows
+        = db.query(u"SELECT \"_rid\", \"Word\" FROM \"TablePassWord\" ORDER BY \"_rid\""_s, {}, &e);
     if (e) {
         setError(error, e);
         return false;
@@ -170,8 +179,9 @@ bool ReplacePassword(Database &db, const QString &oldText, const QString &newTex
             setError(error, DbError::make(DbError::Kind::Other, u"The password could not be protected."_s));
             return false;
         }
-        return db.exec(u"UPDATE \"TablePassWord\" SET \"Word\" = ? WHERE \"_rid\" = ?"_s,
-                       {hashed, rows.row(i).value(0)}, error)
+        return db
+            .exec(u"UPDATE \"TablePassWord\" SET \"Word\" = ? WHERE \"_rid\" = ?"_s, {hashed, rows.row(i).value(0)},
+                  error)
             .has_value();
     }
     return false;
@@ -194,14 +204,16 @@ bool saveCaptions(Database &db, const QStringList &captions, DbError *error)
     const QVariant first = db.scalar(u"SELECT \"_rid\" FROM \"NameFelds\" ORDER BY \"_rid\" LIMIT 1"_s, {}, error);
     QVariantList params{captions.value(0), captions.value(1), captions.value(2), captions.value(3)};
     if (!first.isValid()) {
-        return db.exec(u"INSERT INTO \"NameFelds\" (\"NameF1\", \"NameF2\", \"NameF3\", \"NameF4\") VALUES (?, ?, ?, ?)"_s,
-                       params, error)
+        return db
+            .exec(u"INSERT INTO \"NameFelds\" (\"NameF1\", \"NameF2\", \"NameF3\", \"NameF4\") VALUES (?, ?, ?, ?)"_s,
+                  params, error)
             .has_value();
     }
     params << first;
-    return db.exec(u"UPDATE \"NameFelds\" SET \"NameF1\" = ?, \"NameF2\" = ?, \"NameF3\" = ?, \"NameF4\" = ? "
-                   "WHERE \"_rid\" = ?"_s,
-                   params, error)
+    return db
+        .exec(u"UPDATE \"NameFelds\" SET \"NameF1\" = ?, \"NameF2\" = ?, \"NameF3\" = ?, \"NameF4\" = ? "
+              "WHERE \"_rid\" = ?"_s,
+              params, error)
         .has_value();
 }
 
@@ -213,8 +225,8 @@ platform::LegacyImportOptions legacyImportOptions(const QString &databasePasswor
     options.schema = &registerSchema();
     options.driverName = QString(platform::CipherDriverName);
     options.connectionPassword = databasePassword;
-    options.transformValue = platform::hashingTransform(
-        {{u"TablePassWord"_s, u"Word"_s}}, &platform::passwords::hashIgnoringCase);
+    options.transformValue
+        = platform::hashingTransform({{u"TablePassWord"_s, u"Word"_s}}, &platform::passwords::hashIgnoringCase);
     return options;
 }
 

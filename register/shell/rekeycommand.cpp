@@ -41,7 +41,7 @@ int runRekeyCommand(platform::Services &services, QTextStream &in, QTextStream &
     }
     keepDatabasePassword(services.settings, first);
     out << u"تم تغيير كلمة سر قاعدة البيانات. النسخة الاحتياطية قبل التغيير: «%1» (بكلمة السر القديمة)."_s.arg(
-               QDir::toNativeSeparators(backup))
+        QDir::toNativeSeparators(backup))
         << Qt::endl;
     return 0;
 }

@@ -40,8 +40,8 @@ bool RuvelleApp::start()
     // reads it; the conversion writes through the encrypted driver.
     platform::registerCipherDriver();
     const bool wasJet = platform::Database::isJetFile(path);
-    if (!platform::convertLegacyDatabase(m_session.services, path, legacyImportOptions(password), QStringLiteral("Ruvelle"),
-                                         nullptr)) {
+    if (!platform::convertLegacyDatabase(m_session.services, path, legacyImportOptions(password),
+                                         QStringLiteral("Ruvelle"), nullptr)) {
         end(1);
         return false;
     }

@@ -14,7 +14,7 @@ namespace ruvelle {
 // connection, the four field captions read at login and the file last
 // picked in a search.
 struct Session {
-    explicit Session(platform::Services &s) : services(s) {}
+    explicit Session(platform::Services &s) : services(s) { }
 
     platform::Services &services;
     platform::Database db;

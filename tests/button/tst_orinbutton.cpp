@@ -30,8 +30,7 @@ const QPoint FarAway(3000, 3000);
 
 const char *const EventNames[] = {"", "Click", "KeyDown", "KeyPress", "KeyUp", "MouseDown", "MouseMove", "MouseUp"};
 
-struct Host
-{
+struct Host {
     QWidget window;
     QWidget *button = nullptr;
     OrinControl *control = nullptr;
@@ -71,8 +70,8 @@ std::unique_ptr<Host> makeHost(QSize size, Setup setup = Setup::Face, OrinHostMo
     host->window.setFont(hostFont());
     host->window.resize(420, 320);
     QString error;
-    host->button = orin::createControl(qEnvironmentVariable("SUITE_BIN"), u"Orin_vasko.orinButton"_s,
-                                       &host->window, &error);
+    host->button
+        = orin::createControl(qEnvironmentVariable("SUITE_BIN"), u"Orin_vasko.orinButton"_s, &host->window, &error);
     if (!host->button) {
         qWarning("%s", qPrintable(error));
         return nullptr;
@@ -126,8 +125,7 @@ QRect ink(const QImage &image)
 
 } // namespace
 
-class TstOrinButton : public QObject
-{
+class TstOrinButton : public QObject {
     Q_OBJECT
 
 private slots:
@@ -252,9 +250,9 @@ void TstOrinButton::whiteClamps()
     QVERIFY(host);
     host->button->setProperty("BackColor", 0xFFFFFFu);
     const QImage face = host->image();
-    QCOMPARE(face.pixel(1, 1), grey(255));                       // base
-    QCOMPARE(face.pixel(60, 1), grey(255));                      // L1
-    QCOMPARE(face.pixel(60, host->h() - 2), grey(195));          // D1
+    QCOMPARE(face.pixel(1, 1), grey(255)); // base
+    QCOMPARE(face.pixel(60, 1), grey(255)); // L1
+    QCOMPARE(face.pixel(60, host->h() - 2), grey(195)); // D1
 }
 
 void TstOrinButton::onePixelHighIsOutlineOnly()
@@ -355,8 +353,8 @@ void TstOrinButton::transitions()
         QCOMPARE(host->draws(), draws);
     } else {
         const QVariant value = action == u"Font" ? QVariant(QFont(u"DejaVu Serif"_s, 14))
-            : action == u"Caption"              ? QVariant(u"x"_s)
-                                                : QVariant(0x336699u);
+            : action == u"Caption"               ? QVariant(u"x"_s)
+                                                 : QVariant(0x336699u);
         QVERIFY(b->setProperty(action.toLatin1().constData(), value));
     }
     QCOMPARE(host->look(), expected);
@@ -401,7 +399,7 @@ void TstOrinButton::releaseOutsideEndsHoverAtNextPoll()
     QCursor::setPos(FarAway);
     QTRY_COMPARE(host->look(), Normal); // dragged off: the poll saw it leave
     QTest::mouseRelease(host->button, Qt::LeftButton, {}, QPoint(-200, -200));
-    QCOMPARE(host->look(), Hover);      // the release draws the hover look...
+    QCOMPARE(host->look(), Hover); // the release draws the hover look...
     QTRY_COMPARE(host->look(), Normal); // ...which the next poll takes down
     QVERIFY(!host->events().contains(u"Click()"_s));
 }
@@ -456,13 +454,12 @@ void TstOrinButton::eventsInOrderWithArguments_data()
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("click") << u"click"_s
                            << QStringList{u"MouseDown(1,0,30,10)"_s, u"MouseUp(1,0,30,10)"_s, u"Click()"_s};
-    QTest::newRow("shift right click")
-        << u"right"_s << QStringList{u"MouseDown(2,1,30,10)"_s, u"MouseUp(2,1,30,10)"_s};
+    QTest::newRow("shift right click") << u"right"_s << QStringList{u"MouseDown(2,1,30,10)"_s, u"MouseUp(2,1,30,10)"_s};
     QTest::newRow("released off the button")
         << u"off"_s << QStringList{u"MouseDown(1,0,30,10)"_s, u"MouseUp(1,0,300,10)"_s};
     QTest::newRow("shift A") << u"A"_s
-                             << QStringList{u"KeyDown(16,1)"_s, u"KeyDown(65,1)"_s, u"KeyPress(65)"_s,
-                                            u"KeyUp(65,1)"_s, u"KeyUp(16,0)"_s};
+                             << QStringList{u"KeyDown(16,1)"_s, u"KeyDown(65,1)"_s, u"KeyPress(65)"_s, u"KeyUp(65,1)"_s,
+                                            u"KeyUp(16,0)"_s};
     // The character's own 16-bit code, not an ANSI code page's.
     QTest::newRow("Arabic letter") << u"beh"_s << QStringList{u"KeyDown(0,0)"_s, u"KeyPress(1576)"_s, u"KeyUp(0,0)"_s};
     QTest::newRow("enter") << u"enter"_s << QStringList{u"KeyDown(13,0)"_s, u"KeyPress(13)"_s, u"KeyUp(13,0)"_s};
@@ -504,8 +501,9 @@ void TstOrinButton::doubleClickIsOneClick()
     const QPoint first = host->button->geometry().topLeft() + QPoint(30, 10);
     QTest::mouseDClick(window, Qt::LeftButton, {}, first);
     // The second press raises MouseDown with the first one's arguments.
-    QCOMPARE(host->events(), (QStringList{u"MouseDown(1,0,30,10)"_s, u"MouseUp(1,0,30,10)"_s, u"Click()"_s,
-                                          u"MouseDown(1,0,30,10)"_s, u"MouseUp(1,0,30,10)"_s}));
+    QCOMPARE(host->events(),
+             (QStringList{u"MouseDown(1,0,30,10)"_s, u"MouseUp(1,0,30,10)"_s, u"Click()"_s, u"MouseDown(1,0,30,10)"_s,
+                          u"MouseUp(1,0,30,10)"_s}));
     QCOMPARE(host->look(), Hover);
 }
 

@@ -17,8 +17,7 @@ quint32 grey(int v)
 
 } // namespace
 
-class TstOrinFace : public QObject
-{
+class TstOrinFace : public QObject {
     Q_OBJECT
 
 private slots:
@@ -130,8 +129,8 @@ void TstOrinFace::faceForLooks_data()
     QTest::newRow("white") << grey(255) << grey(215);
     QTest::newRow("classic grey unchanged") << grey(192) << grey(192);
     QTest::newRow("just light enough unchanged") << grey(215) << grey(215);
-    QTest::newRow("colour shifted evenly") << quint32(250 | (200 << 8) | (100 << 16))
-                                           << quint32(215 | (165 << 8) | (65 << 16));
+    QTest::newRow("colour shifted evenly")
+        << quint32(250 | (200 << 8) | (100 << 16)) << quint32(215 | (165 << 8) | (65 << 16));
 }
 
 void TstOrinFace::faceForLooks()
@@ -216,8 +215,8 @@ void TstOrinFace::bevelLinesInOrder()
     const QList<FaceLine> lines = bevelLines(20, 10, c);
     QCOMPARE(lines.size(), 8);
     const QList<QRect> expected{
-        QRect(QPoint(2, 1), QPoint(18, 1)), QRect(QPoint(2, 2), QPoint(18, 2)), QRect(QPoint(1, 2), QPoint(1, 8)),
-        QRect(QPoint(2, 2), QPoint(2, 8)),  QRect(QPoint(2, 8), QPoint(18, 8)), QRect(QPoint(2, 7), QPoint(18, 7)),
+        QRect(QPoint(2, 1), QPoint(18, 1)),  QRect(QPoint(2, 2), QPoint(18, 2)),  QRect(QPoint(1, 2), QPoint(1, 8)),
+        QRect(QPoint(2, 2), QPoint(2, 8)),   QRect(QPoint(2, 8), QPoint(18, 8)),  QRect(QPoint(2, 7), QPoint(18, 7)),
         QRect(QPoint(18, 2), QPoint(18, 8)), QRect(QPoint(17, 2), QPoint(17, 8)),
     };
     const QList<quint32> colors{2, 3, 2, 3, 4, 5, 4, 5};

@@ -7,8 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TstOrinLoader : public QObject
-{
+class TstOrinLoader : public QObject {
     Q_OBJECT
 
 private slots:
@@ -90,8 +89,8 @@ void TstOrinLoader::metadataListsTheClass()
     QPluginLoader loader(QDir(binFolder()).filePath(orin::controlLibraryFileName()));
     const QJsonObject meta = loader.metaData();
     QCOMPARE(meta.value(QLatin1String("IID")).toString(), QLatin1String(OrinControlFactory_iid));
-    const QJsonObject button =
-        meta.value(QLatin1String("MetaData")).toObject().value(QLatin1String("classes")).toArray().at(0).toObject();
+    const QJsonObject button
+        = meta.value(QLatin1String("MetaData")).toObject().value(QLatin1String("classes")).toArray().at(0).toObject();
     QCOMPARE(button.value(QLatin1String("classId")).toString(), u"Orin_vasko.orinButton"_s);
     const QJsonArray events = button.value(QLatin1String("events")).toArray();
     QCOMPARE(events.size(), 7);

@@ -83,8 +83,7 @@ private:
     void seed(const QString &table, const QString &column, const QStringList &values);
     bool start();
     QWidget *form(const QString &name) const;
-    template <typename T>
-    T *control(const QString &formName, const QString &name) const;
+    template<typename T> T *control(const QString &formName, const QString &name) const;
     void click(const QString &formName, const QString &button);
     void clickNav(const QString &formName, const QString &nav, const QString &button);
     int count(const QString &table);
@@ -135,8 +134,7 @@ QWidget *TestPelmora::form(const QString &name) const
     return nullptr;
 }
 
-template <typename T>
-T *TestPelmora::control(const QString &formName, const QString &name) const
+template<typename T> T *TestPelmora::control(const QString &formName, const QString &name) const
 {
     QWidget *f = form(formName);
     T *c = f ? f->findChild<T *>(name) : nullptr;
@@ -169,8 +167,8 @@ int TestPelmora::count(const QString &table)
 
 QStringList TestPelmora::column(const QString &table, const QString &col)
 {
-    const platform::RowSet rows = m_app->database().query(u"SELECT %1 FROM %2 ORDER BY _rid"_s.arg(
-        platform::quoted(col), platform::quoted(table)));
+    const platform::RowSet rows = m_app->database().query(
+        u"SELECT %1 FROM %2 ORDER BY _rid"_s.arg(platform::quoted(col), platform::quoted(table)));
     QStringList out;
     for (int i = 0; i < rows.count(); ++i)
         out << rows.row(i).at(0).toString();
@@ -258,10 +256,14 @@ void TestPelmora::captions_data()
     row("diagnosis-Data2", u"Form3"_s, u"Data2"_s, u"عداد السجلات"_s);
     row("diagnosis-Data3", u"Form3"_s, u"Data3"_s, u"عداد الاسماء"_s);
     row("diagnosis-Data4", u"Form3"_s, u"Data4"_s, u"عداد الاسماء"_s);
-    for (const auto &[name, text] : {std::pair{u"Command1"_s, u"حفظ"_s}, {u"Command4"_s, u"حفظ"_s},
-                                     {u"Command7"_s, u"عودة"_s}, {u"Command8"_s, u"عودة"_s},
-                                     {u"Command3"_s, u"خروج"_s}, {u"Command6"_s, u"خروج"_s},
-                                     {u"Command2"_s, u"بحث"_s}, {u"Command5"_s, u"بحث"_s}})
+    for (const auto &[name, text] : {std::pair{u"Command1"_s, u"حفظ"_s},
+                                     {u"Command4"_s, u"حفظ"_s},
+                                     {u"Command7"_s, u"عودة"_s},
+                                     {u"Command8"_s, u"عودة"_s},
+                                     {u"Command3"_s, u"خروج"_s},
+                                     {u"Command6"_s, u"خروج"_s},
+                                     {u"Command2"_s, u"بحث"_s},
+                                     {u"Command5"_s, u"بحث"_s}})
         QTest::newRow(qPrintable(u"diagnosis-"_s + name)) << u"Form3"_s << name << text;
 
     row("fees-title", u"Form4"_s, u"Label1"_s, u"الرسوم"_s);
@@ -379,7 +381,9 @@ void TestPelmora::searchButtonsStayDisabled()
     QVERIFY(b);
     QVERIFY(!b->isEnabled());
     // Still disabled after the page has loaded and been shown.
-    const QString opener = formName == u"Form2"_s ? u"Command1"_s : formName == u"Form3"_s ? u"Command2"_s : u"Command4"_s;
+    const QString opener = formName == u"Form2"_s ? u"Command1"_s
+        : formName == u"Form3"_s                  ? u"Command2"_s
+                                                  : u"Command4"_s;
     click(u"Form1"_s, opener);
     QVERIFY(form(formName)->isVisible());
     QVERIFY(!b->isEnabled());
@@ -635,8 +639,8 @@ void TestPelmora::computeRemaining_data()
     QTest::newRow("arabic-decimal-sign") << u"١٢٫٥"_s << u"٢"_s << u"١٠٫٥٠"_s << QString();
     QTest::newRow("twenty-nines") << QString(20, u'9') << QString() << u"old"_s << u"Text1"_s;
     QTest::newRow("huge-minus-negative-huge") << u"1e308"_s << u"-1e308"_s << u"old"_s << u"Text1"_s;
-    QTest::newRow("fifteen-digits-exact") << u"999999999999999.99"_s << u"0.01"_s << u"999999999999999.98"_s
-                                          << QString();
+    QTest::newRow("fifteen-digits-exact")
+        << u"999999999999999.99"_s << u"0.01"_s << u"999999999999999.98"_s << QString();
     QTest::newRow("tenths-exact") << u"0.3"_s << u"0.1"_s << u"0.20"_s << QString();
     QTest::newRow("three-decimals") << u"1"_s << u"0.125"_s << u"0.875"_s << QString();
     QTest::newRow("too-large-payments") << u"5"_s << u"1234567890123456"_s << u"old"_s << u"Text2"_s;

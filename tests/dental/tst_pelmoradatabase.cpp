@@ -54,9 +54,9 @@ void TestPelmoraDatabase::createsTheFourTables()
     QVERIFY(QFile::exists(path));
     platform::DbError e;
     QVERIFY2(platform::verifySchema(db, dental::pelmoraSchema(), &e), qPrintable(e.message));
-    QCOMPARE(db.columnsOf(u"جدول1"_s),
-             (QStringList{u"_rid"_s, u"الجنس"_s, u"العمر"_s, u"مكان السكن"_s, u"رقم الهاتف"_s,
-                          u"الحالة الاجتماعية"_s}));
+    QCOMPARE(
+        db.columnsOf(u"جدول1"_s),
+        (QStringList{u"_rid"_s, u"الجنس"_s, u"العمر"_s, u"مكان السكن"_s, u"رقم الهاتف"_s, u"الحالة الاجتماعية"_s}));
     QCOMPARE(db.columnsOf(u"قاعدة الاسماء"_s), (QStringList{u"_rid"_s, u"إسم المريض"_s}));
     QCOMPARE(db.columnsOf(u"جدول2"_s), (QStringList{u"_rid"_s, u"أمراض سابقة"_s}));
     QCOMPARE(db.columnsOf(u"جدول3"_s), (QStringList{u"_rid"_s, u"أمراض حديثة"_s}));

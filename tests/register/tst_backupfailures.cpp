@@ -40,8 +40,10 @@ bool makeRegister(const QString &path, int patients)
     const QString filler(200, u'ب');
     platform::Transaction unit(db);
     for (int i = 0; i < patients; ++i) {
-        const QStringList file{u"F-%1"_s.arg(i), u"2026/03/14"_s, filler + QString::number(i), u"1029"_s, u"سعودي"_s,
-                               u"0555"_s, u"0666"_s, u"الرياض"_s, filler, filler, u"لا يوجد"_s, u"لا يوجد"_s};
+        const QStringList file{u"F-%1"_s.arg(i), u"2026/03/14"_s, filler + QString::number(i),
+                               u"1029"_s,        u"سعودي"_s,      u"0555"_s,
+                               u"0666"_s,        u"الرياض"_s,     filler,
+                               filler,           u"لا يوجد"_s,    u"لا يوجد"_s};
         if (!ruvelle::patientfiles::addFile(db, file))
             return false;
     }

@@ -32,8 +32,8 @@ const QString kPassword = u"velquard"_s;
 
 QStringList file(const QString &name)
 {
-    return {u"F-1"_s, u"2026/03/14"_s, name, u"1029"_s, u"سعودي"_s, u"0555"_s, u"0666"_s, u"الرياض"_s,
-            u"لا يوجد"_s, u"لا يوجد"_s, u"لا يوجد"_s, u"لا يوجد"_s};
+    return {u"F-1"_s,  u"2026/03/14"_s, name,         u"1029"_s,    u"سعودي"_s,   u"0555"_s,
+            u"0666"_s, u"الرياض"_s,     u"لا يوجد"_s, u"لا يوجد"_s, u"لا يوجد"_s, u"لا يوجد"_s};
 }
 
 // A register at the path holding files of these names.
@@ -144,8 +144,8 @@ private slots:
         QTest::addColumn<QStringList>("sorted");
         QTest::addColumn<QString>("next");
         QTest::newRow("first backup") << QStringList{} << u"Data1.mdb"_s;
-        QTest::newRow("Data12 sorts last") << QStringList{u"Data1.mdb"_s, u"Data5.mdb"_s, u"Data12.mdb"_s}
-                                           << u"Data13.mdb"_s;
+        QTest::newRow("Data12 sorts last")
+            << QStringList{u"Data1.mdb"_s, u"Data5.mdb"_s, u"Data12.mdb"_s} << u"Data13.mdb"_s;
         QTest::newRow("the highest number, not the last row")
             << QStringList{u"Data12.mdb"_s, u"Data4.mdb"_s} << u"Data13.mdb"_s;
         QTest::newRow("letter case") << QStringList{u"DATA7.MDB"_s} << u"Data8.mdb"_s;
@@ -170,8 +170,9 @@ private slots:
     {
         FrmExprotCopy w(m_t->services());
         QCOMPARE(w.grid()->rowCount(), 8);
-        QCOMPARE(headings(w.grid()),
-                 (QStringList{u"أسم الملف      "_s, u"            حجم الملف          "_s, u"تاريخ ووقت أنشاء الملف   "_s}));
+        QCOMPARE(
+            headings(w.grid()),
+            (QStringList{u"أسم الملف      "_s, u"            حجم الملف          "_s, u"تاريخ ووقت أنشاء الملف   "_s}));
         QCOMPARE(column(w.grid(), 0), QStringList(8));
     }
 
@@ -179,11 +180,10 @@ private slots:
     {
         QDir().mkpath(m_folder);
         // "3/9/26" sorts after "3/14/26" as text although it is older.
-        const QList<std::pair<QString, QDateTime>> files{
-            {u"Data3.mdb"_s, QDateTime(QDate(2026, 3, 14), QTime(9, 0))},
-            {u"Data12.mdb"_s, QDateTime(QDate(2026, 3, 9), QTime(9, 0))},
-            {u"Data1.mdb"_s, QDateTime(QDate(2026, 3, 1), QTime(9, 0))},
-            {u"notes.txt"_s, QDateTime(QDate(2026, 3, 20), QTime(9, 0))}};
+        const QList<std::pair<QString, QDateTime>> files{{u"Data3.mdb"_s, QDateTime(QDate(2026, 3, 14), QTime(9, 0))},
+                                                         {u"Data12.mdb"_s, QDateTime(QDate(2026, 3, 9), QTime(9, 0))},
+                                                         {u"Data1.mdb"_s, QDateTime(QDate(2026, 3, 1), QTime(9, 0))},
+                                                         {u"notes.txt"_s, QDateTime(QDate(2026, 3, 20), QTime(9, 0))}};
         for (const auto &[name, when] : files) {
             QVERIFY(QFile::copy(data(), backup(name)));
             stamp(backup(name), when);
@@ -202,8 +202,9 @@ private slots:
         FrmExprotCopy w(m_t->services());
         m_t->messages.scriptAnswers({Message::Answer::Yes});
         w.Command1();
-        QCOMPARE(m_t->messages.texts(), (QStringList{u"سيتم تنظيم وضغط قاعدة البيانات قبل النسخ سيستغرق ذلك بعض الوقت"_s,
-                                                     u"تمت عملية تنظيم وضغط وعمل نسخ إحتياطى من ملف قاعدة البيانات"_s}));
+        QCOMPARE(m_t->messages.texts(),
+                 (QStringList{u"سيتم تنظيم وضغط قاعدة البيانات قبل النسخ سيستغرق ذلك بعض الوقت"_s,
+                              u"تمت عملية تنظيم وضغط وعمل نسخ إحتياطى من ملف قاعدة البيانات"_s}));
         QCOMPARE(m_t->messages.last().title, u"تمت العملية بنجاح"_s);
         QCOMPARE(namesIn(backup(u"Data1.mdb"_s)), (QStringList{u"أحمد"_s, u"بكر"_s}));
         QCOMPARE(namesIn(data()), (QStringList{u"أحمد"_s, u"بكر"_s}));
@@ -258,8 +259,7 @@ private slots:
         QCOMPARE(m_t->messages.last().title, u"تمت العملية بنجاح"_s);
         QCOMPARE(digest(backup(u"Data3.mdb"_s)), before);
         QCOMPARE(namesIn(backup(u"Data4.mdb"_s)), (QStringList{u"أحمد"_s, u"بكر"_s}));
-        QCOMPARE(column(w.grid(), 0),
-                 (QStringList{u"Data1.mdb"_s, u"Data2.mdb"_s, u"Data3.mdb"_s, u"Data4.mdb"_s}));
+        QCOMPARE(column(w.grid(), 0), (QStringList{u"Data1.mdb"_s, u"Data2.mdb"_s, u"Data3.mdb"_s, u"Data4.mdb"_s}));
     }
 
     void refusingTheFirstQuestionLeavesTheGrid()
@@ -353,8 +353,8 @@ private slots:
         QCOMPARE(seen.first(), 0);
         QCOMPARE(seen.last(), 100);
         seen.clear();
-        QVERIFY(backups::copyBackup(m_t->folder(), kPassword, backup(u"Data1.mdb"_s), nullptr,
-                                    [&](int p) { seen << p; }));
+        QVERIFY(
+            backups::copyBackup(m_t->folder(), kPassword, backup(u"Data1.mdb"_s), nullptr, [&](int p) { seen << p; }));
         QCOMPARE(seen.last(), 100);
         QVERIFY(std::is_sorted(seen.begin(), seen.end()));
     }

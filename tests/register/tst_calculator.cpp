@@ -47,8 +47,8 @@ private slots:
         auto k = [](const QString &s) { return s.split(u' '); };
         QTest::newRow("third") << k(u"1 / 3 ="_s) << u"0.333333333333333"_s << QString();
         QTest::newRow("percent") << k(u"5 0 % 2 0 0 ="_s) << u"25"_s << QString();
-        QTest::newRow("m-minus-stores-operand") << QStringList{u"5"_s, u"+"_s, u"3"_s, u"M -"_s, u"="_s} << u"6"_s
-                                                << u"M"_s;
+        QTest::newRow("m-minus-stores-operand")
+            << QStringList{u"5"_s, u"+"_s, u"3"_s, u"M -"_s, u"="_s} << u"6"_s << u"M"_s;
         QTest::newRow("m-plus") << QStringList{u"5"_s, u"+"_s, u"3"_s, u"M +"_s, u"="_s} << u"8"_s << u"M"_s;
         QTest::newRow("no-precedence") << k(u"2 + 3 * 4 ="_s) << u"20"_s << QString();
         QTest::newRow("equals-twice") << k(u"2 + 3 = ="_s) << u"5"_s << QString();
@@ -59,15 +59,15 @@ private slots:
         QTest::newRow("point-after-operator") << k(u"2 + 3 + ."_s) << u"5."_s << QString();
         QTest::newRow("digit-after-point-replaces") << k(u"2 + 3 + . 4 ="_s) << u"9"_s << QString();
         QTest::newRow("invers") << QStringList{u"4"_s, u"+ / -"_s} << u"-4"_s << QString();
-        QTest::newRow("m-minus-to-zero-clears") << QStringList{u"4"_s, u"M +"_s, u"4"_s, u"M -"_s} << u"4"_s
-                                                << QString();
+        QTest::newRow("m-minus-to-zero-clears")
+            << QStringList{u"4"_s, u"M +"_s, u"4"_s, u"M -"_s} << u"4"_s << QString();
         QTest::newRow("m-plus-to-zero-keeps") << QStringList{u"4"_s, u"M -"_s, u"4"_s, u"M +"_s} << u"4"_s << u"M"_s;
         QTest::newRow("mr") << QStringList{u"7"_s, u"M +"_s, u"C"_s, u"MR"_s} << u"7"_s << u"M"_s;
         QTest::newRow("mc") << QStringList{u"7"_s, u"M +"_s, u"MC"_s, u"MR"_s} << u"0"_s << QString();
         QTest::newRow("c-keeps-memory") << QStringList{u"7"_s, u"M +"_s, u"1"_s, u"+"_s, u"C"_s, u"2"_s, u"="_s}
                                         << u"2"_s << u"M"_s;
-        QTest::newRow("big") << k(u"9 9 9 9 9 9 9 9 * 9 9 9 9 9 9 9 9 * 9 9 9 9 9 9 9 9 ="_s)
-                             << u"9.9999997e+23"_s << QString();
+        QTest::newRow("big") << k(u"9 9 9 9 9 9 9 9 * 9 9 9 9 9 9 9 9 * 9 9 9 9 9 9 9 9 ="_s) << u"9.9999997e+23"_s
+                             << QString();
     }
     void sequences()
     {
@@ -98,11 +98,10 @@ private slots:
         const QString tooLarge = u"الناتج أكبر من أن تعرضه الآلة الحاسبة"_s;
         const QString tooLargeTitle = u"خطأ أثناء الحساب"_s;
         QTest::newRow("overflow") << memory + nines20 + QStringList(5, u"*"_s) << tooLarge << tooLargeTitle;
-        QTest::newRow("typed number too large") << memory + nines309 + QStringList{u"+"_s} << tooLarge
-                                                << tooLargeTitle;
+        QTest::newRow("typed number too large") << memory + nines309 + QStringList{u"+"_s} << tooLarge << tooLargeTitle;
         QTest::newRow("memory overflow") << memory + nines309 + QStringList{u"M +"_s} << tooLarge << tooLargeTitle;
-        QTest::newRow("sign of a number too large") << memory + nines309 + QStringList{u"+ / -"_s} << tooLarge
-                                                     << tooLargeTitle;
+        QTest::newRow("sign of a number too large")
+            << memory + nines309 + QStringList{u"+ / -"_s} << tooLarge << tooLargeTitle;
     }
     void errors()
     {

@@ -33,7 +33,8 @@ private slots:
     {
         m_t = std::make_unique<platform::testing::TestServices>();
         m_session = std::make_unique<ruvelle::Session>(m_t->services());
-        QVERIFY(ruvelle::openRegisterDatabase(m_session->db, ruvelle::databasePath(m_t->folder()), u"velquard"_s, true));
+        QVERIFY(
+            ruvelle::openRegisterDatabase(m_session->db, ruvelle::databasePath(m_t->folder()), u"velquard"_s, true));
         m_session->captions = ruvelle::readCaptions(m_session->db);
         m_w = std::make_unique<ruvelle::FrmValue>(*m_session);
         m_w->show();
@@ -92,9 +93,9 @@ private slots:
         files.findChild<QLineEdit *>(u"Txt1"_s)->clear();
         files.CmdSave();
         QVERIFY(m_t->messages.last().text.startsWith(u"من فضلك"_s)); // an earlier box is blank first
-        const QStringList full{u"1"_s, u"d"_s, u"n"_s, u"i"_s, u"s"_s, u"5"_s, u"5"_s, u"a"_s, QString(), u"x"_s,
-                               u"y"_s, u"z"_s};
-        QStringList names{u"TxtNumberPart"_s, u"TxtNamePart"_s, u"TxtNameAgent"_s, u"TxtPriceAllPart"_s,
+        const QStringList full{u"1"_s, u"d"_s, u"n"_s,    u"i"_s, u"s"_s, u"5"_s,
+                               u"5"_s, u"a"_s, QString(), u"x"_s, u"y"_s, u"z"_s};
+        QStringList names{u"TxtNumberPart"_s,  u"TxtNamePart"_s,    u"TxtNameAgent"_s, u"TxtPriceAllPart"_s,
                           u"TxtNumberBlock"_s, u"TxtPriceMarket"_s, u"TxtTel"_s};
         for (int i = 0; i < names.size(); ++i)
             files.findChild<QLineEdit *>(names.at(i))->setText(full.at(i));

@@ -31,8 +31,8 @@ namespace {
 QStringList file(const QString &name, const QString &number = u"F-10"_s, const QString &identity = u"1029"_s,
                  const QString &date = u"2026/03/14"_s)
 {
-    return {number, date, name, identity, u"سعودي"_s, u"0555.1"_s, u"0666"_s, u"الرياض"_s,
-            u"لا يوجد"_s, u"A+"_s, u"لا يوجد"_s, u"لا يوجد"_s};
+    return {number,    date,        name,         identity, u"سعودي"_s,   u"0555.1"_s,
+            u"0666"_s, u"الرياض"_s, u"لا يوجد"_s, u"A+"_s,  u"لا يوجد"_s, u"لا يوجد"_s};
 }
 
 QStringList column(const QTableWidget *grid, int c)
@@ -89,7 +89,8 @@ private slots:
     {
         m_t = std::make_unique<platform::testing::TestServices>();
         m_session = std::make_unique<ruvelle::Session>(m_t->services());
-        QVERIFY(ruvelle::openRegisterDatabase(m_session->db, ruvelle::databasePath(m_t->folder()), u"velquard"_s, true));
+        QVERIFY(
+            ruvelle::openRegisterDatabase(m_session->db, ruvelle::databasePath(m_t->folder()), u"velquard"_s, true));
         m_session->captions = {u"الفصيلة"_s, u"الحساسية"_s, u"التأمين"_s, u"الطبيب"_s};
         m_ids.clear();
         add(file(u"Zaid Omar"_s));
@@ -113,15 +114,17 @@ private slots:
         QStringList names;
         for (int i = 0; i < box->count(); ++i)
             names << box->itemText(i);
-        QCOMPARE(names, (QStringList{u"Zaid Omar"_s, u"Ahmad Zaki"_s, u"ahmad Ali"_s, u"Ahmed O'Neil"_s, u"Bakr"_s,
-                                     u"أحمد سالم"_s}));
+        QCOMPARE(names,
+                 (QStringList{u"Zaid Omar"_s, u"Ahmad Zaki"_s, u"ahmad Ali"_s, u"Ahmed O'Neil"_s, u"Bakr"_s,
+                              u"أحمد سالم"_s}));
         QVERIFY(box->currentText().isEmpty());
         QTableWidget *grid = w.grid();
         QCOMPARE(grid->rowCount(), 0);
         QVERIFY(!grid->isEnabled());
-        QCOMPARE(headings(grid), (QStringList{u"المسلسل"_s, u"اسم المريض"_s, u"رقم تليفون المريض"_s,
-                                              u"تاريخ فتح الملف"_s, u"رقم الملف الطبي"_s, u"الجنسيه"_s,
-                                              u"تليفون اخر للمريض او شخص قريب"_s, u"رقم الهويه"_s, u"id"_s}));
+        QCOMPARE(headings(grid),
+                 (QStringList{u"المسلسل"_s, u"اسم المريض"_s, u"رقم تليفون المريض"_s, u"تاريخ فتح الملف"_s,
+                              u"رقم الملف الطبي"_s, u"الجنسيه"_s, u"تليفون اخر للمريض او شخص قريب"_s, u"رقم الهويه"_s,
+                              u"id"_s}));
         QVERIFY(grid->isColumnHidden(8));
         QVERIFY(grid->columnWidth(1) > grid->columnWidth(0));
         QCOMPARE(grid->columnWidth(1), grid->columnWidth(6));
@@ -137,10 +140,10 @@ private slots:
         QTest::newRow("first letters, case ignored")
             << u"  ahm "_s << QStringList{u"ahmad Ali"_s, u"Ahmad Zaki"_s, u"Ahmed O'Neil"_s};
         QTest::newRow("whole name") << u"Bakr"_s << QStringList{u"Bakr"_s};
-        QTest::newRow("underscore is any one letter") << u"Ahm_d"_s
-                                                      << QStringList{u"ahmad Ali"_s, u"Ahmad Zaki"_s, u"Ahmed O'Neil"_s};
-        QTest::newRow("percent is any run") << u"%a"_s << QStringList{u"ahmad Ali"_s, u"Ahmad Zaki"_s, u"Ahmed O'Neil"_s,
-                                                                      u"Bakr"_s, u"Zaid Omar"_s};
+        QTest::newRow("underscore is any one letter")
+            << u"Ahm_d"_s << QStringList{u"ahmad Ali"_s, u"Ahmad Zaki"_s, u"Ahmed O'Neil"_s};
+        QTest::newRow("percent is any run")
+            << u"%a"_s << QStringList{u"ahmad Ali"_s, u"Ahmad Zaki"_s, u"Ahmed O'Neil"_s, u"Bakr"_s, u"Zaid Omar"_s};
         QTest::newRow("apostrophe taken literally") << u"Ahmed O'"_s << QStringList{u"Ahmed O'Neil"_s};
         QTest::newRow("Arabic") << u"أحمد"_s << QStringList{u"أحمد سالم"_s};
         QTest::newRow("middle of a name is no beginning") << u"Zaki"_s << QStringList{};
@@ -387,8 +390,9 @@ private slots:
     void numberWindowStartsEmpty()
     {
         ruvelle::FrmFindNumber w(*m_session);
-        QCOMPARE(headings(w.grid()), (QStringList{u"المسلسل"_s, u"تاريخ فتح الملف"_s, u"رقم الملف الطبي"_s,
-                                                  u"الجنسيه"_s, u"رقم التليفون"_s, u"رقم الهويه"_s, u"id"_s}));
+        QCOMPARE(headings(w.grid()),
+                 (QStringList{u"المسلسل"_s, u"تاريخ فتح الملف"_s, u"رقم الملف الطبي"_s, u"الجنسيه"_s, u"رقم التليفون"_s,
+                              u"رقم الهويه"_s, u"id"_s}));
         QVERIFY(w.grid()->isColumnHidden(6));
         QVERIFY(!w.grid()->isEnabled());
         QCOMPARE(w.numberBox()->alignment(), Qt::AlignCenter);

@@ -22,9 +22,9 @@ private slots:
     void oldRegisterBecomesAnEncryptedOne()
     {
         platform::FakeLegacySource old;
-        old.addTable(u"tabledataparet"_s, {legacyColumn(u"ID"_s, ColumnType::Integer),
-                                           legacyColumn(u"NamePart"_s, ColumnType::Text),
-                                           legacyColumn(u"Tel"_s, ColumnType::Text)});
+        old.addTable(u"tabledataparet"_s,
+                     {legacyColumn(u"ID"_s, ColumnType::Integer), legacyColumn(u"NamePart"_s, ColumnType::Text),
+                      legacyColumn(u"Tel"_s, ColumnType::Text)});
         old.addRow(u"tabledataparet"_s, {qlonglong(12), u"خالد العلي"_s, u"0933111222"_s});
         old.addTable(u"TablePassWord"_s, {legacyColumn(u"Word"_s, ColumnType::Text)});
         old.addRow(u"TablePassWord"_s, {u"Dental"_s});
@@ -55,7 +55,7 @@ private slots:
         QVERIFY2(ruvelle::openRegisterDatabase(db, path, u"velquard"_s, false, &e), qPrintable(e.message));
         QCOMPARE(db.scalar(u"SELECT NamePart FROM TableDataParet WHERE ID = 12"_s).toString(), u"خالد العلي"_s);
         QCOMPARE(db.nextNumber(u"TableDataParet"_s, u"ID"_s).value(), qint64(13)); // numbers continue
-        QCOMPARE(ruvelle::CheckPassword(db, u"DENTAL"_s).value(), true);          // letter case ignored
+        QCOMPARE(ruvelle::CheckPassword(db, u"DENTAL"_s).value(), true); // letter case ignored
         QCOMPARE(ruvelle::CheckPassword(db, u"Dental "_s).value(), false);
         QCOMPARE(ruvelle::readCaptions(db).value(0), u"المبلغ"_s);
     }

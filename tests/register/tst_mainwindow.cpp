@@ -45,7 +45,8 @@ private slots:
     {
         m_t = std::make_unique<platform::testing::TestServices>();
         m_session = std::make_unique<ruvelle::Session>(m_t->services());
-        QVERIFY(ruvelle::openRegisterDatabase(m_session->db, ruvelle::databasePath(m_t->folder()), u"velquard"_s, true));
+        QVERIFY(
+            ruvelle::openRegisterDatabase(m_session->db, ruvelle::databasePath(m_t->folder()), u"velquard"_s, true));
         m_session->captions = ruvelle::readCaptions(m_session->db);
         m_main = std::make_unique<ruvelle::frmMain>(*m_session);
         m_exits = 0;
@@ -78,8 +79,9 @@ private slots:
         QStringList tools;
         for (QPushButton *b : m_main->findChild<QToolBar *>(u"Toolbar1"_s)->findChildren<QPushButton *>())
             tools << b->objectName();
-        QCOMPARE(tools, (QStringList{u"Command1"_s, u"Command3"_s, u"Command4"_s, u"Command5"_s, u"Command6"_s,
-                                     u"Command7"_s}));
+        QCOMPARE(
+            tools,
+            (QStringList{u"Command1"_s, u"Command3"_s, u"Command4"_s, u"Command5"_s, u"Command6"_s, u"Command7"_s}));
     }
 
     void functionKeysFromChildWindow_data()
@@ -171,7 +173,8 @@ private slots:
     void childWindowsOpenOnce_data()
     {
         QTest::addColumn<int>("which");
-        const char *names[] = {"data parts", "value", "calculator", "password", "about", "find by name", "find by number"};
+        const char *names[]
+            = {"data parts", "value", "calculator", "password", "about", "find by name", "find by number"};
         for (int i = 0; i < 7; ++i)
             QTest::newRow(names[i]) << i;
     }
@@ -179,9 +182,9 @@ private slots:
     {
         QFETCH(int, which);
         const std::function<QWidget *()> show[] = {
-            [this] { return m_main->showDataParts(); }, [this] { return m_main->showValue(); },
+            [this] { return m_main->showDataParts(); },  [this] { return m_main->showValue(); },
             [this] { return m_main->showCalculator(); }, [this] { return m_main->showEditPassWord(); },
-            [this] { return m_main->showAbout(); }, [this] { return m_main->showFindAgent(); },
+            [this] { return m_main->showAbout(); },      [this] { return m_main->showFindAgent(); },
             [this] { return m_main->showFindNumber(); },
         };
         QPointer<QWidget> first = show[which]();

@@ -24,16 +24,16 @@ private:
 
     static const QStringList &boxNames()
     {
-        static const QStringList names{u"TxtNumberPart"_s,  u"TxtNamePart"_s,    u"TxtNameAgent"_s,
-                                       u"TxtPriceAllPart"_s, u"TxtNumberBlock"_s, u"TxtPriceMarket"_s,
-                                       u"TxtTel"_s,          u"TxtAbout"_s,       u"Txt1"_s,
-                                       u"Txt2"_s,            u"Txt3"_s,           u"Txt4"_s};
+        static const QStringList names{
+            u"TxtNumberPart"_s,  u"TxtNamePart"_s,    u"TxtNameAgent"_s, u"TxtPriceAllPart"_s,
+            u"TxtNumberBlock"_s, u"TxtPriceMarket"_s, u"TxtTel"_s,       u"TxtAbout"_s,
+            u"Txt1"_s,           u"Txt2"_s,           u"Txt3"_s,         u"Txt4"_s};
         return names;
     }
     static QStringList sample(const QString &name = u"Ahmad Ali"_s, const QString &date = u"2026/03/14"_s)
     {
-        return {u"F-10"_s, date, name, u"1029384756"_s, u"Saudi"_s, u"0555.1"_s, u"0555"_s,
-                u"Riyadh, Olaya"_s, u"لا يوجد"_s, u"x"_s, u"y"_s, u"z"_s};
+        return {u"F-10"_s,          date,         name,   u"1029384756"_s, u"Saudi"_s, u"0555.1"_s, u"0555"_s,
+                u"Riyadh, Olaya"_s, u"لا يوجد"_s, u"x"_s, u"y"_s,          u"z"_s};
     }
     void fill(const QStringList &values)
     {
@@ -61,7 +61,8 @@ private slots:
     {
         m_t = std::make_unique<platform::testing::TestServices>();
         m_session = std::make_unique<ruvelle::Session>(m_t->services());
-        QVERIFY(ruvelle::openRegisterDatabase(m_session->db, ruvelle::databasePath(m_t->folder()), u"velquard"_s, true));
+        QVERIFY(
+            ruvelle::openRegisterDatabase(m_session->db, ruvelle::databasePath(m_t->folder()), u"velquard"_s, true));
         m_session->captions = {u"Blood"_s, u"Allergy"_s, u"Insurer"_s, u"Doctor"_s};
         m_w = std::make_unique<ruvelle::FrmDataParts>(*m_session);
         m_w->show();

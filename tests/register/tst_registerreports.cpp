@@ -25,14 +25,16 @@ namespace {
 
 QStringList file(const QString &name, const QString &number = u"F-10"_s)
 {
-    return {number, u"2026/03/14"_s, name, u"1029384756"_s, u"سعودي"_s, u"0555.1"_s, u"0666"_s,
-            u"الرياض، حى العليا"_s, u"لا يوجد"_s, u"A+"_s, u"لا يوجد"_s, u"د. سامي"_s};
+    return {number,    u"2026/03/14"_s,        name,         u"1029384756"_s, u"سعودي"_s,   u"0555.1"_s,
+            u"0666"_s, u"الرياض، حى العليا"_s, u"لا يوجد"_s, u"A+"_s,         u"لا يوجد"_s, u"د. سامي"_s};
 }
 
 PrintContext context()
 {
     return PrintContext{QDateTime(QDate(2026, 3, 14), QTime(10, 30, 5), QTimeZone::utc()),
-                        QLocale(QLocale::English, QLocale::UnitedStates), {}, u"HH:mm:ss"_s};
+                        QLocale(QLocale::English, QLocale::UnitedStates),
+                        {},
+                        u"HH:mm:ss"_s};
 }
 
 QString pdfText(const QString &path)
@@ -53,9 +55,18 @@ QString compact(QString text)
 }
 
 // Centimetres from the paper's left and top edges.
-double leftCm(const PageItem &item) { return cmFromTwips(item.rect.left()); }
-double rightCm(const PageItem &item) { return cmFromTwips(item.rect.right() + 1); }
-double topCm(const PageItem &item) { return cmFromTwips(item.rect.top()); }
+double leftCm(const PageItem &item)
+{
+    return cmFromTwips(item.rect.left());
+}
+double rightCm(const PageItem &item)
+{
+    return cmFromTwips(item.rect.right() + 1);
+}
+double topCm(const PageItem &item)
+{
+    return cmFromTwips(item.rect.top());
+}
 
 // The texts of a column, top to bottom.
 QStringList columnTexts(const Page &page, const QString &name)
@@ -99,8 +110,7 @@ private:
     }
     QList<int> serials()
     {
-        const platform::RowSet rows =
-            m_session->db.query(u"SELECT \"No\" FROM \"TableDataParet\" ORDER BY \"ID\""_s);
+        const platform::RowSet rows = m_session->db.query(u"SELECT \"No\" FROM \"TableDataParet\" ORDER BY \"ID\""_s);
         QList<int> out;
         for (int i = 0; i < rows.count(); ++i)
             out << rows.row(i).value(0).toInt();
@@ -112,7 +122,8 @@ private slots:
     {
         m_t = std::make_unique<platform::testing::TestServices>();
         m_session = std::make_unique<ruvelle::Session>(m_t->services());
-        QVERIFY(ruvelle::openRegisterDatabase(m_session->db, ruvelle::databasePath(m_t->folder()), u"velquard"_s, true));
+        QVERIFY(
+            ruvelle::openRegisterDatabase(m_session->db, ruvelle::databasePath(m_t->folder()), u"velquard"_s, true));
         m_session->captions = {u"الفصيلة"_s, u"الحساسية"_s, u"التأمين"_s, u"الطبيب"_s};
     }
     void cleanup()
@@ -182,8 +193,8 @@ private slots:
         });
         QVERIFY(ruvelle::PrintPatientFile(*m_session, id, nullptr));
         QCOMPARE(pages, 1);
-        for (const QString &word : {u" اســم المريـض"_s, u"محمد الأحمد"_s, u"لا يوجد"_s, u"الفصيلة:"_s, u"1029384756"_s,
-                                    u"د. سامي"_s})
+        for (const QString &word :
+             {u" اســم المريـض"_s, u"محمد الأحمد"_s, u"لا يوجد"_s, u"الفصيلة:"_s, u"1029384756"_s, u"د. سامي"_s})
             QVERIFY2(pdf.contains(compact(word)), qPrintable(word + u"\n"_s + pdf));
         QVERIFY(!pdf.contains(compact(u"الرياض"_s)));
     }
@@ -256,8 +267,7 @@ private slots:
         QCOMPARE(doc.pageCount(), 1);
         const Page &page = doc.pages.first();
         const double margin = cmFromTwips(report->layout.margins.left());
-        QCOMPARE(page.item(u"Label3"_s)->text,
-                 u"إجمالى عدد المرضى المسجلين حتى تاريخ 2026/03/14م الساعه10:30:05"_s);
+        QCOMPARE(page.item(u"Label3"_s)->text, u"إجمالى عدد المرضى المسجلين حتى تاريخ 2026/03/14م الساعه10:30:05"_s);
         const QList<std::tuple<QString, QString, int, int, QStringList>> columns{
             {u"No"_s, u"مسلســل"_s, 170, 190, {u"1"_s, u"2"_s, u"3"_s}},
             {u"NameAgent"_s, u"اســـم  المريض"_s, 100, 170, {u"أحمد"_s, u"بكر"_s, u"زيد"_s}},

@@ -19,7 +19,6 @@
 using namespace Qt::StringLiterals;
 using platform::Message;
 
-
 // Engine and system words (lines without Arabic) stand on lines of their
 // own, marked left to right, after the Arabic that says what they mean.
 inline bool engineLinesMarked(const QString &message, int *englishLines = nullptr)
@@ -283,7 +282,7 @@ private slots:
     {
         QVERIFY(start());
         QVERIFY(m_app->session().db.exec(u"UPDATE \"TablePassWord\" SET \"Word\" = ?"_s,
-                                          {platform::passwords::hash(QString())}));
+                                         {platform::passwords::hash(QString())}));
         button(m_app->login(), u"ComYes"_s)->click();
         QVERIFY(m_app->mainWindow());
     }
@@ -353,8 +352,8 @@ private slots:
         const int excl = int(Message::Icon::Exclamation);
         QTest::newRow("old-empty") << QString() << u"n"_s << u"n"_s << u"من فضلك أدخل كلمة المرورالقديمه "_s << stop
                                    << u"TxtOld"_s << QStringList{QString(), u"n"_s, u"n"_s};
-        QTest::newRow("new-empty") << u"1234"_s << QString() << u"n"_s << u"من فضلك أدخل كلمة المرور الجديده "_s
-                                   << stop << u"TxtNew"_s << QStringList{u"1234"_s, QString(), u"n"_s};
+        QTest::newRow("new-empty") << u"1234"_s << QString() << u"n"_s << u"من فضلك أدخل كلمة المرور الجديده "_s << stop
+                                   << u"TxtNew"_s << QStringList{u"1234"_s, QString(), u"n"_s};
         QTest::newRow("config-empty") << u"1234"_s << u"n"_s << QString()
                                       << u"من فضلك أدخل تأكيد كلمة المرور الجديده "_s << stop << u"TxtConfig"_s
                                       << QStringList{u"1234"_s, u"n"_s, QString()};

@@ -134,9 +134,18 @@ private slots:
     {
         QVERIFY(ruvelle::openRegisterDatabase(m_db, m_path, u"velquard"_s, true));
         const QString name = u"Zebulon Marchetti"_s;
-        QStringList file{u"FN-778899"_s, u"2026/03/14"_s, name, u"ID-5544332211"_s, u"Nationality-Xy"_s,
-                         u"0555123456"_s, u"0555987654"_s, u"Street of Lanterns 12"_s, u"FreeOne"_s,
-                         u"FreeTwo"_s, u"FreeThree"_s, u"FreeFour"_s};
+        QStringList file{u"FN-778899"_s,
+                         u"2026/03/14"_s,
+                         name,
+                         u"ID-5544332211"_s,
+                         u"Nationality-Xy"_s,
+                         u"0555123456"_s,
+                         u"0555987654"_s,
+                         u"Street of Lanterns 12"_s,
+                         u"FreeOne"_s,
+                         u"FreeTwo"_s,
+                         u"FreeThree"_s,
+                         u"FreeFour"_s};
         QVERIFY(ruvelle::patientfiles::addFile(m_db, file));
         QVERIFY(ruvelle::ReplacePassword(m_db, ruvelle::kInitialLoginPassword, u"SecretWordQ"_s));
         m_db.close();
@@ -144,8 +153,9 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
         QVERIFY(bytes.size() > 0);
-        for (const QString &s : file + QStringList{u"secretwordq"_s, u"SecretWordQ"_s, u"velquard"_s,
-                                                   u"TableDataParet"_s, u"SQLite format"_s}) {
+        for (const QString &s : file
+                 + QStringList{u"secretwordq"_s, u"SecretWordQ"_s, u"velquard"_s, u"TableDataParet"_s,
+                               u"SQLite format"_s}) {
             QVERIFY2(!bytes.contains(s.toUtf8()), qPrintable(s));
             QVERIFY2(!bytes.contains(s.toUtf8().toLower()), qPrintable(s));
         }

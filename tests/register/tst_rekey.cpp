@@ -33,18 +33,17 @@ private slots:
 
 void TestRekey::rekey_data()
 {
-    QTest::addColumn<QString>("stored");  // the password in the settings
-    QTest::addColumn<QString>("typed");   // the two lines typed
+    QTest::addColumn<QString>("stored"); // the password in the settings
+    QTest::addColumn<QString>("typed"); // the two lines typed
     QTest::addColumn<bool>("changes");
     QTest::addColumn<QString>("says");
     const QString key = u"مفتاح جديد#9"_s;
     QTest::newRow("changed") << u"velquard"_s << key + u'\n' + key + u'\n' << true << u"تم تغيير"_s;
-    QTest::newRow("confirmation-differs") << u"velquard"_s << key + u'\n' + key + u"x\n"_s << false
-                                          << u"غير متطابقتين"_s;
+    QTest::newRow("confirmation-differs")
+        << u"velquard"_s << key + u'\n' + key + u"x\n"_s << false << u"غير متطابقتين"_s;
     QTest::newRow("empty") << u"velquard"_s << u"\n\n"_s << false << u"لم تُكتب"_s;
     QTest::newRow("same-as-old") << u"velquard"_s << u"velquard\nvelquard\n"_s << false << u"بقي الملف كما كان"_s;
-    QTest::newRow("stored-key-wrong") << u"other"_s << key + u'\n' + key + u'\n' << false
-                                      << u"بقي الملف كما كان"_s;
+    QTest::newRow("stored-key-wrong") << u"other"_s << key + u'\n' + key + u'\n' << false << u"بقي الملف كما كان"_s;
 }
 
 void TestRekey::rekey()

@@ -63,12 +63,13 @@ void TestDamagedStart::refusedWithMessage()
 {
     QFETCH(QString, program);
     QFETCH(QString, fixture);
-    const QString source = QDir(qEnvironmentVariable("SUITE_FIXTURES")).filePath(u"jet/damaged/"_s + fixture + u".mdb"_s);
+    const QString source
+        = QDir(qEnvironmentVariable("SUITE_FIXTURES")).filePath(u"jet/damaged/"_s + fixture + u".mdb"_s);
     if (qEnvironmentVariable("SUITE_FIXTURES").isEmpty() || !QFile::exists(source))
         QSKIP("Damaged Jet fixtures missing: set SUITE_FIXTURES to the folder holding jet/damaged/");
-    const QString path = program == u"Kalvaro"_s   ? clinic::databasePath(m_t->folder())
-                         : program == u"Ruvelle"_s ? ruvelle::databasePath(m_t->folder())
-                                                   : m_t->file(u"Pelmora.mdb"_s);
+    const QString path = program == u"Kalvaro"_s ? clinic::databasePath(m_t->folder())
+        : program == u"Ruvelle"_s                ? ruvelle::databasePath(m_t->folder())
+                                                 : m_t->file(u"Pelmora.mdb"_s);
     QVERIFY(QFile::copy(source, path));
     const QByteArray before = fileBytes(path);
 

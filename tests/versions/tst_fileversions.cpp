@@ -57,8 +57,7 @@ private:
     {
         switch (p) {
         case Clinic: return clinic::openClinicDatabase(db, path, e);
-        case Register:
-            return ruvelle::openRegisterDatabase(db, path, ruvelle::kDefaultDatabasePassword, mayCreate, e);
+        case Register: return ruvelle::openRegisterDatabase(db, path, ruvelle::kDefaultDatabasePassword, mayCreate, e);
         case Pelmora: return dental::openPelmoraDatabase(db, path, e);
         }
         return false;
@@ -166,9 +165,11 @@ private slots:
         Database db;
         QVERIFY(clinic::openClinicDatabase(db, path));
         QVERIFY(clinic::clinicSchema().version() >= 1);
-        for (const QString &index : {u"tab_visit_by_person"_s, u"tab_visit1_by_visit"_s, u"Tab_Medicine_Per_by_visit"_s})
-            QCOMPARE(db.scalar(u"SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?"_s, {index}).toInt(),
-                     1);
+        for (const QString &index :
+             {u"tab_visit_by_person"_s, u"tab_visit1_by_visit"_s, u"Tab_Medicine_Per_by_visit"_s})
+            QCOMPARE(
+                db.scalar(u"SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?"_s, {index}).toInt(),
+                1);
         // Opened again, a current file is read as it is.
         db.close();
         const QByteArray before = bytes(path);

@@ -336,8 +336,7 @@ bool ExamSheet::eventFilter(QObject *watched, QEvent *event)
         const auto *key = static_cast<QKeyEvent *>(event);
         const QString text = key->text();
         auto *box = qobject_cast<QPlainTextEdit *>(watched);
-        if (box && !text.isEmpty() && text.at(0).unicode() >= 27
-            && box->toPlainText().size() >= sheet::kTypingLimit)
+        if (box && !text.isEmpty() && text.at(0).unicode() >= 27 && box->toPlainText().size() >= sheet::kTypingLimit)
             return true;
     } else if (event->type() == QEvent::MouseButtonPress) {
         auto *w = static_cast<QWidget *>(watched);

@@ -27,8 +27,8 @@ class ExamSheet : public QTabWidget {
     Q_OBJECT
 public:
     ExamSheet(platform::Services &services, platform::Database &db, platform::RecordSource *datPerson,
-              platform::RecordSource *datVisit, platform::RecordSource *datVisit1,
-              platform::RecordSource *datMedicine, QWidget *parent = nullptr);
+              platform::RecordSource *datVisit, platform::RecordSource *datVisit1, platform::RecordSource *datMedicine,
+              QWidget *parent = nullptr);
 
     // The current visit changed: its medicines are read and the grid shaped.
     void loadPrescription();

@@ -111,7 +111,8 @@ bool PhrasePopup::findContaining(const QString &text)
 {
     if (m_source->table().isEmpty())
         return false;
-    return m_source->findFirstWhere(u"\"list\" LIKE ? ESCAPE '\\'"_s, QVariantList{QString(u'%' + likeLiteral(text) + u'%')});
+    return m_source->findFirstWhere(u"\"list\" LIKE ? ESCAPE '\\'"_s,
+                                    QVariantList{QString(u'%' + likeLiteral(text) + u'%')});
 }
 
 void PhrasePopup::storePending()

@@ -21,8 +21,8 @@ inline constexpr int kJunkList = 21;
 
 // Which rows of tab_Public a purge removes besides the junk rows.
 enum class PurgeRule {
-    Blank,         // phrases that are a single space
-    BlankOrEmpty,  // those and phrases of empty text
+    Blank, // phrases that are a single space
+    BlankOrEmpty, // those and phrases of empty text
 };
 
 // The pop-up phrase grid DBG3 on its source Dat_Dbg3: one list of

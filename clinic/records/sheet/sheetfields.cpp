@@ -14,22 +14,35 @@ const QStringList kBloodGroups{u"A +"_s, u"B +"_s, u"AB+"_s, u"O +"_s, u"A -"_s,
 FieldDef choice(FieldSource source, const QString &caption, const QString &control, const QString &column,
                 const QStringList &choices, const QString &group = {})
 {
-    return FieldDef{.caption = caption, .control = control, .kind = FieldKind::Choice, .source = source,
-                    .column = column, .choices = choices, .group = group};
+    return FieldDef{.caption = caption,
+                    .control = control,
+                    .kind = FieldKind::Choice,
+                    .source = source,
+                    .column = column,
+                    .choices = choices,
+                    .group = group};
 }
 
 FieldDef text(FieldSource source, const QString &caption, const QString &control, const QString &column,
               const QString &group = {})
 {
-    return FieldDef{.caption = caption, .control = control, .kind = FieldKind::Text, .source = source,
-                    .column = column, .group = group};
+    return FieldDef{.caption = caption,
+                    .control = control,
+                    .kind = FieldKind::Text,
+                    .source = source,
+                    .column = column,
+                    .group = group};
 }
 
 FieldDef longText(FieldSource source, const QString &caption, const QString &control, const QString &column,
                   int phraseList = 0)
 {
-    return FieldDef{.caption = caption, .control = control, .kind = FieldKind::LongText, .source = source,
-                    .column = column, .phraseList = phraseList};
+    return FieldDef{.caption = caption,
+                    .control = control,
+                    .kind = FieldKind::LongText,
+                    .source = source,
+                    .column = column,
+                    .phraseList = phraseList};
 }
 
 FieldDef limitedText(FieldDef field)

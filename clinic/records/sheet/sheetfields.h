@@ -10,11 +10,11 @@
 namespace clinic::sheet {
 
 enum class FieldKind {
-    Choice,    // list with an editable text part; the text as shown is stored
+    Choice, // list with an editable text part; the text as shown is stored
     RedChoice, // the same in dark red bold letters (blood groups)
-    Text,      // one-line text box
-    Masked,    // one-line text box typed through a mask
-    LongText,  // multi-line text box with scroll bars
+    Text, // one-line text box
+    Masked, // one-line text box typed through a mask
+    LongText, // multi-line text box with scroll bars
 };
 
 // The record source a field belongs to, named by its table.
@@ -27,19 +27,19 @@ struct FieldDef {
     FieldSource source = FieldSource::Visit;
     QString column{};
     QStringList choices{};
-    QString group{};       // heading of the group the field stands in; empty for none
-    bool limited = false;  // typing stops at 254 characters
+    QString group{}; // heading of the group the field stands in; empty for none
+    bool limited = false; // typing stops at 254 characters
     bool largeFont = false;
-    int phraseList = 0;    // the phrase list filling it (its button is Com3(list - 1)); 0 for none
-    int lineSwitch = 0;    // the Check3 index under its phrase button; 0 for none
+    int phraseList = 0; // the phrase list filling it (its button is Com3(list - 1)); 0 for none
+    int lineSwitch = 0; // the Check3 index under its phrase button; 0 for none
 };
 
 struct TabDef {
     QString caption{};
     QList<FieldDef> fields{};
-    int shortColumns = 2;  // caption/field pairs side by side in each group
-    int longColumns = 1;   // long text boxes side by side
-    int helpToolbar = -1;  // index of its one-button help toolbar Toolbar3(i); -1 for none
+    int shortColumns = 2; // caption/field pairs side by side in each group
+    int longColumns = 1; // long text boxes side by side
+    int helpToolbar = -1; // index of its one-button help toolbar Toolbar3(i); -1 for none
 };
 
 inline constexpr int kTypingLimit = 254;

@@ -74,10 +74,8 @@ bool isConnectionCode(int code)
     case SQLITE_CORRUPT:
     case SQLITE_FULL:
     case SQLITE_PERM:
-    case SQLITE_NOMEM:
-        return true;
-    default:
-        return false;
+    case SQLITE_NOMEM: return true;
+    default: return false;
     }
 }
 
@@ -114,14 +112,10 @@ QMetaType metaTypeOfDeclared(const QString &declared)
 QMetaType metaTypeOfStorage(int storage)
 {
     switch (storage) {
-    case SQLITE_INTEGER:
-        return QMetaType::fromType<qlonglong>();
-    case SQLITE_FLOAT:
-        return QMetaType::fromType<double>();
-    case SQLITE_BLOB:
-        return QMetaType::fromType<QByteArray>();
-    default:
-        return QMetaType::fromType<QString>();
+    case SQLITE_INTEGER: return QMetaType::fromType<qlonglong>();
+    case SQLITE_FLOAT: return QMetaType::fromType<double>();
+    case SQLITE_BLOB: return QMetaType::fromType<QByteArray>();
+    default: return QMetaType::fromType<QString>();
     }
 }
 
@@ -131,20 +125,13 @@ bool isNullValue(const QVariant &v)
     if (!v.isValid() || v.isNull())
         return true;
     switch (v.typeId()) {
-    case QMetaType::QString:
-        return v.toString().isNull();
-    case QMetaType::QByteArray:
-        return v.toByteArray().isNull();
-    case QMetaType::QDate:
-        return v.toDate().isNull();
-    case QMetaType::QTime:
-        return v.toTime().isNull();
-    case QMetaType::QDateTime:
-        return v.toDateTime().isNull();
-    case QMetaType::QUuid:
-        return v.toUuid().isNull();
-    default:
-        return false;
+    case QMetaType::QString: return v.toString().isNull();
+    case QMetaType::QByteArray: return v.toByteArray().isNull();
+    case QMetaType::QDate: return v.toDate().isNull();
+    case QMetaType::QTime: return v.toTime().isNull();
+    case QMetaType::QDateTime: return v.toDateTime().isNull();
+    case QMetaType::QUuid: return v.toUuid().isNull();
+    default: return false;
     }
 }
 
@@ -155,8 +142,7 @@ QString fromUtf16(const void *text, int bytes)
     return QString(reinterpret_cast<const QChar *>(text), bytes / int(sizeof(QChar)));
 }
 
-struct ConnectOptions
-{
+struct ConnectOptions {
     bool readOnly = false;
     bool existingOnly = false;
     int busyTimeout = 5000;
@@ -195,11 +181,9 @@ ConnectOptions parseOptions(const QString &text)
 // One statement and the rows it produced. Unless the query is forward only,
 // every row read is kept, so that QSqlQueryModel and QSqlTableModel can seek
 // back and forth: QSqlCachedResult, which Qt's own drivers use, is private.
-class CipherSqlResult : public QSqlResult
-{
+class CipherSqlResult : public QSqlResult {
 public:
-    explicit CipherSqlResult(const CipherSqlDriver *driver)
-        : QSqlResult(driver)
+    explicit CipherSqlResult(const CipherSqlDriver *driver) : QSqlResult(driver)
     {
         const_cast<CipherSqlDriver *>(driver)->attach(this);
     }
@@ -255,8 +239,7 @@ protected:
             return false;
         }
         const void *tail = nullptr;
-        const int rc = sqlite3_prepare16_v2(db, query.utf16(), int(query.size() * sizeof(QChar)), &m_stmt,
-                                            &tail);
+        const int rc = sqlite3_prepare16_v2(db, query.utf16(), int(query.size() * sizeof(QChar)), &m_stmt, &tail);
         if (rc != SQLITE_OK) {
             setLastError(sqliteError(db, msg("Unable to prepare statement"), QSqlError::StatementError));
             finalizeStatement();
@@ -313,8 +296,7 @@ protected:
             setAt(index);
             return true;
         }
-        while (m_rows.size() <= index && advance()) {
-        }
+        while (m_rows.size() <= index && advance()) { }
         if (index >= m_rows.size())
             return false;
         setAt(index);
@@ -327,8 +309,7 @@ protected:
     {
         if (!isActive() || !isSelect())
             return false;
-        while (advance()) {
-        }
+        while (advance()) { }
         if (m_stepped == 0)
             return false;
         setAt(m_stepped - 1);
@@ -349,10 +330,7 @@ protected:
         return id ? QVariant(id) : QVariant();
     }
 
-    QSqlRecord record() const override
-    {
-        return isActive() && isSelect() ? m_record : QSqlRecord();
-    }
+    QSqlRecord record() const override { return isActive() && isSelect() ? m_record : QSqlRecord(); }
 
     QVariant handle() const override { return QVariant::fromValue(static_cast<void *>(m_stmt)); }
 
@@ -451,11 +429,10 @@ private:
         const QVariantList values = boundValues();
         const int expected = sqlite3_bind_parameter_count(m_stmt);
         if (expected != values.size()) {
-            setLastError(QSqlError(msg("Unable to bind parameters"),
-                                   msg("Parameter count mismatch: %1 expected, %2 given.")
-                                           .arg(expected)
-                                           .arg(values.size()),
-                                   QSqlError::StatementError));
+            setLastError(
+                QSqlError(msg("Unable to bind parameters"),
+                          msg("Parameter count mismatch: %1 expected, %2 given.").arg(expected).arg(values.size()),
+                          QSqlError::StatementError));
             return false;
         }
         for (int i = 0; i < values.size(); ++i) {
@@ -468,8 +445,7 @@ private:
                 switch (v.typeId()) {
                 case QMetaType::QByteArray: {
                     const QByteArray bytes = v.toByteArray();
-                    rc = sqlite3_bind_blob(m_stmt, index, bytes.constData(), int(bytes.size()),
-                                           SQLITE_TRANSIENT);
+                    rc = sqlite3_bind_blob(m_stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
                     break;
                 }
                 case QMetaType::Bool:
@@ -478,34 +454,21 @@ private:
                 case QMetaType::UShort:
                 case QMetaType::Char:
                 case QMetaType::SChar:
-                case QMetaType::UChar:
-                    rc = sqlite3_bind_int(m_stmt, index, v.toInt());
-                    break;
+                case QMetaType::UChar: rc = sqlite3_bind_int(m_stmt, index, v.toInt()); break;
                 case QMetaType::UInt:
                 case QMetaType::Long:
                 case QMetaType::LongLong:
                 case QMetaType::ULong:
-                case QMetaType::ULongLong:
-                    rc = sqlite3_bind_int64(m_stmt, index, v.toLongLong());
-                    break;
+                case QMetaType::ULongLong: rc = sqlite3_bind_int64(m_stmt, index, v.toLongLong()); break;
                 case QMetaType::Double:
-                case QMetaType::Float:
-                    rc = sqlite3_bind_double(m_stmt, index, v.toDouble());
-                    break;
-                case QMetaType::QDateTime:
-                    rc = bindText(index, v.toDateTime().toString(Qt::ISODateWithMs));
-                    break;
-                case QMetaType::QTime:
-                    rc = bindText(index, v.toTime().toString(u"HH:mm:ss.zzz"_s));
-                    break;
-                default:
-                    rc = bindText(index, v.toString());
-                    break;
+                case QMetaType::Float: rc = sqlite3_bind_double(m_stmt, index, v.toDouble()); break;
+                case QMetaType::QDateTime: rc = bindText(index, v.toDateTime().toString(Qt::ISODateWithMs)); break;
+                case QMetaType::QTime: rc = bindText(index, v.toTime().toString(u"HH:mm:ss.zzz"_s)); break;
+                default: rc = bindText(index, v.toString()); break;
                 }
             }
             if (rc != SQLITE_OK) {
-                setLastError(sqliteError(connection(), msg("Unable to bind parameters"),
-                                         QSqlError::StatementError));
+                setLastError(sqliteError(connection(), msg("Unable to bind parameters"), QSqlError::StatementError));
                 return false;
             }
         }
@@ -514,8 +477,7 @@ private:
 
     int bindText(int index, const QString &text)
     {
-        return sqlite3_bind_text16(m_stmt, index, text.utf16(), int(text.size() * sizeof(QChar)),
-                                   SQLITE_TRANSIENT);
+        return sqlite3_bind_text16(m_stmt, index, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
     }
 
     // Steps to the next row; false at the end or on an error.
@@ -562,9 +524,7 @@ private:
                     row.append(value);
                 break;
             }
-            case SQLITE_NULL:
-                row.append(QVariant(QMetaType::fromType<QString>()));
-                break;
+            case SQLITE_NULL: row.append(QVariant(QMetaType::fromType<QString>())); break;
             case SQLITE_BLOB: {
                 const void *data = sqlite3_column_blob(m_stmt, c);
                 const int bytes = sqlite3_column_bytes(m_stmt, c);
@@ -589,15 +549,14 @@ private:
 
     sqlite3_stmt *m_stmt = nullptr;
     QList<QVariantList> m_rows; // every row read so far (scrollable queries)
-    QVariantList m_current;     // the last row read (forward-only queries)
-    int m_stepped = 0;          // rows read from SQLite so far
+    QVariantList m_current; // the last row read (forward-only queries)
+    int m_stepped = 0; // rows read from SQLite so far
     bool m_exhausted = false;
     int m_changes = -1;
     QSqlRecord m_record;
 };
 
-CipherSqlDriver::CipherSqlDriver(QObject *parent)
-    : QSqlDriver(parent)
+CipherSqlDriver::CipherSqlDriver(QObject *parent) : QSqlDriver(parent)
 {
 }
 
@@ -617,16 +576,14 @@ bool CipherSqlDriver::hasFeature(DriverFeature feature) const
     case LastInsertId:
     case LowPrecisionNumbers:
     case SimpleLocking:
-    case FinishQuery:
-        return true;
+    case FinishQuery: return true;
     // Named placeholders are rewritten to positional ones by QSqlResult.
     case NamedPlaceholders:
     case QuerySize:
     case BatchOperations:
     case EventNotifications:
     case MultipleResultSets:
-    case CancelQuery:
-        return false;
+    case CancelQuery: return false;
     }
     return false;
 }
@@ -653,8 +610,7 @@ bool CipherSqlDriver::open(const QString &db, const QString &, const QString &pa
                               QSqlError::ConnectionError));
     const ConnectOptions options = parseOptions(connOpts);
     if (!options.unknown.isEmpty())
-        return fail(QSqlError(msg("Unable to open database"),
-                              msg("Unknown connect option: %1").arg(options.unknown),
+        return fail(QSqlError(msg("Unable to open database"), msg("Unknown connect option: %1").arg(options.unknown),
                               QSqlError::ConnectionError));
 
     // SQLite takes an empty file for an empty database: for one that must
@@ -662,8 +618,8 @@ bool CipherSqlDriver::open(const QString &db, const QString &, const QString &pa
     const QFileInfo info(db);
     if (options.existingOnly && info.isFile() && info.size() == 0)
         return fail(QSqlError(msg("Unable to open database"),
-                              msg("The file is empty: it is not an encrypted database."),
-                              QSqlError::ConnectionError, QString::number(SQLITE_NOTADB)));
+                              msg("The file is empty: it is not an encrypted database."), QSqlError::ConnectionError,
+                              QString::number(SQLITE_NOTADB)));
 
     int flags = options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (!options.readOnly && !options.existingOnly)
@@ -684,12 +640,12 @@ bool CipherSqlDriver::open(const QString &db, const QString &, const QString &pa
     // file really is encrypted by this library.
     bool cipherActive = false;
     sqlite3_exec(
-            m_db, "PRAGMA cipher_version",
-            [](void *active, int columns, char **values, char **) {
-                *static_cast<bool *>(active) = columns > 0 && values[0] && values[0][0];
-                return 0;
-            },
-            &cipherActive, nullptr);
+        m_db, "PRAGMA cipher_version",
+        [](void *active, int columns, char **values, char **) {
+            *static_cast<bool *>(active) = columns > 0 && values[0] && values[0][0];
+            return 0;
+        },
+        &cipherActive, nullptr);
     if (!cipherActive)
         return fail(QSqlError(msg("Unable to open database"), msg("The encryption library is not available."),
                               QSqlError::ConnectionError));
@@ -702,10 +658,10 @@ bool CipherSqlDriver::open(const QString &db, const QString &, const QString &pa
         const QSqlError native = sqliteError(m_db, QString(), QSqlError::ConnectionError);
         const int code = native.nativeErrorCode().toInt();
         const QString text = (code & 0xff) == SQLITE_NOTADB
-                ? msg("The password is wrong, or the file is not an encrypted database.")
-                : native.databaseText();
-        return fail(QSqlError(msg("Unable to open database"), text, QSqlError::ConnectionError,
-                              native.nativeErrorCode()));
+            ? msg("The password is wrong, or the file is not an encrypted database.")
+            : native.databaseText();
+        return fail(
+            QSqlError(msg("Unable to open database"), text, QSqlError::ConnectionError, native.nativeErrorCode()));
     }
 
     setOpen(true);
@@ -775,8 +731,7 @@ QStringList CipherSqlDriver::tables(QSql::TableType type) const
     if (!conditions.isEmpty()) {
         QSqlQuery query(createResult());
         query.setForwardOnly(true);
-        if (query.exec(u"SELECT name FROM sqlite_master WHERE "_s + conditions.join(u" OR "_s)
-                       + u" ORDER BY name"_s)) {
+        if (query.exec(u"SELECT name FROM sqlite_master WHERE "_s + conditions.join(u" OR "_s) + u" ORDER BY name"_s)) {
             while (query.next())
                 result << query.value(0).toString();
         }
@@ -830,8 +785,8 @@ QSqlIndex CipherSqlDriver::primaryIndex(const QString &tableName) const
     while (query.next()) {
         const int position = query.value(5).toInt();
         if (position > 0)
-            keyColumns.emplace(position, QSqlField(query.value(1).toString(),
-                                                   metaTypeOfDeclared(query.value(2).toString()), table));
+            keyColumns.emplace(
+                position, QSqlField(query.value(1).toString(), metaTypeOfDeclared(query.value(2).toString()), table));
     }
     for (const auto &[position, field] : keyColumns)
         index.append(field);
@@ -855,9 +810,8 @@ QVariant CipherSqlDriver::handle() const
 void registerCipherDriver()
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        QSqlDatabase::registerSqlDriver(CipherDriverName, new QSqlDriverCreator<CipherSqlDriver>);
-    });
+    std::call_once(once,
+                   [] { QSqlDatabase::registerSqlDriver(CipherDriverName, new QSqlDriverCreator<CipherSqlDriver>); });
 }
 
 namespace {
@@ -888,16 +842,15 @@ bool cipherCompactInto(QSqlDatabase &db, const QString &target, QString *error)
     if (targetInfo.exists() || targetInfo.isSymLink())
         return failWith(error, msg("The file %1 exists already.").arg(QDir::toNativeSeparators(target)));
     if (!targetInfo.absoluteDir().exists())
-        return failWith(error, msg("The folder %1 does not exist.")
-                                       .arg(QDir::toNativeSeparators(targetInfo.absolutePath())));
+        return failWith(error,
+                        msg("The folder %1 does not exist.").arg(QDir::toNativeSeparators(targetInfo.absolutePath())));
     if (!sqlite3_get_autocommit(driver->connection()))
         return failWith(error, msg("The database cannot be compacted while a transaction is open."));
 
     // Written under a temporary name and renamed when complete, so that an
     // interrupted copy never looks like a finished one.
     const QString partial = targetInfo.absoluteDir().filePath(
-            u'.' + targetInfo.fileName() + u".partial-"_s
-            + QString::number(QRandomGenerator::global()->generate64(), 16));
+        u'.' + targetInfo.fileName() + u".partial-"_s + QString::number(QRandomGenerator::global()->generate64(), 16));
 
     QSqlQuery query(db);
     query.prepare(u"ATTACH DATABASE ? AS compact_target KEY ?"_s);
@@ -925,8 +878,7 @@ bool cipherCompactInto(QSqlDatabase &db, const QString &target, QString *error)
             break;
         exported = query.exec(u"PRAGMA main."_s + pragma) && query.next();
         const qint64 value = exported ? query.value(0).toLongLong() : 0;
-        exported = exported
-                && query.exec(u"PRAGMA compact_target."_s + pragma + u" = "_s + QString::number(value));
+        exported = exported && query.exec(u"PRAGMA compact_target."_s + pragma + u" = "_s + QString::number(value));
         if (!exported)
             text = query.lastError().databaseText();
     }
@@ -942,7 +894,8 @@ bool cipherCompactInto(QSqlDatabase &db, const QString &target, QString *error)
     QString why;
     if (!placeFile(partial, target, Placement::NewOnly, &why)) {
         removeWithJournal(partial);
-        return failWith(error, msg("The compacted copy cannot be saved as %1: %2").arg(QDir::toNativeSeparators(target), why));
+        return failWith(error,
+                        msg("The compacted copy cannot be saved as %1: %2").arg(QDir::toNativeSeparators(target), why));
     }
     return true;
 }

@@ -44,16 +44,15 @@ bool cipherVerify(const QString &path, const QString &password, QString *error =
 
 class CipherSqlResult;
 
-class CipherSqlDriver : public QSqlDriver
-{
+class CipherSqlDriver : public QSqlDriver {
     Q_OBJECT
 public:
     explicit CipherSqlDriver(QObject *parent = nullptr);
     ~CipherSqlDriver() override;
 
     bool hasFeature(DriverFeature feature) const override;
-    bool open(const QString &db, const QString &user, const QString &password,
-              const QString &host, int port, const QString &connOpts) override;
+    bool open(const QString &db, const QString &user, const QString &password, const QString &host, int port,
+              const QString &connOpts) override;
     void close() override;
     QSqlResult *createResult() const override;
     bool beginTransaction() override;

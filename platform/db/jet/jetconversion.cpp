@@ -51,7 +51,7 @@ bool sameFile(const QString &a, const QString &b)
     struct stat sa;
     struct stat sb;
     return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
-           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 // The kept names an earlier conversion of this file may have made.
@@ -88,7 +88,8 @@ void removeConversionLeftovers(const QString &databasePath)
     for (const QString &name : dir.entryList({prefix + u"*.importing*"_s}, QDir::Files | QDir::Hidden | QDir::System)) {
         const qsizetype end = name.indexOf(u".importing"_s, prefix.size());
         const QString tail = name.mid(end + 10);
-        if (end - prefix.size() != 6 || !(tail.isEmpty() || tail == u"-journal"_s || tail == u"-wal"_s || tail == u"-shm"_s))
+        if (end - prefix.size() != 6
+            || !(tail.isEmpty() || tail == u"-journal"_s || tail == u"-wal"_s || tail == u"-shm"_s))
             continue;
         QFile::remove(dir.filePath(name));
     }
@@ -141,14 +142,15 @@ JetConversionResult convertJetDatabase(const QString &databasePath, const Legacy
     return result;
 }
 
-std::function<bool(const QString &, const QString &, QVariant &, QString *)>
-hashingTransform(const QList<ColumnRef> &columns, const std::function<QString(const QString &)> &hash)
+std::function<bool(const QString &, const QString &, QVariant &, QString *)> hashingTransform(
+    const QList<ColumnRef> &columns, const std::function<QString(const QString &)> &hash)
 {
     return [columns, hash](const QString &table, const QString &column, QVariant &value, QString *error) {
         if (value.isNull())
             return true;
         for (const ColumnRef &ref : columns) {
-            if (ref.first.compare(table, Qt::CaseInsensitive) != 0 || ref.second.compare(column, Qt::CaseInsensitive) != 0)
+            if (ref.first.compare(table, Qt::CaseInsensitive) != 0
+                || ref.second.compare(column, Qt::CaseInsensitive) != 0)
                 continue;
             const QString hashed = hash(value.toString());
             if (hashed.isEmpty()) {

@@ -13,12 +13,12 @@
 namespace platform {
 
 struct JetConversionResult {
-    bool wasJet = false;      // the file was a Jet file (false: nothing to do)
-    bool ok = false;          // no Jet file, or converted and in place
-    QString error;            // why it failed; the Jet file is then where it was
-    QString keptOriginal;     // where the untouched Jet file now lies
-    bool damaged = false;     // failed because the file cannot be read whole
-    bool cancelled = false;   // failed because the user stopped it
+    bool wasJet = false; // the file was a Jet file (false: nothing to do)
+    bool ok = false; // no Jet file, or converted and in place
+    QString error; // why it failed; the Jet file is then where it was
+    QString keptOriginal; // where the untouched Jet file now lies
+    bool damaged = false; // failed because the file cannot be read whole
+    bool cancelled = false; // failed because the user stopped it
     LegacyImportResult import;
 };
 
@@ -45,7 +45,7 @@ QString keptOriginalPath(const QString &databasePath);
 // column, any letter case) by hash(value); other values pass unchanged. A
 // hash that fails returns an empty string and fails the import.
 using ColumnRef = QPair<QString, QString>;
-std::function<bool(const QString &, const QString &, QVariant &, QString *)>
-hashingTransform(const QList<ColumnRef> &columns, const std::function<QString(const QString &)> &hash);
+std::function<bool(const QString &, const QString &, QVariant &, QString *)> hashingTransform(
+    const QList<ColumnRef> &columns, const std::function<QString(const QString &)> &hash);
 
 } // namespace platform

@@ -64,8 +64,8 @@ namespace {
 enum Tag : qint8 {
     Opened = 'O', // format name, tables
     Failed = 'E', // message
-    Row = 'R',    // values
-    Done = 'D',   // end of the table's rows
+    Row = 'R', // values
+    Done = 'D', // end of the table's rows
 };
 
 constexpr auto kStreamVersion = QDataStream::Qt_6_4;
@@ -78,10 +78,9 @@ QString g_helperOverride;
 // The helper's buffered frame writer on a raw descriptor.
 class FrameWriter {
 public:
-    explicit FrameWriter(int fd) : m_fd(fd) {}
+    explicit FrameWriter(int fd) : m_fd(fd) { }
 
-    template<typename... Values>
-    bool write(Tag tag, const Values &...values)
+    template<typename... Values> bool write(Tag tag, const Values &...values)
     {
         QByteArray payload;
         {
@@ -259,7 +258,9 @@ struct JetProcessReader::Private {
     }
 };
 
-JetProcessReader::JetProcessReader() : d(std::make_unique<Private>()) {}
+JetProcessReader::JetProcessReader() : d(std::make_unique<Private>())
+{
+}
 
 JetProcessReader::~JetProcessReader()
 {

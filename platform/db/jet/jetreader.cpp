@@ -78,11 +78,11 @@ ColumnType columnType(int mdbType)
 
 // How a column's value is taken out of a fetched row.
 enum class Fetch {
-    Raw,      // fixed-size value read from the page as stored
-    Bool,     // libmdb's "0"/"1"
-    Text,     // libmdb's UTF-8 text, short
+    Raw, // fixed-size value read from the page as stored
+    Bool, // libmdb's "0"/"1"
+    Text, // libmdb's UTF-8 text, short
     LongText, // libmdb's UTF-8 text of a memo
-    Ole,      // long binary, read page by page
+    Ole, // long binary, read page by page
 };
 
 Fetch fetchKind(int mdbType)
@@ -103,8 +103,7 @@ Fetch fetchKind(int mdbType)
     }
 }
 
-template<typename T>
-T readLe(const unsigned char *p)
+template<typename T> T readLe(const unsigned char *p)
 {
     return qFromLittleEndian<T>(p);
 }
@@ -211,11 +210,11 @@ bool JetReader::Private::checkCounts(MdbTableDef *def, const QString &tableName)
     if (!def)
         return fail(u"The definition of table \"%1\" cannot be read."_s.arg(tableName));
     if (def->num_cols == 0 || def->num_cols > kMaxColumns || def->num_var_cols > def->num_cols)
-        return fail(u"The definition of table \"%1\" is damaged: it declares %2 columns."_s.arg(tableName)
-                        .arg(def->num_cols));
+        return fail(
+            u"The definition of table \"%1\" is damaged: it declares %2 columns."_s.arg(tableName).arg(def->num_cols));
     if (def->num_idxs > kMaxIndexes || def->num_real_idxs > def->num_idxs)
-        return fail(u"The definition of table \"%1\" is damaged: it declares %2 indexes."_s.arg(tableName)
-                        .arg(def->num_idxs));
+        return fail(
+            u"The definition of table \"%1\" is damaged: it declares %2 indexes."_s.arg(tableName).arg(def->num_idxs));
     return true;
 }
 
@@ -296,7 +295,9 @@ bool JetReader::Private::readCatalog()
     return true;
 }
 
-JetReader::JetReader() : d(std::make_unique<Private>()) {}
+JetReader::JetReader() : d(std::make_unique<Private>())
+{
+}
 
 JetReader::~JetReader()
 {
@@ -425,8 +426,8 @@ bool JetReader::readRows(const QString &tableName, const LegacyRowSink &sink)
     mdb_rewind_table(def);
 
     const auto valueError = [&](unsigned c, qint64 row, const QString &what) {
-        return d->fail(u"Row %1 of table \"%2\", column \"%3\": %4"_s.arg(row).arg(tableName,
-                                                                             fromMdb(columnAt(def, c)->name), what));
+        return d->fail(u"Row %1 of table \"%2\", column \"%3\": %4"_s.arg(row).arg(
+            tableName, fromMdb(columnAt(def, c)->name), what));
     };
 
     QVariantList values(columnCount);
@@ -440,7 +441,7 @@ bool JetReader::readRows(const QString &tableName, const LegacyRowSink &sink)
         int rowStart = 0;
         size_t rowSize = 0;
         const bool cracked = mdb_find_row(mdb, int(def->cur_row) - 1, &rowStart, &rowSize) == 0
-                             && mdb_crack_row(def, rowStart, rowSize, fields.data()) >= int(columnCount);
+            && mdb_crack_row(def, rowStart, rowSize, fields.data()) >= int(columnCount);
         // Fixed values first: reading an OLE value pages through the file.
         for (unsigned c = 0; c < columnCount; ++c) {
             MdbColumn *col = columnAt(def, c);
@@ -479,14 +480,10 @@ bool JetReader::readRows(const QString &tableName, const LegacyRowSink &sink)
                     }
                     break;
                 }
-                case MDB_BINARY:
-                    value = QByteArray(reinterpret_cast<const char *>(page + start), len);
-                    break;
+                case MDB_BINARY: value = QByteArray(reinterpret_cast<const char *>(page + start), len); break;
                 }
                 break;
-            case Fetch::Bool:
-                value = qstrcmp(buffers[c].get(), mdb->boolean_true_value) == 0;
-                break;
+            case Fetch::Bool: value = qstrcmp(buffers[c].get(), mdb->boolean_true_value) == 0; break;
             case Fetch::Text:
             case Fetch::LongText:
                 if (lengths[c] <= 0) {
@@ -495,8 +492,9 @@ bool JetReader::readRows(const QString &tableName, const LegacyRowSink &sink)
                     break;
                 }
                 if (size_t(lengths[c]) >= longSize - 1)
-                    return valueError(c, rowNumber,
-                                      u"the text is longer than %1 bytes and cannot be read whole."_s.arg(longSize - 1));
+                    return valueError(
+                        c, rowNumber,
+                        u"the text is longer than %1 bytes and cannot be read whole."_s.arg(longSize - 1));
                 value = QString::fromUtf8(buffers[c].get(), lengths[c]);
                 break;
             case Fetch::Ole: break;

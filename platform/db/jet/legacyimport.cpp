@@ -65,7 +65,7 @@ std::optional<qint64> parseCurrency(const QString &text)
             return std::nullopt;
     }
     bool ok = false;
-    const qint64 units = (whole.isEmpty() ? 0 : whole.toLongLong(&ok)) ;
+    const qint64 units = (whole.isEmpty() ? 0 : whole.toLongLong(&ok));
     if (!whole.isEmpty() && !ok)
         return std::nullopt;
     if (units > std::numeric_limits<qint64>::max() / 10000 - 1)
@@ -102,7 +102,7 @@ QString currencyText(qint64 tenThousandths)
     // Work on the magnitude unsigned, so that the smallest value has one too.
     const quint64 magnitude = negative ? quint64(0) - quint64(tenThousandths) : quint64(tenThousandths);
     return (negative ? u"-"_s : QString()) + QString::number(magnitude / 10000) + u'.'
-           + QString::number(magnitude % 10000).rightJustified(4, u'0');
+        + QString::number(magnitude % 10000).rightJustified(4, u'0');
 }
 
 QString sqlColumnType(ColumnType type)
@@ -446,8 +446,8 @@ bool Importer::copyRows(QSqlDatabase &db, const TablePlan &plan, qint64 &rowsCop
         return source.rowCount == 0 ? true : fail(u"The table \"%1\" has rows but no columns."_s.arg(source.name));
     }
     QSqlQuery insert(db);
-    const QString sql = u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(quoted(plan.name), names.join(u", "_s),
-                                                                marks.join(u", "_s));
+    const QString sql
+        = u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(quoted(plan.name), names.join(u", "_s), marks.join(u", "_s));
     if (!insert.prepare(sql))
         return failQuery(u"The rows of table \"%1\" cannot be written"_s.arg(plan.name), insert);
 
@@ -465,17 +465,19 @@ bool Importer::copyRows(QSqlDatabase &db, const TablePlan &plan, qint64 &rowsCop
             QVariant value = toStoredValue(row.value(link.sourceIndex), link.from, link.to, &ok);
             if (!ok) {
                 failed = true;
-                fail(u"Row %1 of table \"%2\": the value of column \"%3\" (%4) does not fit the column \"%5\" of table \"%6\"."_s
-                         .arg(rowsCopied + 1)
-                         .arg(source.name, source.columns.at(link.sourceIndex).name, row.value(link.sourceIndex).toString(),
-                              link.target, plan.name));
+                fail(
+                    u"Row %1 of table \"%2\": the value of column \"%3\" (%4) does not fit the column \"%5\" of table \"%6\"."_s
+                        .arg(rowsCopied + 1)
+                        .arg(source.name, source.columns.at(link.sourceIndex).name,
+                             row.value(link.sourceIndex).toString(), link.target, plan.name));
                 return false;
             }
             if (m_options.transformValue) {
                 QString why;
                 if (!m_options.transformValue(plan.name, link.target, value, &why)) {
                     failed = true;
-                    fail(u"Row %1 of table \"%2\", column \"%3\": %4"_s.arg(rowsCopied + 1).arg(plan.name, link.target, why));
+                    fail(u"Row %1 of table \"%2\", column \"%3\": %4"_s.arg(rowsCopied + 1)
+                             .arg(plan.name, link.target, why));
                     return false;
                 }
             }
@@ -512,7 +514,7 @@ bool Importer::createIndexes(QSqlDatabase &db, const TablePlan &plan, QSet<QStri
         for (const QString &column : index.columns)
             columns.append(quoted(column));
         const QString sql = u"CREATE %1INDEX %2 ON %3 (%4)"_s.arg(index.unique ? u"UNIQUE "_s : QString(), quoted(name),
-                                                                   quoted(plan.name), columns.join(u", "_s));
+                                                                  quoted(plan.name), columns.join(u", "_s));
         QSqlQuery query(db);
         if (!query.exec(sql)) {
             return failQuery(u"The %1index on %2 of table \"%3\" cannot be made"_s.arg(
@@ -543,8 +545,8 @@ bool Importer::verify(QSqlDatabase &db, const QList<TablePlan> &plans, const QLi
                 read = table.rows;
         }
         if (stored != plan.source->rowCount || read != plan.source->rowCount) {
-            return fail(u"The table \"%1\" holds %2 rows in the old file, but %3 were read and %4 stored."_s.arg(
-                            plan.source->name)
+            return fail(u"The table \"%1\" holds %2 rows in the old file, but %3 were read and %4 stored."_s
+                            .arg(plan.source->name)
                             .arg(plan.source->rowCount)
                             .arg(read)
                             .arg(stored));
@@ -683,7 +685,7 @@ LegacyImportResult importLegacy(LegacySource &source, const QString &targetPath,
         // permissions of the file it replaces, or the usual ones.
         scratch.setPermissions(target.exists() ? QFile::permissions(targetPath)
                                                : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-                                                     | QFile::WriteGroup | QFile::ReadOther);
+                                       | QFile::WriteGroup | QFile::ReadOther);
         QString why;
         if (placeFile(scratchPath, targetPath, options.replaceTarget ? Placement::Replace : Placement::NewOnly, &why)) {
             scratch.setAutoRemove(false);

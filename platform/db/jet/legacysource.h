@@ -22,10 +22,10 @@ namespace platform {
 struct LegacyColumn {
     QString name;
     ColumnType type = ColumnType::Text;
-    int size = 0;          // declared length of short text, 0 where none applies
+    int size = 0; // declared length of short text, 0 where none applies
     bool required = false; // declared as required by the old engine
     bool autoNumber = false; // a counter the old engine filled in
-    QString nativeType;    // the old engine's own name of the type, for messages
+    QString nativeType; // the old engine's own name of the type, for messages
 };
 
 struct LegacyIndex {

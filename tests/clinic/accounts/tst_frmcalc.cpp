@@ -54,7 +54,7 @@ private:
         QVERIFY(m_w->openLedger());
         m_w->show();
     }
-    template <class T = QWidget> T *control(const QString &name) const
+    template<class T = QWidget> T *control(const QString &name) const
     {
         T *w = m_w->findChild<T *>(name);
         if (!w)
@@ -86,10 +86,7 @@ private:
         QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
         QCoreApplication::processEvents();
     }
-    int column(platform::RecordSource *s, const QString &name)
-    {
-        return int(s->columns().indexOf(name));
-    }
+    int column(platform::RecordSource *s, const QString &name) { return int(s->columns().indexOf(name)); }
     // Types into cells of a grid row and leaves the row, as the grid does.
     void typeRow(platform::BoundGrid *grid, int row, const QList<std::pair<QString, QString>> &cells)
     {
@@ -100,7 +97,8 @@ private:
         QCoreApplication::processEvents();
     }
     // Runs `inside` on the modal dialog that `open` shows, then closes it.
-    template <class Dialog> bool whileModal(const std::function<void()> &open, const std::function<void(Dialog *)> &inside)
+    template<class Dialog>
+    bool whileModal(const std::function<void()> &open, const std::function<void(Dialog *)> &inside)
     {
         bool seen = false;
         QTimer::singleShot(0, this, [&] {
@@ -239,8 +237,9 @@ private slots:
         QTRY_COMPARE(shown(5), u"0.3"_s);
         QCOMPARE(shown(6), u"0.5"_s);
         QCOMPARE(shown(9), u"0.8"_s);
-        QCOMPARE(m_db.scalar(u"SELECT typeof(Mk) || ':' || Mk || ':' || dat FROM Tab_Calc WHERE Mk = 1000"_s).toString(),
-                 u"integer:1000:2026-03-14"_s);
+        QCOMPARE(
+            m_db.scalar(u"SELECT typeof(Mk) || ':' || Mk || ':' || dat FROM Tab_Calc WHERE Mk = 1000"_s).toString(),
+            u"integer:1000:2026-03-14"_s);
         QCOMPARE(m_db.scalar(u"SELECT count(*) FROM Tab_Calc WHERE names = ?"_s, {u"O'Brien 100%"_s}).toInt(), 1);
         QCOMPARE(m_w->DBGrid1->model()->index(0, column(m_w->DatMk, u"bake"_s)).data().toString(), u"0.5"_s);
     }
@@ -255,7 +254,9 @@ private slots:
         typeRow(m_w->DBGrid1, 0, {{u"dat"_s, u"31/02/2004"_s}});
         QVERIFY(m_t->messages.shown().isEmpty());
         QCOMPARE(m_db.scalar(u"SELECT group_concat(names || Mk || dat, ',') FROM Tab_Calc"_s).toString(),
-                 u"a100000" "2004-03-01,b200000" "2004-03-02"_s);
+                 u"a100000"
+                 "2004-03-01,b200000"
+                 "2004-03-02"_s);
         QCOMPARE(m_w->DBGrid1->model()->index(1, column(m_w->DatMk, u"Mk"_s)).data().toString(), u"20"_s);
         QCOMPARE(m_w->DatMk->rowCount(), 2);
     }
@@ -267,14 +268,15 @@ private slots:
         entry(u"أحمد علي"_s, u"2004-01-02"_s, u"2"_s, u"1"_s);
         entry(u"أحمد حسن"_s, u"2004-01-03"_s, u"4"_s, u"0"_s);
         openWindow();
-        const bool seen = whileModal<clinic::FrmFindCalc>([this] { find(); }, [this](clinic::FrmFindCalc *d) {
-            QVERIFY(d->Option1->isChecked());
-            QVERIFY(!d->TxtFind->isHidden());
-            QVERIFY(d->TxtS->isHidden() && d->TxtE->isHidden());
-            d->TxtFind->setText(u"أحمد"_s);
-            d->Command1->click();
-            QVERIFY(!d->isVisible()); // found: the dialog closes
-        });
+        const bool seen = whileModal<clinic::FrmFindCalc>([this] { find(); },
+                                                          [this](clinic::FrmFindCalc *d) {
+                                                              QVERIFY(d->Option1->isChecked());
+                                                              QVERIFY(!d->TxtFind->isHidden());
+                                                              QVERIFY(d->TxtS->isHidden() && d->TxtE->isHidden());
+                                                              d->TxtFind->setText(u"أحمد"_s);
+                                                              d->Command1->click();
+                                                              QVERIFY(!d->isVisible()); // found: the dialog closes
+                                                          });
         QVERIFY(seen);
         QCOMPARE(m_search.NumberFind, AccountSearch::NameSearch);
         QStringList names;
@@ -298,12 +300,13 @@ private slots:
         withButtonLibrary();
         entry(u"سامي"_s, u"2004-01-01"_s, u"1"_s, u"0"_s);
         openWindow();
-        whileModal<clinic::FrmFindCalc>([this] { find(); }, [this](clinic::FrmFindCalc *d) {
-            d->TxtFind->setText(u"زيد%"_s);
-            d->Command1->click();
-            QVERIFY(d->isVisible());
-            QCOMPARE(d->focusWidget(), d->TxtFind);
-        });
+        whileModal<clinic::FrmFindCalc>([this] { find(); },
+                                        [this](clinic::FrmFindCalc *d) {
+                                            d->TxtFind->setText(u"زيد%"_s);
+                                            d->Command1->click();
+                                            QVERIFY(d->isVisible());
+                                            QCOMPARE(d->focusWidget(), d->TxtFind);
+                                        });
         QCOMPARE(m_t->messages.count(), 1);
         QCOMPARE(m_t->messages.last().text, u"المطلوب البحث عنه غير موجود"_s);
         QCOMPARE(m_t->messages.last().title, u"نتيجة البحث"_s);
@@ -317,10 +320,11 @@ private slots:
     {
         withButtonLibrary();
         openWindow();
-        whileModal<clinic::FrmFindCalc>([this] { find(); }, [this](clinic::FrmFindCalc *d) {
-            d->Command1->click();
-            QVERIFY(d->isVisible());
-        });
+        whileModal<clinic::FrmFindCalc>([this] { find(); },
+                                        [this](clinic::FrmFindCalc *d) {
+                                            d->Command1->click();
+                                            QVERIFY(d->isVisible());
+                                        });
         QVERIFY(m_t->messages.shown().isEmpty());
         QCOMPARE(m_search.NumberFind, AccountSearch::NoSearch);
     }
@@ -332,17 +336,17 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("focus");
-        QTest::newRow("start empty") << QString() << QString() << u"أدخل التاريخ الافتتاحي"_s
-                                     << u"التاريخ الافتتاحي"_s << u"TxtS"_s;
+        QTest::newRow("start empty") << QString() << QString() << u"أدخل التاريخ الافتتاحي"_s << u"التاريخ الافتتاحي"_s
+                                     << u"TxtS"_s;
         QTest::newRow("end empty") << u"x"_s << QString() << u"أدخل التاريخ النهائي"_s << u"التاريخ النهائي"_s
                                    << u"TxtE"_s;
         QTest::newRow("start no date") << u"x"_s << u"y"_s << u"هناك خطأ في القيمة المدخلة في التاريخ  الابتدائي"_s
                                        << u"تنبيه"_s << u"TxtS"_s;
-        QTest::newRow("end no date") << u"01/01/2004"_s << u"y"_s
-                                     << u"هناك خطأ في القيمة المدخلة في التاريخ النهائي"_s << u"تنبيه"_s << u"TxtE"_s;
-        QTest::newRow("end before start") << u"05/03/2004"_s << u"04/03/2004"_s
-                                          << u"يجب ان يكون التاريخ النهائي أكبر  من أو يساوي التاريخ الافتتاحي"_s
-                                          << u"تنبيه"_s << u"TxtE"_s;
+        QTest::newRow("end no date") << u"01/01/2004"_s << u"y"_s << u"هناك خطأ في القيمة المدخلة في التاريخ النهائي"_s
+                                     << u"تنبيه"_s << u"TxtE"_s;
+        QTest::newRow("end before start")
+            << u"05/03/2004"_s << u"04/03/2004"_s
+            << u"يجب ان يكون التاريخ النهائي أكبر  من أو يساوي التاريخ الافتتاحي"_s << u"تنبيه"_s << u"TxtE"_s;
     }
     void dateSearchChecksInOrder()
     {
@@ -353,14 +357,15 @@ private slots:
         QFETCH(QString, focus);
         withButtonLibrary();
         openWindow();
-        whileModal<clinic::FrmFindCalc>([this] { find(); }, [&](clinic::FrmFindCalc *d) {
-            d->Option2->click();
-            QVERIFY(d->TxtFind->isHidden() && !d->TxtS->isHidden());
-            setPeriod(d->TxtS, d->TxtE, from, to);
-            d->Command1->click();
-            QVERIFY(d->isVisible());
-            QCOMPARE(d->focusWidget()->objectName(), focus);
-        });
+        whileModal<clinic::FrmFindCalc>([this] { find(); },
+                                        [&](clinic::FrmFindCalc *d) {
+                                            d->Option2->click();
+                                            QVERIFY(d->TxtFind->isHidden() && !d->TxtS->isHidden());
+                                            setPeriod(d->TxtS, d->TxtE, from, to);
+                                            d->Command1->click();
+                                            QVERIFY(d->isVisible());
+                                            QCOMPARE(d->focusWidget()->objectName(), focus);
+                                        });
         QCOMPARE(m_t->messages.count(), 1);
         QCOMPARE(m_t->messages.last().text, text);
         QCOMPARE(m_t->messages.last().title, title);
@@ -374,15 +379,16 @@ private slots:
         entry(u"b"_s, u"2004-01-15"_s, u"2"_s, u"0"_s);
         entry(u"c"_s, u"2004-02-01"_s, u"4"_s, u"1"_s);
         openWindow();
-        whileModal<clinic::FrmFindCalc>([this] { find(); }, [this](clinic::FrmFindCalc *d) {
-            // Opening starts at today.
-            QCOMPARE(d->TxtS->text(), u"14/03/2026"_s);
-            d->Option2->click();
-            setPeriod(d->TxtS, d->TxtE, u"15/01/2004"_s, u"01/02/2004"_s);
-            d->Command1->click();
-            QVERIFY(d->isVisible());
-            QCOMPARE(m_w->DatMk->rowCount(), 2);
-        });
+        whileModal<clinic::FrmFindCalc>([this] { find(); },
+                                        [this](clinic::FrmFindCalc *d) {
+                                            // Opening starts at today.
+                                            QCOMPARE(d->TxtS->text(), u"14/03/2026"_s);
+                                            d->Option2->click();
+                                            setPeriod(d->TxtS, d->TxtE, u"15/01/2004"_s, u"01/02/2004"_s);
+                                            d->Command1->click();
+                                            QVERIFY(d->isVisible());
+                                            QCOMPARE(m_w->DatMk->rowCount(), 2);
+                                        });
         QVERIFY(m_t->messages.shown().isEmpty());
         QCOMPARE(m_search.NumberFind, AccountSearch::EntriesPeriod);
         QCOMPARE(m_search.DateS, QDate(2004, 1, 15));
@@ -411,12 +417,13 @@ private slots:
         m_w->SSTab1->setCurrentIndex(1);
         QCOMPARE(m_w->DatMd->rowCount(), 3);
         QCOMPARE(shown(12), u"107.25"_s);
-        whileModal<clinic::Frm_Date_Calc>([this] { find(); }, [this](clinic::Frm_Date_Calc *d) {
-            QCOMPARE(d->TxtS->text(), u"14/03/2026"_s);
-            setPeriod(d->TxtS, d->TxtE, u"01/03/2004"_s, u"10/03/2004"_s);
-            d->ComOk->click();
-            QVERIFY(!d->isVisible());
-        });
+        whileModal<clinic::Frm_Date_Calc>([this] { find(); },
+                                          [this](clinic::Frm_Date_Calc *d) {
+                                              QCOMPARE(d->TxtS->text(), u"14/03/2026"_s);
+                                              setPeriod(d->TxtS, d->TxtE, u"01/03/2004"_s, u"10/03/2004"_s);
+                                              d->ComOk->click();
+                                              QVERIFY(!d->isVisible());
+                                          });
         QCOMPARE(m_search.NumberFind, AccountSearch::PaymentsPeriod);
         QCOMPARE(m_w->DatMd->rowCount(), 2);
         QCOMPARE(shown(12), u"100.25"_s);
@@ -449,11 +456,12 @@ private slots:
         payment(u"2004-03-05"_s, u"100"_s);
         openWindow();
         m_w->SSTab1->setCurrentIndex(1);
-        whileModal<clinic::Frm_Date_Calc>([this] { find(); }, [this](clinic::Frm_Date_Calc *d) {
-            setPeriod(d->TxtS, d->TxtE, u"10/03/2004"_s, u"01/03/2004"_s);
-            d->ComOk->click();
-            QVERIFY(!d->isVisible());
-        });
+        whileModal<clinic::Frm_Date_Calc>([this] { find(); },
+                                          [this](clinic::Frm_Date_Calc *d) {
+                                              setPeriod(d->TxtS, d->TxtE, u"10/03/2004"_s, u"01/03/2004"_s);
+                                              d->ComOk->click();
+                                              QVERIFY(!d->isVisible());
+                                          });
         QVERIFY(m_t->messages.shown().isEmpty());
         QCOMPARE(m_w->DatMd->rowCount(), 0);
         QCOMPARE(shown(12), QString());
@@ -482,11 +490,12 @@ private slots:
         withButtonLibrary();
         openWindow();
         m_w->SSTab1->setCurrentIndex(1);
-        whileModal<clinic::Frm_Date_Calc>([this] { find(); }, [&](clinic::Frm_Date_Calc *d) {
-            setPeriod(d->TxtS, d->TxtE, from, to);
-            d->ComOk->click();
-            QVERIFY(d->isVisible());
-        });
+        whileModal<clinic::Frm_Date_Calc>([this] { find(); },
+                                          [&](clinic::Frm_Date_Calc *d) {
+                                              setPeriod(d->TxtS, d->TxtE, from, to);
+                                              d->ComOk->click();
+                                              QVERIFY(d->isVisible());
+                                          });
         QCOMPARE(m_t->messages.count(), 1);
         QCOMPARE(m_t->messages.last().text, text);
         QCOMPARE(m_t->messages.last().title, title);
@@ -641,20 +650,22 @@ private slots:
         main.show();
         QAction *open = main.findChild<QAction *>(u"Mnu_Calc_Now"_s);
         QVERIFY(open);
-        bool seen = whileModal<Frm_Calc>([&] { open->trigger(); }, [](Frm_Calc *w) {
-            QCOMPARE(w->SSTab1->currentIndex(), 2);
-            w->SearchEntriesBetween({2004, 1, 1}, {2004, 1, 31});
-            w->close();
-        });
+        bool seen = whileModal<Frm_Calc>([&] { open->trigger(); },
+                                         [](Frm_Calc *w) {
+                                             QCOMPARE(w->SSTab1->currentIndex(), 2);
+                                             w->SearchEntriesBetween({2004, 1, 1}, {2004, 1, 31});
+                                             w->close();
+                                         });
         QVERIFY(seen);
         QCOMPARE(m_search.NumberFind, AccountSearch::EntriesPeriod);
         // Toolbar button 9 opens it too.
         auto *tool = main.findChild<QWidget *>(u"CmdTol(9)"_s);
         QVERIFY(tool);
-        seen = whileModal<Frm_Calc>([&] { QTest::mouseClick(tool, Qt::LeftButton); }, [this](Frm_Calc *w) {
-            QCOMPARE(&w->search(), &m_search);
-            QCOMPARE(w->search().DateS, QDate(2004, 1, 1));
-        });
+        seen = whileModal<Frm_Calc>([&] { QTest::mouseClick(tool, Qt::LeftButton); },
+                                    [this](Frm_Calc *w) {
+                                        QCOMPARE(&w->search(), &m_search);
+                                        QCOMPARE(w->search().DateS, QDate(2004, 1, 1));
+                                    });
         QVERIFY(seen);
     }
 
@@ -703,8 +714,8 @@ private slots:
     void typingANameMovesTheOpenList()
     {
         withButtonLibrary();
-        for (const auto &[id, name] : {std::pair{1, u"سامي"_s}, std::pair{2, u"محمد أحمد"_s},
-                                      std::pair{3, u"مريم"_s}, std::pair{4, u"أحمد"_s}})
+        for (const auto &[id, name] :
+             {std::pair{1, u"سامي"_s}, std::pair{2, u"محمد أحمد"_s}, std::pair{3, u"مريم"_s}, std::pair{4, u"أحمد"_s}})
             person(id, name);
         openWindow();
         auto *picker = m_w->namesPicker();

@@ -83,7 +83,7 @@ private:
         return m_book;
     }
 
-    template <typename T = QWidget> T *child(const QString &name) const
+    template<typename T = QWidget> T *child(const QString &name) const
     {
         T *w = m_book->findChild<T *>(name);
         if (!w)
@@ -157,9 +157,9 @@ private:
 
     QStringList storedRows()
     {
-        const platform::RowSet rows = m_db.query(
-            u"SELECT ifnull(dat, '-') || ' ' || ifnull(tim1, '-') || ' ' || ifnull(dy, '-') || ' ' || ifnull(names, '-') "
-            "FROM tab_date ORDER BY rowid"_s);
+        const platform::RowSet rows = m_db.query(u"SELECT ifnull(dat, '-') || ' ' || ifnull(tim1, '-') || ' ' || "
+                                                 u"ifnull(dy, '-') || ' ' || ifnull(names, '-') "
+                                                 "FROM tab_date ORDER BY rowid"_s);
         QStringList out;
         for (int i = 0; i < rows.count(); ++i)
             out << rows.row(i).at(0).toString();
@@ -304,8 +304,9 @@ private slots:
         QVERIFY(m.alignRight);
         // The refused cell is back as it was; the rest of the row is kept.
         QCOMPARE(shown(row, hourLast ? Frm_Date::ColTime : Frm_Date::ColDate), QString());
-        QCOMPARE(storedRows(), (QStringList{u"2004-03-05 10:00:00 الجمعة أحمد"_s,
-                                            hourLast ? u"2004-03-05 - الجمعة -"_s : u"- 10:00:00 - -"_s}));
+        QCOMPARE(storedRows(),
+                 (QStringList{u"2004-03-05 10:00:00 الجمعة أحمد"_s,
+                              hourLast ? u"2004-03-05 - الجمعة -"_s : u"- 10:00:00 - -"_s}));
         // The editor waits for another value, and takes it.
         QLineEdit *editor = hourLast ? td : tdd;
         QVERIFY(editor->isVisible());
@@ -344,8 +345,9 @@ private slots:
         clickCell(newRow() - 1, Frm_Date::ColDate);
         typeIntoEditor(u"TDD"_s, u"06032004"_s);
         QVERIFY(m_test->messages.shown().isEmpty());
-        QCOMPARE(storedRows(), (QStringList{u"2004-03-05 10:00:00 الجمعة أحمد"_s, u"2004-03-05 10:30:00 الجمعة -"_s,
-                                            u"2004-03-06 10:00:00 السبت -"_s}));
+        QCOMPARE(storedRows(),
+                 (QStringList{u"2004-03-05 10:00:00 الجمعة أحمد"_s, u"2004-03-05 10:30:00 الجمعة -"_s,
+                              u"2004-03-06 10:00:00 السبت -"_s}));
     }
 
     void theHourTypedTwoWaysIsOneBooking()
@@ -384,8 +386,9 @@ private slots:
         typeStraightIntoCell(0, column, typed);
         QCOMPARE(m_test->messages.texts(), QStringList{kInvalid});
         QCOMPARE(storedRows(), QStringList{u"2004-03-05 10:00:00 الجمعة أحمد"_s});
-        QVERIFY(!m_book->Dat_Date->isDirty() || m_book->Dat_Date->value(m_book->Dat_Date->columns().at(column))
-                                                       == m_book->Dat_Date->storedValue(0, m_book->Dat_Date->columns().at(column)));
+        QVERIFY(!m_book->Dat_Date->isDirty()
+                || m_book->Dat_Date->value(m_book->Dat_Date->columns().at(column))
+                    == m_book->Dat_Date->storedValue(0, m_book->Dat_Date->columns().at(column)));
     }
 
     void theWeekdayComesFromTheDate_data()
@@ -457,8 +460,8 @@ private slots:
         QTest::addColumn<QString>("end");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
-        QTest::newRow("right-after-opening") << u"05/03/2004"_s << QString() << u"لم تقم بإدخال المجال التاريخي"_s
-                                             << u"TdateE"_s;
+        QTest::newRow("right-after-opening")
+            << u"05/03/2004"_s << QString() << u"لم تقم بإدخال المجال التاريخي"_s << u"TdateE"_s;
         QTest::newRow("start-empty") << QString() << u"05/03/2004"_s << u"لم تقم بإدخال المجال التاريخي"_s
                                      << u"TDateS"_s;
         QTest::newRow("both-empty") << QString() << QString() << u"لم تقم بإدخال المجال التاريخي"_s << u"TdateE"_s;
@@ -628,7 +631,8 @@ private slots:
         });
         // By name: print nothing.
         press(u"Command6"_s);
-        QCOMPARE(m_test->messages.texts(), QStringList{u"الطباعة محددة ضمن المجال التاريخي  المحدد في خانتي التاريخ"_s});
+        QCOMPARE(m_test->messages.texts(),
+                 QStringList{u"الطباعة محددة ضمن المجال التاريخي  المحدد في خانتي التاريخ"_s});
         QCOMPARE(m_test->messages.last().icon, Message::Icon::Exclamation);
         QCOMPARE(previews, 0);
         // By date: the typed period, whatever the grid lists.
@@ -639,8 +643,8 @@ private slots:
         QCOMPARE(previews, 1);
         QVERIFY(m_test->messages.shown().isEmpty());
         const QString text = platform::testing::pdfText(pdf);
-        for (const QString &expected : {u"عيادة الدكتور أحمد"_s, u"سامر"_s, u"مراجعة"_s, u"05/03/2004"_s, u"11:30"_s,
-                                        u"الجمعة"_s})
+        for (const QString &expected :
+             {u"عيادة الدكتور أحمد"_s, u"سامر"_s, u"مراجعة"_s, u"05/03/2004"_s, u"11:30"_s, u"الجمعة"_s})
             QVERIFY2(text.contains(expected), qPrintable(expected + u" not in: "_s + text));
         QVERIFY(!text.contains(u"خارج الفترة"_s));
     }
@@ -844,7 +848,8 @@ private slots:
         press(u"Command3"_s);
         QTRY_VERIFY(!book);
         QCOMPARE(m_test->messages.count(), 1);
-        QCOMPARE(storedRows(), (QStringList{u"2004-03-05 10:00:00 الجمعة أحمد"_s, u"2004-03-05 11:00:00 الجمعة سامر"_s}));
+        QCOMPARE(storedRows(),
+                 (QStringList{u"2004-03-05 10:00:00 الجمعة أحمد"_s, u"2004-03-05 11:00:00 الجمعة سامر"_s}));
     }
 
     void theMainWindowAppendsNamesAndOpensTheBookOnce()

@@ -58,10 +58,7 @@ private:
     {
         QVERIFY_EXEC(m_db, u"INSERT INTO tab_P_T_List (Test, Nor, Unit) VALUES (?, ?, ?)"_s, {test, normal, unit});
     }
-    int count(const QString &sql, const QVariantList &params = {})
-    {
-        return m_db.scalar(sql, params).toInt();
-    }
+    int count(const QString &sql, const QVariantList &params = {}) { return m_db.scalar(sql, params).toInt(); }
     static void press(QWidget *w, const QString &key) { w->findChild<QAction *>(key)->trigger(); }
     static QModelIndex cell(Frm_Tah *w, int row, const QString &column)
     {
@@ -119,7 +116,8 @@ private Q_SLOTS:
         addTest(8, u"ESR"_s, {});
         addTest(7, u"Glucose"_s, {});
         auto w = open(7);
-        QCOMPARE(w->windowTitle(), u"عينة التحاليل الطبية للمريض :  سامر الحلبي ___ للزيارة رقم :  2 __ بتاريخ : 14/03/2026"_s);
+        QCOMPARE(w->windowTitle(),
+                 u"عينة التحاليل الطبية للمريض :  سامر الحلبي ___ للزيارة رقم :  2 __ بتاريخ : 14/03/2026"_s);
         QCOMPARE(w->Dat_T->rowCount(), 2);
         QCOMPARE(w->DBGT->model()->rowCount(), 3); // and the empty row for a new test
         QCOMPARE(text(w.get(), 0, u"Test"_s), u"Hb"_s);
@@ -138,8 +136,9 @@ private Q_SLOTS:
         };
         clickCell(1, u"Test"_s);
         QVERIFY(com2->isVisible());
-        QVERIFY(w->DBGT->visualRect(cell(w.get(), 1, u"Test"_s)).intersects(
-            QRect(w->DBGT->viewport()->mapFrom(w.get(), com2->mapTo(w.get(), QPoint(0, 0))), com2->size())));
+        QVERIFY(w->DBGT->visualRect(cell(w.get(), 1, u"Test"_s))
+                    .intersects(QRect(w->DBGT->viewport()->mapFrom(w.get(), com2->mapTo(w.get(), QPoint(0, 0))),
+                                      com2->size())));
         clickCell(1, u"Unit"_s);
         QVERIFY(!com2->isVisible());
         QCOMPARE(w->findChild<QAction *>(u"Clear"_s)->toolTip(), u"مسح"_s);
@@ -176,7 +175,11 @@ private Q_SLOTS:
         com2->click();
         QVERIFY(w->picker()->isOpen());
         QCOMPARE(w->picker()->list()->objectName(), u"DBGList"_s);
-        QCOMPARE(w->picker()->list()->model()->headerData(w->picker()->list()->columnOf(u"Nor"_s), Qt::Horizontal).toString(),
+        QCOMPARE(w->picker()
+                     ->list()
+                     ->model()
+                     ->headerData(w->picker()->list()->columnOf(u"Nor"_s), Qt::Horizontal)
+                     .toString(),
                  u"Normal"_s);
         doubleClickListRow(w.get(), 1);
         QCOMPARE(text(w.get(), 0, u"Test"_s), u"Hb"_s);
@@ -189,7 +192,9 @@ private Q_SLOTS:
         doubleClickListRow(w.get(), 1);
         QCOMPARE(text(w.get(), 1, u"id"_s), u"7"_s);
         QVERIFY(w->DBGT->storePending());
-        QCOMPARE(count(u"SELECT count(*) FROM tab_P_T WHERE id = 7 AND Test = 'Hb' AND Nor = '12-16' AND Unit = 'g/dl'"_s), 2);
+        QCOMPARE(
+            count(u"SELECT count(*) FROM tab_P_T WHERE id = 7 AND Test = 'Hb' AND Nor = '12-16' AND Unit = 'g/dl'"_s),
+            2);
     }
 
     void typingMovesTheOpenList()
@@ -275,7 +280,8 @@ private Q_SLOTS:
         auto w = open(7);
         m_test->messages.scriptAnswers({Message::Answer::Cancel});
         press(w.get(), u"Clear"_s);
-        QCOMPARE(m_test->messages.last().text, u"هل بالتأكيد تريد حذف عينة التحاليل هذه\nفي حال نقرت نعم لن يمكنك التراجع ابداً"_s);
+        QCOMPARE(m_test->messages.last().text,
+                 u"هل بالتأكيد تريد حذف عينة التحاليل هذه\nفي حال نقرت نعم لن يمكنك التراجع ابداً"_s);
         QCOMPARE(m_test->messages.last().title, u"تحذير"_s);
         QCOMPARE(m_test->messages.last().buttons, Message::Buttons::OkCancel);
         QCOMPARE(m_test->messages.last().icon, Message::Icon::Question);
@@ -374,7 +380,8 @@ private Q_SLOTS:
         addTest(7, u"بروتين البول"_s, u"negative"_s, u"< 40"_s, u"U/L"_s);
         auto w = open(7);
         auto paintedDirection = [&](const QString &column) {
-            auto *delegate = qobject_cast<clinic::LabCellDelegate *>(w->DBGT->itemDelegateForColumn(w->DBGT->columnOf(column)));
+            auto *delegate
+                = qobject_cast<clinic::LabCellDelegate *>(w->DBGT->itemDelegateForColumn(w->DBGT->columnOf(column)));
             if (!delegate)
                 return Qt::LayoutDirectionAuto;
             QStyleOptionViewItem option;
@@ -407,8 +414,8 @@ private Q_SLOTS:
         addTest(7, u"Na"_s, u"140"_s, u"135-145"_s, u"mmol/l"_s);
         addTest(7, u"Urine"_s, u"negative"_s, u"negative"_s, {});
         auto w = open(7);
-        auto *delegate = qobject_cast<clinic::LabCellDelegate *>(
-            w->DBGT->itemDelegateForColumn(w->DBGT->columnOf(u"Result"_s)));
+        auto *delegate
+            = qobject_cast<clinic::LabCellDelegate *>(w->DBGT->itemDelegateForColumn(w->DBGT->columnOf(u"Result"_s)));
         QVERIFY(delegate);
         QCOMPARE(delegate->foreground(cell(w.get(), 0, u"Result"_s)), QColor(Qt::red));
         QCOMPARE(delegate->toolTip(cell(w.get(), 0, u"Result"_s)), u"أعلى من المجال الطبيعي"_s);

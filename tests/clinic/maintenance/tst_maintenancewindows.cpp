@@ -151,7 +151,8 @@ private slots:
         QFETCH(bool, dialogOk);
         QFETCH(QString, message);
         startProgram();
-        const QStringList before = QDir(m_t->folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QStringList before
+            = QDir(m_t->folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         const QByteArray data = digest(dbPath());
         m_t->files.answers = {QString()};
         command(action, dialogOk);
@@ -215,9 +216,10 @@ private slots:
         QStringList names;
         for (QCheckBox *b : w.findChild<QGroupBox *>()->findChildren<QCheckBox *>())
             names << b->objectName();
-        QCOMPARE(names, (QStringList{u"Check1"_s, u"Check3"_s, u"Check4"_s, u"Check11"_s, u"Check16"_s, u"Check13"_s,
-                                     u"Check14"_s, u"Check15"_s, u"Check12"_s, u"Check10"_s, u"Check5"_s, u"Check6"_s,
-                                     u"Check7"_s, u"Check8"_s, u"Check2"_s, u"Check9"_s}));
+        QCOMPARE(names,
+                 (QStringList{u"Check1"_s, u"Check3"_s, u"Check4"_s, u"Check11"_s, u"Check16"_s, u"Check13"_s,
+                              u"Check14"_s, u"Check15"_s, u"Check12"_s, u"Check10"_s, u"Check5"_s, u"Check6"_s,
+                              u"Check7"_s, u"Check8"_s, u"Check2"_s, u"Check9"_s}));
         QCOMPARE(w.findChild<QGroupBox *>()->title(), u"خيارات"_s);
         QCOMPARE(w.box(EmptyGroup::RangeLists)->text(), u"قائمة المقياس الطبيعي "_s);
         QCOMPARE(w.box(EmptyGroup::UnitLists)->text(), u"قائمة  الوحدة لكل تحليل"_s);
@@ -249,7 +251,9 @@ private slots:
         main()->findChild<QAction *>(u"Mnu_Empty"_s)->trigger();
         QCOMPARE(runs, 2);
         const Message &asked = m_t->messages.shown().first();
-        QCOMPARE(asked.text, u"سيتم تفريغ الجداول المحددة\n يستحسن حفظ نسخة احتياطية للبيانات !\nهل بالتأكيد تريد التفريغ ؟ في حال نقرت نعم لن يمكنك التراجع"_s);
+        QCOMPARE(
+            asked.text,
+            u"سيتم تفريغ الجداول المحددة\n يستحسن حفظ نسخة احتياطية للبيانات !\nهل بالتأكيد تريد التفريغ ؟ في حال نقرت نعم لن يمكنك التراجع"_s);
         QCOMPARE(asked.title, u"تنبيه"_s);
         QCOMPARE(asked.buttons, Message::Buttons::YesNo);
         QCOMPARE(m_t->messages.texts().size(), 3); // the three questions, nothing else

@@ -223,8 +223,7 @@ private slots:
         type(u"TOld"_s, old);
         click(u"DelButton"_s);
         QCOMPARE(isSet(), !deleted);
-        QCOMPARE(m_t->messages.last().text,
-                 deleted ? u"تم حذف كلمة المرور بنجاح"_s : u"كلمة المرور غير صحيحة"_s);
+        QCOMPARE(m_t->messages.last().text, deleted ? u"تم حذف كلمة المرور بنجاح"_s : u"كلمة المرور غير صحيحة"_s);
     }
 
     void passwordBoxesShowStars()

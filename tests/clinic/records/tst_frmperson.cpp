@@ -52,7 +52,7 @@ private:
         m_w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_w.get()));
     }
-    template <class T = QWidget> T *control(const QString &name) const
+    template<class T = QWidget> T *control(const QString &name) const
     {
         T *w = m_w->findChild<T *>(name);
         if (!w)
@@ -116,10 +116,19 @@ private slots:
     {
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("tip");
-        const QStringList tips{u"خروج"_s, u"السجل الاخير"_s, u"السجل التالي"_s, u"السجل السابق"_s,
-                               u"السجل الأول"_s, u"بحث"_s, u"تقرير الطبيب الجراحي"_s, u"سجل مريض جديد"_s,
-                               u"حذف سجل المريض الحالي"_s, u"برنامج محاسبة العيادة"_s,
-                               u"معاينة تقرير المريض الحالي"_s, u"عينة التحاليل الطبية"_s, u"مواعيد العيادة"_s,
+        const QStringList tips{u"خروج"_s,
+                               u"السجل الاخير"_s,
+                               u"السجل التالي"_s,
+                               u"السجل السابق"_s,
+                               u"السجل الأول"_s,
+                               u"بحث"_s,
+                               u"تقرير الطبيب الجراحي"_s,
+                               u"سجل مريض جديد"_s,
+                               u"حذف سجل المريض الحالي"_s,
+                               u"برنامج محاسبة العيادة"_s,
+                               u"معاينة تقرير المريض الحالي"_s,
+                               u"عينة التحاليل الطبية"_s,
+                               u"مواعيد العيادة"_s,
                                u"هذا البرنامج"_s};
         for (int i = 0; i < tips.size(); ++i)
             QTest::addRow("%d", i) << i << tips[i];
@@ -397,10 +406,10 @@ private slots:
         openWindow();
         click(u"CmdTol(13)"_s);
         const QString rule(32, u'=');
-        QCOMPARE(m_t->messages.last().text, u"Kalvaro\n"_s + rule + u"\nاعد و صمم هذا البرنامج Maker\n"_s + rule
-                                                 + u"\nmail\n"_s + rule + u"\nhello\n"_s + rule
-                                                 + u"\nملف البيانات:\n\u202A"_s
-                                                 + QDir::toNativeSeparators(dbPath()) + u"\u202C"_s);
+        QCOMPARE(m_t->messages.last().text,
+                 u"Kalvaro\n"_s + rule + u"\nاعد و صمم هذا البرنامج Maker\n"_s + rule + u"\nmail\n"_s + rule
+                     + u"\nhello\n"_s + rule + u"\nملف البيانات:\n\u202A"_s + QDir::toNativeSeparators(dbPath())
+                     + u"\u202C"_s);
         QCOMPARE(m_t->messages.last().title, u"حول البرنامج"_s);
         QVERIFY(m_t->messages.last().rightToLeftReading);
     }
@@ -457,7 +466,8 @@ private slots:
             QVERIFY(tests);
             opened << dialog.objectName();
             QCOMPARE(tests->visitKey(), key);
-            QCOMPARE(dialog.windowTitle(), u"عينة التحاليل الطبية للمريض :  ريم ___ للزيارة رقم :  2 __ بتاريخ : 14/03/2026"_s);
+            QCOMPARE(dialog.windowTitle(),
+                     u"عينة التحاليل الطبية للمريض :  ريم ___ للزيارة رقم :  2 __ بتاريخ : 14/03/2026"_s);
             QVERIFY(dialog.isModal());
         };
         if (command == u"Command2"_s) {
@@ -480,9 +490,9 @@ private slots:
         QCOMPARE(m_w->Hlp, false);
         delete helps.first();
         auto *sheet = control<QTabWidget>(u"SSTab1"_s);
-        for (const auto &[tab, topic] : {std::pair{10, clinic::help::HelpTopic::Complaint},
-                                         std::pair{9, clinic::help::HelpTopic::Medicine},
-                                         std::pair{8, clinic::help::HelpTopic::FinalDiagnosis}}) {
+        for (const auto &[tab, topic] :
+             {std::pair{10, clinic::help::HelpTopic::Complaint}, std::pair{9, clinic::help::HelpTopic::Medicine},
+              std::pair{8, clinic::help::HelpTopic::FinalDiagnosis}}) {
             sheet->setCurrentIndex(tab);
             emit m_w->examSheet()->helpRequested();
             helps = m_w->findChildren<clinic::FRm_Help *>();
@@ -587,9 +597,9 @@ private slots:
 
     void visitKeysRunOverAllPatients()
     {
-        openWindow();                 // patient 1, key 1
-        click(u"CmdNewVisit"_s);      // key 2
-        click(u"CmdTol(7)"_s);        // patient 2, key 3
+        openWindow(); // patient 1, key 1
+        click(u"CmdNewVisit"_s); // key 2
+        click(u"CmdTol(7)"_s); // patient 2, key 3
         QCOMPARE(visitKey(), 3);
         click(u"CmdTol(4)"_s);
         QCOMPARE(visitNumber(), u"1"_s); // the oldest visit of the patient shows
@@ -601,8 +611,8 @@ private slots:
     void replacementKeyIsAboveTheDeletedOne()
     {
         openWindow();
-        click(u"CmdNewVisit"_s);  // patient 1: keys 1, 2
-        click(u"CmdTol(7)"_s);    // patient 2: key 3, the largest
+        click(u"CmdNewVisit"_s); // patient 1: keys 1, 2
+        click(u"CmdTol(7)"_s); // patient 2: key 3, the largest
         QVERIFY_EXEC(m_db, u"INSERT INTO Tab_Medicine_Per (id_m) VALUES (3)"_s);
         click(u"CmdDeleteVisit"_s);
         QCOMPARE(visitKey(), 4);

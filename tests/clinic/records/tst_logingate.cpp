@@ -18,7 +18,6 @@
 using namespace Qt::StringLiterals;
 using platform::Message;
 
-
 // Engine and system words (lines without Arabic) stand on lines of their
 // own, marked left to right, after the Arabic that says what they mean.
 inline bool engineLinesMarked(const QString &message, int *englishLines = nullptr)

@@ -85,14 +85,16 @@ private Q_SLOTS:
             return clinic::VisitLines{u"محمد الأحمد"_s, u"2"_s, u"14/03/2026"_s};
         })(layout);
         const QStringList columns{u"التشخيص_البدائي"_s, u"التشخيص_النهائي"_s, u"نوع_العمل_الجراحي"_s,
-                                  u"وصف_العملية"_s,     u"اختلاطات"_s,       u"ملاحظات_الطبيب"_s,
+                                  u"وصف_العملية"_s,     u"اختلاطات"_s,        u"ملاحظات_الطبيب"_s,
                                   u"اسم_المشفى"_s,      u"نتيجة_العملية"_s};
-        const QVariantList row{u"التهاب زائدة"_s, u"التهاب زائدة حاد"_s, u"استئصال الزائدة"_s,
-                               u"شق ماكبرني وربط القاعدة بخيط Vicryl 2/0"_s, u"لا يوجد"_s,
-                               u"مراجعة بعد 10/5 أيام"_s, u"مشفى المواساة"_s, u"جيدة"_s};
+        const QVariantList row{u"التهاب زائدة"_s,    u"التهاب زائدة حاد"_s,
+                               u"استئصال الزائدة"_s, u"شق ماكبرني وربط القاعدة بخيط Vicryl 2/0"_s,
+                               u"لا يوجد"_s,         u"مراجعة بعد 10/5 أيام"_s,
+                               u"مشفى المواساة"_s,   u"جيدة"_s};
         const QString text = printed(paginate(layout, RowSet{columns, {row}}, context()), u"DataReport1"_s);
-        verifyContains(text, {u"عيادة الدكتور أحمد الخطيب"_s, u"0933123456"_s, u"الاسم : محمد الأحمد"_s,
-                              u"التشخيص البدائي :"_s, u"Vicryl 2/0"_s, u"مشفى المواساة"_s, u"نتيجة العمليـة :"_s});
+        verifyContains(text,
+                       {u"عيادة الدكتور أحمد الخطيب"_s, u"0933123456"_s, u"الاسم : محمد الأحمد"_s,
+                        u"التشخيص البدائي :"_s, u"Vicryl 2/0"_s, u"مشفى المواساة"_s, u"نتيجة العمليـة :"_s});
     }
 
     void laboratoryResults()
@@ -102,11 +104,12 @@ private Q_SLOTS:
         clinic::visitFillIn(clinic::ClinicReport::DataRep2, m_arabic, [] {
             return clinic::VisitLines{u"سارة"_s, u"1"_s, u"14/03/2026"_s};
         })(layout);
-        const RowSet rows{{u"Test"_s, u"Result"_s, u"Nor"_s, u"Unit"_s},
-                          {{u"Hb"_s, u"13.5"_s, u"12-16"_s, u"g/dl"_s}, {u"سكر الدم"_s, u"95"_s, u"70-110"_s, u"mg/dl"_s}}};
+        const RowSet rows{
+            {u"Test"_s, u"Result"_s, u"Nor"_s, u"Unit"_s},
+            {{u"Hb"_s, u"13.5"_s, u"12-16"_s, u"g/dl"_s}, {u"سكر الدم"_s, u"95"_s, u"70-110"_s, u"mg/dl"_s}}};
         const QString text = printed(paginate(layout, rows, context()), u"DataRep2"_s);
-        verifyContains(text, {u"Test"_s, u"Norm"_s, u"12-16"_s, u"mg/dl"_s, u"سكر الدم"_s, u"الاسم : سارة"_s,
-                              u"14/03/2026"_s});
+        verifyContains(
+            text, {u"Test"_s, u"Norm"_s, u"12-16"_s, u"mg/dl"_s, u"سكر الدم"_s, u"الاسم : سارة"_s, u"14/03/2026"_s});
     }
 
     void appointments()
@@ -176,15 +179,18 @@ private Q_SLOTS:
         QWidget owner;
         auto *preview = clinic::PreviewVisitReport(
             test.services(),
-            [] { return clinic::CurrentVisit{u"1"_s, u"محمد الأحمد"_s, u"7"_s, u"2"_s, u"14/03/2026"_s}; }, {},
-            &owner);
+            [] {
+                return clinic::CurrentVisit{u"1"_s, u"محمد الأحمد"_s, u"7"_s, u"2"_s, u"14/03/2026"_s};
+            },
+            {}, &owner);
         QVERIFY(preview);
         test.files.answers << pdfPath(u"DataRepPublic"_s);
         QVERIFY(preview->exportPdf());
         const QString text = pdfText(pdfPath(u"DataRepPublic"_s));
-        verifyContains(text, {u"عيادة الدكتور أحمد الخطيب"_s, u"اسم المريض"_s, u"محمد الأحمد"_s,
-                              u"صداع وحرارة منذ"_s, u"10/5"_s, u"مع سعال جاف"_s, u"التهاب بلعوم"_s, u"Paracetamol 500mg"_s,
-                              u"حب كل 8 ساعات"_s, u"Augmentin 1g"_s, u"المعـــالجــــة"_s});
+        verifyContains(text,
+                       {u"عيادة الدكتور أحمد الخطيب"_s, u"اسم المريض"_s, u"محمد الأحمد"_s, u"صداع وحرارة منذ"_s,
+                        u"10/5"_s, u"مع سعال جاف"_s, u"التهاب بلعوم"_s, u"Paracetamol 500mg"_s, u"حب كل 8 ساعات"_s,
+                        u"Augmentin 1g"_s, u"المعـــالجــــة"_s});
         QCOMPARE(text.split(u'\f', Qt::SkipEmptyParts).size(), 1);
     }
 };

@@ -167,7 +167,8 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         auto *frame = help.findChild<QFrame *>(u"Picture1"_s);
         auto *rtb = help.findChild<QTextEdit *>(u"RTB"_s);
-        QCOMPARE(frame->geometry(), QRect(tw::toPixelsX(15), tw::toPixelsY(100), tw::toPixelsX(8800), tw::toPixelsY(5400)));
+        QCOMPARE(frame->geometry(),
+                 QRect(tw::toPixelsX(15), tw::toPixelsY(100), tw::toPixelsX(8800), tw::toPixelsY(5400)));
         QCOMPARE(rtb->geometry().topLeft(), QPoint(tw::toPixelsX(15), tw::toPixelsY(15)));
         QCOMPARE(rtb->width(), frame->width() - tw::toPixelsX(30));
         QCOMPARE(rtb->height(), frame->height() - tw::toPixelsY(15));

@@ -23,16 +23,11 @@ namespace {
 ReportLayout layoutOf(ClinicReport report)
 {
     switch (report) {
-    case ClinicReport::DataReport1:
-        return clinic::DataReport1();
-    case ClinicReport::DataR_M:
-        return clinic::DataR_M();
-    case ClinicReport::DataRep2:
-        return clinic::DataRep2();
-    case ClinicReport::DataRepDate:
-        return clinic::DataRepDate();
-    case ClinicReport::DataRepPublic:
-        return clinic::DataRepPublic();
+    case ClinicReport::DataReport1: return clinic::DataReport1();
+    case ClinicReport::DataR_M: return clinic::DataR_M();
+    case ClinicReport::DataRep2: return clinic::DataRep2();
+    case ClinicReport::DataRepDate: return clinic::DataRepDate();
+    case ClinicReport::DataRepPublic: return clinic::DataRepPublic();
     }
     return ReportLayout();
 }
@@ -59,8 +54,8 @@ RowSet appointments(int count)
     RowSet rows;
     rows.columns = {u"id"_s, u"bean"_s, u"tim1"_s, u"dy"_s, u"dat"_s, u"names"_s};
     for (int i = 1; i <= count; ++i)
-        rows.rows.append({i, u"مراجعة"_s, QTime(9, 0).addSecs(600 * i), u"السبت"_s, QDate(2026, 3, 14),
-                          u"مريض %1"_s.arg(i)});
+        rows.rows.append(
+            {i, u"مراجعة"_s, QTime(9, 0).addSecs(600 * i), u"السبت"_s, QDate(2026, 3, 14), u"مريض %1"_s.arg(i)});
     return rows;
 }
 
@@ -164,8 +159,8 @@ private Q_SLOTS:
                                        : u"Dr Ahmad's clinic\nPaediatrics\nPhone 0933123456"_s;
         clinic::setHeadingText(layout, heading);
         const auto fill = report == ClinicReport::DataRepDate
-                              ? clinic::appointmentFillIn(settings, {})
-                              : clinic::visitFillIn(report, settings, [] { return clinic::VisitLines{}; });
+            ? clinic::appointmentFillIn(settings, {})
+            : clinic::visitFillIn(report, settings, [] { return clinic::VisitLines{}; });
         fill(layout);
         const Document document = paginate(layout, noRows(report), context());
         QVERIFY2(document.ok(), qPrintable(document.error));
@@ -213,8 +208,7 @@ private Q_SLOTS:
                                      << QStringList{u"الاسم : %1"_s, u"رقم الزيارة : %2"_s, u"التاريخ : %3"_s};
         QTest::newRow("DataRep2") << ClinicReport::DataRep2 << header
                                   << QStringList{u"الاسم : %1"_s, u"رقم الزيارة : %2"_s, u"التاريخ : %3"_s};
-        QTest::newRow("DataRepPublic") << ClinicReport::DataRepPublic
-                                       << QStringList{u"L1"_s, u"L2"_s, u"L3"_s}
+        QTest::newRow("DataRepPublic") << ClinicReport::DataRepPublic << QStringList{u"L1"_s, u"L2"_s, u"L3"_s}
                                        << QStringList{u"%1"_s, u"%2"_s, u"%3"_s};
     }
     void visitLinesAreReadEachTime()
@@ -225,9 +219,8 @@ private Q_SLOTS:
         const platform::testing::MemorySettings settings;
         clinic::VisitLines shown{u"محمد الأحمد"_s, u"3"_s, u"14/03/2026"_s};
         const auto fill = clinic::visitFillIn(report, settings, [&] { return shown; });
-        const RowSet rows = report == ClinicReport::DataRepPublic
-                                ? visitRow(u"صداع"_s, u"شقيقة"_s, QString())
-                                : noRows(report);
+        const RowSet rows
+            = report == ClinicReport::DataRepPublic ? visitRow(u"صداع"_s, u"شقيقة"_s, QString()) : noRows(report);
         for (int round = 0; round < 2; ++round) {
             ReportLayout layout = layoutOf(report);
             fill(layout);
@@ -269,10 +262,9 @@ private Q_SLOTS:
         {
             platform::Database db;
             QVERIFY(clinic::openClinicDatabase(db, path));
-            for (const auto &[test, result] : {std::pair{u"Hb"_s, QVariant(u"13.5"_s)},
-                                               std::pair{u"WBC"_s, QVariant(u""_s)},
-                                               std::pair{u"Glucose"_s, QVariant(u"95"_s)},
-                                               std::pair{u"Urea"_s, QVariant()}})
+            for (const auto &[test, result] :
+                 {std::pair{u"Hb"_s, QVariant(u"13.5"_s)}, std::pair{u"WBC"_s, QVariant(u""_s)},
+                  std::pair{u"Glucose"_s, QVariant(u"95"_s)}, std::pair{u"Urea"_s, QVariant()}})
                 QVERIFY_EXEC(db, u"INSERT INTO tab_P_T (id, Test, Result, Nor, Unit) VALUES (5, ?, ?, 'n', 'u')"_s,
                              {test, result});
             QVERIFY_EXEC(db, u"INSERT INTO tab_P_T (id, Test, Result) VALUES (6, 'Other visit', '1')"_s);
@@ -322,8 +314,11 @@ private Q_SLOTS:
         const QString printed = textsOf(document, u"Ad"_s).join(u'\n');
         for (int i = 1; i <= 80; ++i)
             QVERIFY2(printed.contains(u" - Paracetamol 500mg %1 { حب } "_s.arg(i)), qPrintable(QString::number(i)));
-        QVERIFY(textsOf(document, u"shk"_s).join(QString()).remove(u'\n').remove(u' ').contains(
-            QString(complaint).remove(u' ')));
+        QVERIFY(textsOf(document, u"shk"_s)
+                    .join(QString())
+                    .remove(u'\n')
+                    .remove(u' ')
+                    .contains(QString(complaint).remove(u' ')));
         // Nothing is placed below the page footer.
         for (const Page &page : document.pages) {
             const PageItem *footer = page.item(u"LblPages"_s);
@@ -352,9 +347,9 @@ private Q_SLOTS:
         const Document document = paginate(clinic::DataReport1(), RowSet{columns, {row}}, context());
         QVERIFY2(document.ok(), qPrintable(document.error));
         const QStringList texts = document.pages.at(0).texts();
-        for (const QString &caption : {u"التشخيص البدائي :"_s, u"التشخيص النهائي : "_s, u"نوع العمل الجراحي :"_s,
-                                       u"وصـف العـمليــة :"_s, u"اخـتـــلاطــات : "_s, u"اســم المشــــفى : "_s,
-                                       u"نتيجة العمليـة : "_s, u"ملاحظات الطبيب"_s})
+        for (const QString &caption :
+             {u"التشخيص البدائي :"_s, u"التشخيص النهائي : "_s, u"نوع العمل الجراحي :"_s, u"وصـف العـمليــة :"_s,
+              u"اخـتـــلاطــات : "_s, u"اســم المشــــفى : "_s, u"نتيجة العمليـة : "_s, u"ملاحظات الطبيب"_s})
             QVERIFY2(texts.contains(caption), qPrintable(caption));
         for (qsizetype i = 2; i < columns.size(); ++i)
             QCOMPARE(texts.contains(u"قيمة %1"_s.arg(i)), i != 4); // the operation date is not printed

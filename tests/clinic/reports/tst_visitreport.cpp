@@ -45,10 +45,7 @@ private:
     {
         return m_db.scalar(u"SELECT \"%1\" FROM Tab_Print_Per WHERE id_m = ?"_s.arg(column), {key});
     }
-    clinic::CurrentVisit current() const
-    {
-        return {u"1"_s, u"محمد الأحمد"_s, u"7"_s, u"2"_s, u"14/03/2026"_s};
-    }
+    clinic::CurrentVisit current() const { return {u"1"_s, u"محمد الأحمد"_s, u"7"_s, u"2"_s, u"14/03/2026"_s}; }
 
 private Q_SLOTS:
     void initTestCase() { QApplication::setLayoutDirection(Qt::RightToLeft); }
@@ -74,7 +71,7 @@ private Q_SLOTS:
         addMedicine(8, u"Other visit"_s, u"x"_s);
         addMedicine(7, u"Paracetamol 500mg"_s, u"شراب"_s);
         const QByteArray expected = QByteArray(" - Augmentin 1g { ") + "\xD8\xAD\xD8\xA8" + " } \x0A\x0D"
-                                    + " - Paracetamol 500mg { " + "\xD8\xB4\xD8\xB1\xD8\xA7\xD8\xA8" + " } \x0A\x0D";
+            + " - Paracetamol 500mg { " + "\xD8\xB4\xD8\xB1\xD8\xA7\xD8\xA8" + " } \x0A\x0D";
         const std::optional<QString> text = clinic::StagePrescriptionText(m_db, 7);
         QVERIFY(text);
         QCOMPARE(text->toUtf8(), expected);
@@ -234,10 +231,10 @@ private Q_SLOTS:
             ++saves;
             Database mainWindow;
             return mainWindow.open(m_path)
-                   && mainWindow.exec(u"UPDATE tab_visit SET \"4\" = ? WHERE idkey = 7"_s, {u"دوار وإقياء"_s});
+                && mainWindow.exec(u"UPDATE tab_visit SET \"4\" = ? WHERE idkey = 7"_s, {u"دوار وإقياء"_s});
         };
-        QPointer<platform::report::ReportPreview> preview =
-            clinic::PreviewVisitReport(m_test->services(), [this] { return current(); }, save, &owner);
+        QPointer<platform::report::ReportPreview> preview = clinic::PreviewVisitReport(
+            m_test->services(), [this] { return current(); }, save, &owner);
         QVERIFY(preview);
         QCOMPARE(saves, 1);
         QVERIFY(preview->isVisible());
@@ -264,7 +261,8 @@ private Q_SLOTS:
     {
         QWidget owner;
         for (int i = 0; i < 2; ++i)
-            QVERIFY(clinic::PreviewVisitReport(m_test->services(), [this] { return current(); }, {}, &owner));
+            QVERIFY(clinic::PreviewVisitReport(
+                m_test->services(), [this] { return current(); }, {}, &owner));
         QCOMPARE(stagedRows(7), 1);
         QCOMPARE(m_db.scalar(u"SELECT count(*) FROM Tab_Print_Per"_s).toInt(), 1);
     }
@@ -283,7 +281,8 @@ private Q_SLOTS:
         QFETCH(QString, printed);
         QVERIFY_EXEC(m_db, u"INSERT INTO tab_Lab (lab) VALUES (?)"_s, {lab});
         QWidget owner;
-        auto *preview = clinic::PreviewVisitReport(m_test->services(), [this] { return current(); }, {}, &owner);
+        auto *preview = clinic::PreviewVisitReport(
+            m_test->services(), [this] { return current(); }, {}, &owner);
         QVERIFY(preview);
         QCOMPARE(preview->document().pages.at(0).item(u"Lab1"_s)->text, printed);
         // Never shown before: left to right.
@@ -293,8 +292,8 @@ private Q_SLOTS:
     void failedSaveStagesNothing()
     {
         QWidget owner;
-        QVERIFY(!clinic::PreviewVisitReport(m_test->services(), [this] { return current(); }, [] { return false; },
-                                            &owner));
+        QVERIFY(!clinic::PreviewVisitReport(
+            m_test->services(), [this] { return current(); }, [] { return false; }, &owner));
         QCOMPARE(stagedRows(7), 0);
         QVERIFY(owner.findChildren<platform::report::ReportPreview *>().isEmpty());
     }
@@ -304,7 +303,8 @@ private Q_SLOTS:
         m_db.close();
         QVERIFY(QFile::remove(m_path));
         QWidget owner;
-        QVERIFY(!clinic::PreviewVisitReport(m_test->services(), [this] { return current(); }, {}, &owner));
+        QVERIFY(!clinic::PreviewVisitReport(
+            m_test->services(), [this] { return current(); }, {}, &owner));
         QCOMPARE(m_test->messages.count(), 1);
         QCOMPARE(m_test->messages.last().title, u"رسالة خطأ"_s);
         QCOMPARE(m_test->messages.last().icon, Message::Icon::Stop);

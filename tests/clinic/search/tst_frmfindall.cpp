@@ -30,7 +30,7 @@ Q_DECLARE_METATYPE(platform::Message::Icon)
 namespace {
 
 // Patients by number; in name order they are 5, 3, 1, 4, 7, 2, 6.
-const QStringList kNames{u"سامي يوسف"_s, u"محمد أحمد"_s, u"أحمد سعيد"_s, u"سامي يوسف"_s,
+const QStringList kNames{u"سامي يوسف"_s,     u"محمد أحمد"_s,   u"أحمد سعيد"_s, u"سامي يوسف"_s,
                          u"Kevin O'Brien"_s, u"نجمة* الصبح"_s, u"عبد الحميد"_s};
 
 } // namespace
@@ -62,7 +62,7 @@ private:
         m_find->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_find.get()));
     }
-    template <class T = QWidget> T *control(const QString &name) const
+    template<class T = QWidget> T *control(const QString &name) const
     {
         T *w = m_find->findChild<T *>(name);
         if (!w)
@@ -424,8 +424,9 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), find());
         QCOMPARE(list->width(), find()->width());
         QCOMPARE(list->geometry().right() + 1, com1->mapTo(m_find.get(), QPoint(com1->width(), 0)).x());
-        QCOMPARE(list->y(), std::max(platform::twips::toPixelsY(410, list),
-                                     find()->mapTo(m_find.get(), QPoint(0, find()->height())).y()));
+        QCOMPARE(list->y(),
+                 std::max(platform::twips::toPixelsY(410, list),
+                          find()->mapTo(m_find.get(), QPoint(0, find()->height())).y()));
         QVERIFY(list->horizontalHeader()->isHidden());
         QStringList shown;
         int nameColumn = -1;

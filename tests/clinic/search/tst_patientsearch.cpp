@@ -21,11 +21,11 @@ namespace {
 // Name parts that a search must read literally: LIKE's wildcards and
 // escape, the full-text query language's words and signs, quotes, letter case.
 const QStringList kParts{
-    u"محمد"_s, u"أحمد"_s, u"احمد"_s, u"علي"_s, u"عبد الله"_s, u"فاطمة"_s, u"زينب"_s, u"الحسن"_s, u"يوسف"_s,
-    u"O'Brien"_s, u"o'brien"_s, u"نجمة*"_s, u"100%"_s, u"a_b"_s, u"a\\b"_s, u"\"quoted\""_s, u"AND"_s,
-    u"and"_s, u"NEAR"_s, u"NEAR(a b)"_s, u"^start"_s, u"x*y"_s, u"OR"_s, u"NOT"_s, u"-"_s, u"(x)"_s,
-    u"Smith"_s, u"SMITH"_s, u"smithson"_s, u"   "_s, u"دار  السلام"_s, u"Élodie"_s, u"élodie"_s, u"ΣΟΦΙΑ"_s,
-    u"σοφια"_s,
+    u"محمد"_s,     u"أحمد"_s,       u"احمد"_s,        u"علي"_s,     u"عبد الله"_s, u"فاطمة"_s,     u"زينب"_s,
+    u"الحسن"_s,    u"يوسف"_s,       u"O'Brien"_s,     u"o'brien"_s, u"نجمة*"_s,    u"100%"_s,      u"a_b"_s,
+    u"a\\b"_s,     u"\"quoted\""_s, u"AND"_s,         u"and"_s,     u"NEAR"_s,     u"NEAR(a b)"_s, u"^start"_s,
+    u"x*y"_s,      u"OR"_s,         u"NOT"_s,         u"-"_s,       u"(x)"_s,      u"Smith"_s,     u"SMITH"_s,
+    u"smithson"_s, u"   "_s,        u"دار  السلام"_s, u"Élodie"_s,  u"élodie"_s,   u"ΣΟΦΙΑ"_s,     u"σοφια"_s,
 };
 
 } // namespace
@@ -46,16 +46,16 @@ private:
     }
     void addVisit(qint64 key, qint64 person, const QString &date, const QString &complaint = {})
     {
-        QVERIFY_EXEC(m_db, u"INSERT INTO tab_visit (idkey, id_person, num_visit, date_visit, \"4\") VALUES (?, ?, 1, ?, ?)"_s,
+        QVERIFY_EXEC(m_db,
+                     u"INSERT INTO tab_visit (idkey, id_person, num_visit, date_visit, \"4\") VALUES (?, ?, 1, ?, ?)"_s,
                      {key, person, date, complaint});
     }
     // The rows matching a condition, in the given order.
     QList<qint64> rows(const Condition &c, const QString &order)
     {
         DbError e;
-        const platform::RowSet rs = m_db.query(u"SELECT rowid FROM tab_person WHERE "_s + c.sql + u" ORDER BY "_s
-                                                   + order,
-                                               c.params, &e);
+        const platform::RowSet rs
+            = m_db.query(u"SELECT rowid FROM tab_person WHERE "_s + c.sql + u" ORDER BY "_s + order, c.params, &e);
         if (e)
             qWarning("%s", qPrintable(e.message));
         QList<qint64> out;
@@ -113,9 +113,9 @@ private slots:
             QVERIFY(tx.commit());
         }
         QStringList fragments = kParts;
-        fragments << u"حمد"_s << u"مد ع"_s << u"o'b"_s << u"SMI"_s << u"%"_s << u"_"_s << u"*"_s << u"\""_s
-                  << u"'"_s << u"\\"_s << u"^"_s << u"AND NEAR"_s << u"ND"_s << u"ء"_s << u"لا يوجد ابدا"_s
-                  << u"  محمد"_s << u" "_s << u"a%b"_s << u"s_ith"_s << u"élo"_s << u"ÉLOD"_s << u"σοφ"_s;
+        fragments << u"حمد"_s << u"مد ع"_s << u"o'b"_s << u"SMI"_s << u"%"_s << u"_"_s << u"*"_s << u"\""_s << u"'"_s
+                  << u"\\"_s << u"^"_s << u"AND NEAR"_s << u"ND"_s << u"ء"_s << u"لا يوجد ابدا"_s << u"  محمد"_s
+                  << u" "_s << u"a%b"_s << u"s_ith"_s << u"élo"_s << u"ÉLOD"_s << u"σοφ"_s;
         for (int i = 0; i < 60; ++i) {
             const QString name = names.at(int(fixed.bounded(names.size())));
             const int from = int(fixed.bounded(name.size()));
@@ -152,8 +152,8 @@ private slots:
         QTest::newRow("percent-is-no-wildcard") << u"0%"_s << int(NameMatch::AnyPart) << u"مئة 100%"_s;
         QTest::newRow("fts-words-are-text") << u"AND NEAR"_s << int(NameMatch::AnyPart) << u"x AND NEAR y"_s;
         QTest::newRow("blanks-count-in-any-part") << u"د س"_s << int(NameMatch::AnyPart) << u"أحمد سعيد"_s;
-        QTest::newRow("first-letters-drop-leading-blanks") << u"  kev"_s << int(NameMatch::FirstLetters)
-                                                           << u"Kevin O'Brien"_s;
+        QTest::newRow("first-letters-drop-leading-blanks")
+            << u"  kev"_s << int(NameMatch::FirstLetters) << u"Kevin O'Brien"_s;
         QTest::newRow("first-letters-from-the-start") << u"حمد"_s << int(NameMatch::FirstLetters) << u"حمدان"_s;
         QTest::newRow("first-letters-not-middle") << u"سعيد"_s << int(NameMatch::FirstLetters) << QString();
         QTest::newRow("case-ignored") << u"SMITH"_s << int(NameMatch::FirstLetters) << u"smith john"_s;
@@ -163,8 +163,8 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(int, match);
         QFETCH(QString, first);
-        for (const QString &n : {u"محمد علي"_s, u"أحمد سعيد"_s, u"Kevin O'Brien"_s, u"نجمة* الصبح"_s,
-                                 u"مئة 100%"_s, u"مئةx100"_s, u"x AND NEAR y"_s, u"smith john"_s, u"حمدان"_s})
+        for (const QString &n : {u"محمد علي"_s, u"أحمد سعيد"_s, u"Kevin O'Brien"_s, u"نجمة* الصبح"_s, u"مئة 100%"_s,
+                                 u"مئةx100"_s, u"x AND NEAR y"_s, u"smith john"_s, u"حمدان"_s})
             addPerson(m_db.scalar(u"SELECT count(*) + 1 FROM tab_person"_s).toLongLong(), n);
         const auto hit = firstNameInOrder(m_db, typed, NameMatch(match));
         QCOMPARE(hit ? hit->name : QString(), first);
@@ -180,8 +180,8 @@ private slots:
         QCOMPARE(firstNameInOrder(m_db, u"داود"_s, NameMatch::AnyPart)->rowId, row);
         QVERIFY_EXEC(m_db, u"DELETE FROM tab_person WHERE id = 7"_s);
         QVERIFY(!firstNameInOrder(m_db, u"داود"_s, NameMatch::AnyPart));
-        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM tab_person_names WHERE tab_person_names MATCH '\"داود\"'"_s).toInt(),
-                 0);
+        QCOMPARE(
+            m_db.scalar(u"SELECT count(*) FROM tab_person_names WHERE tab_person_names MATCH '\"داود\"'"_s).toInt(), 0);
     }
 
     // A file made before the search's indexes gets them, with the names it
@@ -190,10 +190,11 @@ private slots:
     {
         addPerson(1, u"مريم الحلبي"_s);
         addPerson(2, u"سعاد"_s);
-        for (const QString &drop : {u"DROP TRIGGER tab_person_names_insert"_s, u"DROP TRIGGER tab_person_names_delete"_s,
-                                    u"DROP TRIGGER tab_person_names_update"_s, u"DROP TABLE tab_person_names"_s,
-                                    u"DROP INDEX tab_person_by_name"_s, u"DROP INDEX tab_visit_by_date"_s,
-                                    u"PRAGMA user_version = %1"_s.arg(searchStep() - 1)})
+        for (const QString &drop :
+             {u"DROP TRIGGER tab_person_names_insert"_s, u"DROP TRIGGER tab_person_names_delete"_s,
+              u"DROP TRIGGER tab_person_names_update"_s, u"DROP TABLE tab_person_names"_s,
+              u"DROP INDEX tab_person_by_name"_s, u"DROP INDEX tab_visit_by_date"_s,
+              u"PRAGMA user_version = %1"_s.arg(searchStep() - 1)})
             QVERIFY_EXEC(m_db, drop);
         addPerson(3, u"ريم الحلبي"_s);
         const QString path = m_db.path();
@@ -240,7 +241,8 @@ private slots:
         QCOMPARE(keys(QDate(2026, 3, 14), QDate(2026, 3, 14)), (QList<qint64>{11}));
         QCOMPARE(keys(QDate(2026, 3, 14), QDate(2026, 3, 15)), (QList<qint64>{11, 12}));
         QCOMPARE(keys(QDate(2026, 4, 1), QDate(2026, 4, 30)), QList<qint64>());
-        const platform::RowSet rs = m_db.query(periodVisitsSql(), periodVisitsParams(QDate(2026, 3, 14), QDate(2026, 3, 14)));
+        const platform::RowSet rs
+            = m_db.query(periodVisitsSql(), periodVisitsParams(QDate(2026, 3, 14), QDate(2026, 3, 14)));
         QCOMPARE(rs.columns(), (QStringList{u"id"_s, u"الاسم"_s, u"التاريخ"_s, u"الشكاية"_s, u"idkey"_s}));
         QCOMPARE(rs.row(0), (QVariantList{2, u"سعيد"_s, u"2026-03-14"_s, u"صداع"_s, 11}));
         // The dates travel as values, never inside the statement.
@@ -258,14 +260,14 @@ private slots:
         QTest::newRow("both-empty") << QString() << QString() << PeriodFault::StartEmpty << QDate();
         QTest::newRow("end-empty") << u"01/03/2026"_s << u"  "_s << PeriodFault::EndEmpty << QDate();
         QTest::newRow("empty-end-before-bad-start") << u"xx"_s << QString() << PeriodFault::EndEmpty << QDate();
-        QTest::newRow("impossible-start") << u"31/02/2026"_s << u"01/03/2026"_s << PeriodFault::StartNotADate
-                                          << QDate();
+        QTest::newRow("impossible-start")
+            << u"31/02/2026"_s << u"01/03/2026"_s << PeriodFault::StartNotADate << QDate();
         QTest::newRow("impossible-end") << u"01/02/2026"_s << u"30/02/2026"_s << PeriodFault::EndNotADate << QDate();
         QTest::newRow("start-after-end") << u"15/03/2026"_s << u"14/03/2026"_s << PeriodFault::StartAfterEnd
                                          << QDate(2026, 3, 15);
         QTest::newRow("one-day") << u"14/03/2026"_s << u"14/03/2026"_s << PeriodFault::None << QDate(2026, 3, 14);
-        QTest::newRow("arabic-indic-digits") << u"١٤/٠٣/٢٠٢٦"_s << u"14/03/2026"_s << PeriodFault::None
-                                             << QDate(2026, 3, 14);
+        QTest::newRow("arabic-indic-digits")
+            << u"١٤/٠٣/٢٠٢٦"_s << u"14/03/2026"_s << PeriodFault::None << QDate(2026, 3, 14);
         QTest::newRow("direction-marks") << u"\u200F14/\u200F03/\u200F2026"_s << u"2026/03/20"_s << PeriodFault::None
                                          << QDate(2026, 3, 14);
     }

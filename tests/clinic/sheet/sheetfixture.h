@@ -62,7 +62,8 @@ struct SheetFixture {
     bool addSecondVisit()
     {
         using namespace Qt::StringLiterals;
-        if (!db.exec(u"INSERT INTO tab_visit (idkey, id_person, num_visit, date_visit) VALUES (2, 1, 2, '2026-03-15')"_s))
+        if (!db.exec(
+                u"INSERT INTO tab_visit (idkey, id_person, num_visit, date_visit) VALUES (2, 1, 2, '2026-03-15')"_s))
             return false;
         if (!db.exec(u"INSERT INTO tab_visit1 (id_m) VALUES (2)"_s))
             return false;
@@ -72,8 +73,9 @@ struct SheetFixture {
     QString stored(const QString &table, const QString &column, const QString &where)
     {
         using namespace Qt::StringLiterals;
-        return db.scalar(u"SELECT "_s + platform::quoted(column) + u" FROM "_s + platform::quoted(table)
-                         + u" WHERE "_s + where)
+        return db
+            .scalar(u"SELECT "_s + platform::quoted(column) + u" FROM "_s + platform::quoted(table) + u" WHERE "_s
+                    + where)
             .toString();
     }
 };

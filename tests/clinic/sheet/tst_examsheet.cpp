@@ -33,8 +33,7 @@ private:
     std::unique_ptr<SheetFixture> m_f;
 
     clinic::ExamSheet *sheet() { return m_f->sheet.get(); }
-    template <typename T>
-    T *control(const QString &name)
+    template<typename T> T *control(const QString &name)
     {
         T *w = sheet()->findChild<T *>(name);
         if (!w)
@@ -114,13 +113,15 @@ private:
     }
     void addCatalogue()
     {
-        QVERIFY_EXEC(m_f->db, u"INSERT INTO tab_medicine (N_D, ch_s) VALUES ('Amoxil', 'tab'), "
-                              "('Ampicillin', 'caps'), ('A_b%', 'syrup'), ('O''Brien', 'drops'), ('Brufen', 'tab')"_s);
+        QVERIFY_EXEC(m_f->db,
+                     u"INSERT INTO tab_medicine (N_D, ch_s) VALUES ('Amoxil', 'tab'), "
+                     "('Ampicillin', 'caps'), ('A_b%', 'syrup'), ('O''Brien', 'drops'), ('Brufen', 'tab')"_s);
     }
     void clickCell(QAbstractItemView *grid, int row, int column)
     {
         QCoreApplication::processEvents();
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, column)).center());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(row, column)).center());
     }
     void toolbarClick(const QString &key)
     {
@@ -142,8 +143,6 @@ private:
     }
     QString catalogueName() { return catalogueGrid()->source()->value(u"N_D"_s).toString(); }
 
-
-
 private slots:
     void initTestCase() { QApplication::setLayoutDirection(Qt::RightToLeft); }
     void init()
@@ -157,10 +156,17 @@ private slots:
     void elevenTabsWithTheirFieldsAndTab10Showing()
     {
         m_f->makeSheet();
-        const QStringList captions{
-            u"الفحص السريري"_s, u"الجهاز القلبي والدوراني"_s, u"الجهاز التنفسي"_s, u"البطن وجهاز الهضم"_s,
-            u"الجهاز العصبي و الحركي"_s, u"الجهاز البولي التناسلي"_s, u"   النسائية    "_s, u"الاستقصاءات"_s,
-            u"التشخيص النهائي"_s, u"المعالجة"_s, u"  الشكاية و القصة المرضية"_s};
+        const QStringList captions{u"الفحص السريري"_s,
+                                   u"الجهاز القلبي والدوراني"_s,
+                                   u"الجهاز التنفسي"_s,
+                                   u"البطن وجهاز الهضم"_s,
+                                   u"الجهاز العصبي و الحركي"_s,
+                                   u"الجهاز البولي التناسلي"_s,
+                                   u"   النسائية    "_s,
+                                   u"الاستقصاءات"_s,
+                                   u"التشخيص النهائي"_s,
+                                   u"المعالجة"_s,
+                                   u"  الشكاية و القصة المرضية"_s};
         QCOMPARE(sheet()->objectName(), u"SSTab1"_s);
         QCOMPARE(sheet()->count(), 11);
         for (int i = 0; i < captions.size(); ++i)
@@ -277,7 +283,8 @@ private slots:
 
     void treatmentTabPurgesDotRows()
     {
-        QVERIFY_EXEC(m_f->db, u"INSERT INTO Tab_Medicine_Per (id_m, N_D) VALUES (1, '.'), (1, 'a.b'), (1, ' '), (7, '.')"_s);
+        QVERIFY_EXEC(m_f->db,
+                     u"INSERT INTO Tab_Medicine_Per (id_m, N_D) VALUES (1, '.'), (1, 'a.b'), (1, ' '), (7, '.')"_s);
         m_f->makeSheet();
         showSheet();
         auto *enter = control<QPushButton>(u"CMd_Enter"_s);
@@ -394,8 +401,8 @@ private slots:
             sheet()->addPhraseTarget(list, &historyButton, &history);
         }
         showSheet();
-        QPlainTextEdit *box = list <= 4 ? &history
-            : control<QPlainTextEdit>(list == 11 ? u"Txt_ملاحظات_الطبيب"_s : u"Txt_الشكاية"_s);
+        QPlainTextEdit *box
+            = list <= 4 ? &history : control<QPlainTextEdit>(list == 11 ? u"Txt_ملاحظات_الطبيب"_s : u"Txt_الشكاية"_s);
         if (list == 11)
             sheet()->setCurrentIndex(8);
         box->setPlainText(u"قديم"_s);
@@ -417,7 +424,8 @@ private slots:
         if (list == 12) {
             QVERIFY(m_f->person.requery());
             // Stored with carriage return and line feed, shown as one break.
-            QCOMPARE(m_f->stored(u"tab_visit"_s, u"4"_s, u"idkey = 1"_s), QString(expected).replace(u"\n"_s, u"\r\n"_s));
+            QCOMPARE(m_f->stored(u"tab_visit"_s, u"4"_s, u"idkey = 1"_s),
+                     QString(expected).replace(u"\n"_s, u"\r\n"_s));
         }
     }
 
@@ -485,8 +493,9 @@ private slots:
 
     void refusedPhraseOnEnterGoesToThePurgeRange()
     {
-        QVERIFY_EXEC(m_f->db, u"CREATE TRIGGER refuse BEFORE INSERT ON tab_Public WHEN NEW.list = 'مرفوض' "
-                              "AND NEW.num_m < 21 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+        QVERIFY_EXEC(m_f->db,
+                     u"CREATE TRIGGER refuse BEFORE INSERT ON tab_Public WHEN NEW.list = 'مرفوض' "
+                     "AND NEW.num_m < 21 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
         m_f->makeSheet();
         showSheet();
         sheet()->setCurrentIndex(7);
@@ -502,8 +511,9 @@ private slots:
     void refusedPhraseIsMovedToThePurgeRangeWithoutMessage()
     {
         // The store refuses this phrase in any real list.
-        QVERIFY_EXEC(m_f->db, u"CREATE TRIGGER refuse BEFORE INSERT ON tab_Public WHEN NEW.list = 'مرفوض' "
-                              "AND NEW.num_m < 21 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+        QVERIFY_EXEC(m_f->db,
+                     u"CREATE TRIGGER refuse BEFORE INSERT ON tab_Public WHEN NEW.list = 'مرفوض' "
+                     "AND NEW.num_m < 21 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
         m_f->makeSheet();
         showSheet();
         sheet()->setCurrentIndex(7);
@@ -725,7 +735,8 @@ private slots:
         QCOMPARE(m_f->db.scalar(u"SELECT count(*) FROM Tab_Medicine_Per"_s).toInt(), 0);
         typeIntoCell(grid, 0, 4, u"بعد الطعام"_s);
         m_f->sheet->loadPrescription();
-        QCOMPARE(m_f->db.scalar(u"SELECT id_m || '|' || Molahazat FROM Tab_Medicine_Per"_s).toString(), u"1|بعد الطعام"_s);
+        QCOMPARE(m_f->db.scalar(u"SELECT id_m || '|' || Molahazat FROM Tab_Medicine_Per"_s).toString(),
+                 u"1|بعد الطعام"_s);
     }
 
     void catalogueFollowsTheTypedNameOrForm_data()
@@ -859,8 +870,9 @@ private slots:
 
     void refusedPrescriptionRowIsCancelledAlone()
     {
-        QVERIFY_EXEC(m_f->db, u"CREATE TRIGGER refuse BEFORE INSERT ON Tab_Medicine_Per WHEN NEW.N_D = 'مرفوض' "
-                              "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+        QVERIFY_EXEC(m_f->db,
+                     u"CREATE TRIGGER refuse BEFORE INSERT ON Tab_Medicine_Per WHEN NEW.N_D = 'مرفوض' "
+                     "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
         addMedicines(1, {u"Amoxil"_s});
         m_f->makeSheet();
         showSheet();
@@ -980,8 +992,10 @@ private slots:
         for (int i = 0; i < sheet()->count(); ++i) {
             sheet()->setCurrentIndex(i);
             QWidget *page = sheet()->widget(i);
-            QVERIFY2(page->minimumSizeHint().height() <= page->height(),
-                     qPrintable(u"tab %1 needs %2 px, has %3"_s.arg(i).arg(page->minimumSizeHint().height()).arg(page->height())));
+            QVERIFY2(
+                page->minimumSizeHint().height() <= page->height(),
+                qPrintable(
+                    u"tab %1 needs %2 px, has %3"_s.arg(i).arg(page->minimumSizeHint().height()).arg(page->height())));
             QVERIFY2(page->minimumSizeHint().width() <= page->width(), qPrintable(u"tab %1 too wide"_s.arg(i)));
             for (QLabel *label : page->findChildren<QLabel *>()) {
                 if (label->isVisible())

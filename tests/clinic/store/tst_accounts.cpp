@@ -78,17 +78,19 @@ private slots:
         const PaymentFilter paid = PaymentFilter::between({2004, 1, 1}, {2004, 12, 31});
         QTest::newRow("period totals") << u"SELECT SUM(Mk), SUM(bake) FROM Tab_Calc WHERE "_s + period.condition()
                                        << period.params() << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_date"_s;
-        QTest::newRow("period rows") << u"SELECT rowid FROM Tab_Calc WHERE "_s + period.condition()
-                                     << period.params() << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_date"_s;
+        QTest::newRow("period rows") << u"SELECT rowid FROM Tab_Calc WHERE "_s + period.condition() << period.params()
+                                     << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_date"_s;
         QTest::newRow("name rows") << u"SELECT rowid FROM Tab_Calc WHERE "_s + name.condition() + u" ORDER BY "_s
-                                          + name.orderBy()
-                                   << name.params() << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_name"_s;
+                + name.orderBy() << name.params()
+                                   << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_name"_s;
         QTest::newRow("name totals") << u"SELECT SUM(Mk), SUM(bake) FROM Tab_Calc WHERE "_s + name.condition()
                                      << name.params() << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_name"_s;
-        QTest::newRow("one patient's totals") << u"SELECT SUM(Mk), SUM(bake) FROM Tab_Calc WHERE "_s + equal.condition()
-                                              << equal.params() << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_name (names=?)"_s;
+        QTest::newRow("one patient's totals")
+            << u"SELECT SUM(Mk), SUM(bake) FROM Tab_Calc WHERE "_s + equal.condition() << equal.params()
+            << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_name (names=?)"_s;
         QTest::newRow("period payments") << u"SELECT SUM(almd) FROM tab_calc_visit WHERE "_s + paid.condition()
-                                         << paid.params() << u"SEARCH tab_calc_visit USING COVERING INDEX tab_calc_visit_by_date"_s;
+                                         << paid.params()
+                                         << u"SEARCH tab_calc_visit USING COVERING INDEX tab_calc_visit_by_date"_s;
     }
     void searchesAndTotalsReadTheIndexes()
     {
@@ -121,14 +123,14 @@ private slots:
         QTest::addColumn<QString>("sumReceived");
         QTest::addColumn<QString>("sumOwed");
         QTest::addColumn<QString>("total");
-        QTest::newRow("100/50 and 30/0") << QStringList{u"100"_s, u"30"_s} << QStringList{u"50"_s, u"0"_s}
-                                         << u"130"_s << u"50"_s << u"180"_s;
+        QTest::newRow("100/50 and 30/0") << QStringList{u"100"_s, u"30"_s} << QStringList{u"50"_s, u"0"_s} << u"130"_s
+                                         << u"50"_s << u"180"_s;
         QTest::newRow("decimals exactly") << QStringList{u"0.1"_s, u"0.2"_s} << QStringList{u"0.7"_s, u"0.0001"_s}
                                           << u"0.3"_s << u"0.7001"_s << u"1.0001"_s;
         QTest::newRow("an empty amount counts as 0")
             << QStringList{u"5"_s, QString()} << QStringList{QString(), QString()} << u"5"_s << QString() << u"5"_s;
-        QTest::newRow("refunds below zero") << QStringList{u"-12.5"_s} << QStringList{u"2.25"_s} << u"-12.5"_s
-                                            << u"2.25"_s << u"-10.25"_s;
+        QTest::newRow("refunds below zero")
+            << QStringList{u"-12.5"_s} << QStringList{u"2.25"_s} << u"-12.5"_s << u"2.25"_s << u"-10.25"_s;
     }
     void totalsOfEntries()
     {
@@ -151,8 +153,7 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("found");
-        QTest::newRow("arabic beginning, by name")
-            << u"أحمد"_s << QStringList{u"أحمد حسن"_s, u"أحمد علي"_s};
+        QTest::newRow("arabic beginning, by name") << u"أحمد"_s << QStringList{u"أحمد حسن"_s, u"أحمد علي"_s};
         QTest::newRow("leading blanks dropped") << u"  أحمد ع"_s << QStringList{u"أحمد علي"_s};
         QTest::newRow("latin ignores case") << u"SAM"_s << QStringList{u"sam%x"_s, u"Sami"_s};
         QTest::newRow("percent is plain") << u"sam%"_s << QStringList{u"sam%x"_s};

@@ -155,14 +155,14 @@ private slots:
         QTest::newRow("same-hour") << u"05/03/2004"_s << u"10:00"_s << u"05/03/2004"_s << u"10:00"_s << Refusal::Booked;
         QTest::newRow("half-past") << u"05/03/2004"_s << u"10:00"_s << u"05/03/2004"_s << u"10:30"_s << Refusal::None;
         QTest::newRow("next-day") << u"05/03/2004"_s << u"10:00"_s << u"06/03/2004"_s << u"10:00"_s << Refusal::None;
-        QTest::newRow("leading-zero-or-not") << u"05/03/2004"_s << u"9:00"_s << u"05/03/2004"_s << u"09:00"_s
-                                             << Refusal::Booked;
+        QTest::newRow("leading-zero-or-not")
+            << u"05/03/2004"_s << u"9:00"_s << u"05/03/2004"_s << u"09:00"_s << Refusal::Booked;
         QTest::newRow("seconds-or-not") << u"05/03/2004"_s << u"09:00:00"_s << u"05/03/2004"_s << u"09:00"_s
                                         << Refusal::Booked;
-        QTest::newRow("arabic-indic-digits") << u"05/03/2004"_s << u"١٠:٠٠"_s << u"05/03/2004"_s << u"10:00"_s
-                                             << Refusal::Booked;
-        QTest::newRow("day-typed-two-ways") << u"2004-03-05"_s << u"10:00"_s << u"٠٥/٠٣/٢٠٠٤"_s << u"10:00"_s
-                                            << Refusal::Booked;
+        QTest::newRow("arabic-indic-digits")
+            << u"05/03/2004"_s << u"١٠:٠٠"_s << u"05/03/2004"_s << u"10:00"_s << Refusal::Booked;
+        QTest::newRow("day-typed-two-ways")
+            << u"2004-03-05"_s << u"10:00"_s << u"٠٥/٠٣/٢٠٠٤"_s << u"10:00"_s << Refusal::Booked;
         QTest::newRow("no-hour-twice") << u"05/03/2004"_s << QString() << u"05/03/2004"_s << QString() << Refusal::None;
         QTest::newRow("bad-hour") << u"05/03/2004"_s << u"10:00"_s << u"05/03/2004"_s << u"25:00"_s
                                   << Refusal::InvalidValue;
@@ -222,7 +222,8 @@ private slots:
         if (!accepted)
             QCOMPARE(appointments::classifyRefusal(e), Refusal::InvalidValue);
         QVERIFY_EXEC(m_db, u"DELETE FROM tab_date"_s);
-        const bool inserted = m_db.exec(u"INSERT INTO tab_date (dat, tim1) VALUES (?, ?)"_s, {day, hour}, &e).has_value();
+        const bool inserted
+            = m_db.exec(u"INSERT INTO tab_date (dat, tim1) VALUES (?, ?)"_s, {day, hour}, &e).has_value();
         QCOMPARE(inserted, accepted);
         if (!accepted)
             QCOMPARE(appointments::classifyRefusal(e), Refusal::InvalidValue);
@@ -252,13 +253,13 @@ private slots:
     void patientNamesAreAppendedOnce()
     {
         for (const auto &[id, name] : QList<std::pair<int, QVariant>>{{1, u"أحمد"_s},
-                                                                       {2, u"Ali"_s},
-                                                                       {3, u"ALI"_s},
-                                                                       {4, u""_s},
-                                                                       {5, QVariant()},
-                                                                       {6, u"O'Brien 100%"_s},
-                                                                       {7, u"   "_s},
-                                                                       {8, u"سامر"_s}})
+                                                                      {2, u"Ali"_s},
+                                                                      {3, u"ALI"_s},
+                                                                      {4, u""_s},
+                                                                      {5, QVariant()},
+                                                                      {6, u"O'Brien 100%"_s},
+                                                                      {7, u"   "_s},
+                                                                      {8, u"سامر"_s}})
             QVERIFY_EXEC(m_db, u"INSERT INTO tab_person (id, names) VALUES (?, ?)"_s, {id, name});
         QVERIFY_EXEC(m_db, u"INSERT INTO tab_Names_date (names) VALUES ('سامر')"_s);
         DbError e;
@@ -283,16 +284,17 @@ private:
         m_db.close();
         QFile::remove(m_path);
         QVERIFY(clinic::openClinicDatabase(m_db, m_path));
-        for (const QString &sql : {u"DROP TRIGGER tab_date_canonical_insert"_s, u"DROP TRIGGER tab_date_canonical_update"_s,
-                                   u"DROP INDEX ux_tab_Names_date_names"_s, u"PRAGMA user_version = 1"_s})
+        for (const QString &sql :
+             {u"DROP TRIGGER tab_date_canonical_insert"_s, u"DROP TRIGGER tab_date_canonical_update"_s,
+              u"DROP INDEX ux_tab_Names_date_names"_s, u"PRAGMA user_version = 1"_s})
             QVERIFY_EXEC(m_db, sql);
         const QList<QStringList> rows{
-            {u"2004-03-05"_s, u"9:00"_s, u"a"_s},                         // clashes with b once canonical
-            {u"2004-03-05"_s, u"09:00:00"_s, u"b"_s},                     // already canonical: keeps its hour
-            {u"2004-03-05"_s, u"9:00:00"_s, u"c"_s},                      // clashes with b too
+            {u"2004-03-05"_s, u"9:00"_s, u"a"_s}, // clashes with b once canonical
+            {u"2004-03-05"_s, u"09:00:00"_s, u"b"_s}, // already canonical: keeps its hour
+            {u"2004-03-05"_s, u"9:00:00"_s, u"c"_s}, // clashes with b too
             {u"2004-03-06 00:00:00"_s, u"1899-12-30 11:00:00"_s, u"d"_s}, // the old engine's forms
-            {u"2004-03-07 16:30:00"_s, QString(), u"e"_s},                // the hour rode on the day
-            {u"غداً"_s, u"10:00:00"_s, u"f"_s},                           // no date: left as stored
+            {u"2004-03-07 16:30:00"_s, QString(), u"e"_s}, // the hour rode on the day
+            {u"غداً"_s, u"10:00:00"_s, u"f"_s}, // no date: left as stored
         };
         for (const QStringList &r : rows)
             QVERIFY_EXEC(m_db, u"INSERT INTO tab_date (dat, tim1, names) VALUES (?, ?, ?)"_s,
@@ -361,8 +363,7 @@ private slots:
         QCOMPARE(listed(appointments::betweenListing({2004, 3, 6}, {2004, 3, 8})),
                  (QStringList{u"سامر"_s, u"حمد"_s, u"100% O'Brien_x"_s}));
         QCOMPARE(listed(appointments::betweenListing({2004, 3, 5}, {2004, 3, 5})), QStringList{u"أحمد"_s});
-        QCOMPARE(listed(appointments::nameListing(u" حمد "_s)),
-                 (QStringList{u"أحمد"_s, u"حمد"_s, u"محمد حمدي"_s}));
+        QCOMPARE(listed(appointments::nameListing(u" حمد "_s)), (QStringList{u"أحمد"_s, u"حمد"_s, u"محمد حمدي"_s}));
         QCOMPARE(listed(appointments::nameListing(u"خالد"_s)), QStringList());
         QCOMPARE(listed(appointments::nameListing(u"0%"_s)), QStringList{u"100% O'Brien_x"_s});
         QCOMPARE(listed(appointments::nameListing(u"%"_s)), QStringList{u"100% O'Brien_x"_s});

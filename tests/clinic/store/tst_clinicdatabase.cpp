@@ -22,10 +22,7 @@ private:
     Database m_db;
     const QDate m_today{2026, 3, 14};
 
-    int count(const QString &sql, const QVariantList &params = {})
-    {
-        return m_db.scalar(sql, params).toInt();
-    }
+    int count(const QString &sql, const QVariantList &params = {}) { return m_db.scalar(sql, params).toInt(); }
     void addPatientWithEverything(qint64 id, qint64 key)
     {
         QVERIFY_EXEC(m_db, u"INSERT INTO tab_person (id, names) VALUES (?, 'old')"_s, {id});
@@ -56,10 +53,7 @@ private slots:
         QVERIFY(clinic::openClinicDatabase(m_db, m_path));
     }
 
-    void pathIsTheProgramFolder()
-    {
-        QCOMPARE(clinic::databasePath(u"/opt/kalvaro"_s), u"/opt/kalvaro/Kalvaro.mdb"_s);
-    }
+    void pathIsTheProgramFolder() { QCOMPARE(clinic::databasePath(u"/opt/kalvaro"_s), u"/opt/kalvaro/Kalvaro.mdb"_s); }
 
     void newFileHoldsEveryTableAndQuery()
     {
@@ -135,8 +129,9 @@ private slots:
 
     void failedSeedLeavesNothing()
     {
-        QVERIFY_EXEC(m_db, u"CREATE TRIGGER refuse BEFORE INSERT ON tab_visit1 BEGIN "
-                           "SELECT RAISE(ABORT, 'disk full'); END"_s);
+        QVERIFY_EXEC(m_db,
+                     u"CREATE TRIGGER refuse BEFORE INSERT ON tab_visit1 BEGIN "
+                     "SELECT RAISE(ABORT, 'disk full'); END"_s);
         DbError e;
         QVERIFY(!clinic::SeedRegister(m_db, m_today, &e));
         QVERIFY(e.message.contains(u"disk full"_s));
@@ -153,10 +148,8 @@ private slots:
         // Keys are over all patients: patient 1 holds the largest key.
         QVERIFY_EXEC(m_db, u"INSERT INTO tab_visit (idkey, id_person, num_visit) VALUES (40, 1, 3), (12, 7, 1)"_s);
         QCOMPARE(clinic::NextNumber(m_db, u"tab_person"_s, u"id"_s).value(), qint64(8));
-        QCOMPARE(clinic::NextNumber(m_db, u"tab_visit"_s, u"num_visit"_s, u"id_person = ?"_s, {7}).value(),
-                 qint64(2));
-        QCOMPARE(clinic::NextNumber(m_db, u"tab_visit"_s, u"num_visit"_s, u"id_person = ?"_s, {6}).value(),
-                 qint64(1));
+        QCOMPARE(clinic::NextNumber(m_db, u"tab_visit"_s, u"num_visit"_s, u"id_person = ?"_s, {7}).value(), qint64(2));
+        QCOMPARE(clinic::NextNumber(m_db, u"tab_visit"_s, u"num_visit"_s, u"id_person = ?"_s, {6}).value(), qint64(1));
         const auto id = clinic::addPatient(m_db, m_today);
         QCOMPARE(id.value(), qint64(8));
         QCOMPARE(count(u"SELECT idkey FROM tab_visit WHERE id_person = 8"_s), 41);

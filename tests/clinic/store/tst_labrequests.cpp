@@ -30,10 +30,7 @@ private:
         for (const QString &name : names)
             QVERIFY_EXEC(m_db, u"INSERT INTO tab_P_T_List (Test, Nor, Unit) VALUES (?, '', '')"_s, {name});
     }
-    int count(const QString &sql, const QVariantList &params = {})
-    {
-        return m_db.scalar(sql, params).toInt();
-    }
+    int count(const QString &sql, const QVariantList &params = {}) { return m_db.scalar(sql, params).toInt(); }
 
 private Q_SLOTS:
     void init()

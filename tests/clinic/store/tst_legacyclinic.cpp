@@ -25,17 +25,18 @@ private:
     {
         platform::FakeLegacySource old;
         // Old spellings in other letter case must still find our tables and columns.
-        old.addTable(u"TAB_PERSON"_s, {legacyColumn(u"ID"_s, ColumnType::Integer), legacyColumn(u"Names"_s, ColumnType::Text),
-                                       legacyColumn(u"TADken"_s, ColumnType::Bool)});
+        old.addTable(u"TAB_PERSON"_s,
+                     {legacyColumn(u"ID"_s, ColumnType::Integer), legacyColumn(u"Names"_s, ColumnType::Text),
+                      legacyColumn(u"TADken"_s, ColumnType::Bool)});
         old.addRow(u"TAB_PERSON"_s, {qlonglong(3), u"أحمد"_s, true});
         old.addRow(u"TAB_PERSON"_s, {qlonglong(7), u"O'Brien"_s, false});
-        old.addTable(u"tab_visit"_s, {legacyColumn(u"idkey"_s, ColumnType::Integer),
-                                      legacyColumn(u"id_person"_s, ColumnType::Integer),
-                                      legacyColumn(u"num_visit"_s, ColumnType::Integer),
-                                      legacyColumn(u"date_visit"_s, ColumnType::DateTime),
-                                      legacyColumn(u"4"_s, ColumnType::Memo)});
-        old.addRow(u"tab_visit"_s, {qlonglong(41), qlonglong(7), qlonglong(2),
-                                    QDateTime(QDate(1999, 5, 4), QTime(0, 0), Qt::UTC), u"صداع"_s});
+        old.addTable(u"tab_visit"_s,
+                     {legacyColumn(u"idkey"_s, ColumnType::Integer), legacyColumn(u"id_person"_s, ColumnType::Integer),
+                      legacyColumn(u"num_visit"_s, ColumnType::Integer),
+                      legacyColumn(u"date_visit"_s, ColumnType::DateTime), legacyColumn(u"4"_s, ColumnType::Memo)});
+        old.addRow(
+            u"tab_visit"_s,
+            {qlonglong(41), qlonglong(7), qlonglong(2), QDateTime(QDate(1999, 5, 4), QTime(0, 0), Qt::UTC), u"صداع"_s});
         old.addTable(u"usysbas"_s, {legacyColumn(u"bas"_s, ColumnType::Text)});
         old.addRow(u"usysbas"_s, {u"Doctor"_s});
         // A table the program does not know stays in a table of its own.
@@ -64,8 +65,7 @@ private slots:
         // Numbers continue where the old program stopped.
         QCOMPARE(clinic::NextNumber(db, u"tab_person"_s, u"id"_s).value(), qint64(8));
         QCOMPARE(clinic::NextNumber(db, u"tab_visit"_s, u"idkey"_s).value(), qint64(42));
-        QCOMPARE(clinic::NextNumber(db, u"tab_visit"_s, u"num_visit"_s, u"id_person = ?"_s, {7}).value(),
-                 qint64(3));
+        QCOMPARE(clinic::NextNumber(db, u"tab_visit"_s, u"num_visit"_s, u"id_person = ?"_s, {7}).value(), qint64(3));
         QCOMPARE(clinic::addPatient(db, QDate(2026, 3, 14)).value(), qint64(8));
         QCOMPARE(db.scalar(u"SELECT names FROM tab_person WHERE id = 3"_s).toString(), u"أحمد"_s);
         QCOMPARE(db.scalar(u"SELECT date_visit FROM tab_visit WHERE idkey = 41"_s).toString(), u"1999-05-04"_s);
@@ -85,8 +85,9 @@ private slots:
         QTemporaryDir dir;
         const QString path = clinic::databasePath(dir.path());
         platform::FakeLegacySource old = oldClinicFile();
-        old.addTable(u"tab_P_T_List"_s, {legacyColumn(u"Test"_s, ColumnType::Text), legacyColumn(u"Nor"_s, ColumnType::Text),
-                                         legacyColumn(u"Unit"_s, ColumnType::Text)});
+        old.addTable(u"tab_P_T_List"_s,
+                     {legacyColumn(u"Test"_s, ColumnType::Text), legacyColumn(u"Nor"_s, ColumnType::Text),
+                      legacyColumn(u"Unit"_s, ColumnType::Text)});
         old.addRow(u"tab_P_T_List"_s, {u"Hb"_s, u"12-16"_s, u"g/dl"_s});
         old.addRow(u"tab_P_T_List"_s, {u"HB"_s, u"13-17"_s, u"g/dl"_s});
         old.addRow(u"tab_P_T_List"_s, {u"ESR"_s, u"< 20"_s, u"mm/h"_s});

@@ -45,7 +45,8 @@ private:
         for (int i = 0; i < n; ++i) {
             const auto id = clinic::addPatient(m_db, m_today);
             QVERIFY(id);
-            QVERIFY_EXEC(m_db, u"UPDATE tab_person SET names = ? WHERE id = ?"_s, QVariantList{QString(name + QString::number(*id)), *id});
+            QVERIFY_EXEC(m_db, u"UPDATE tab_person SET names = ? WHERE id = ?"_s,
+                         QVariantList{QString(name + QString::number(*id)), *id});
         }
     }
     int count(Database &db, const QString &sql) { return db.scalar(sql).toInt(); }
@@ -131,7 +132,8 @@ private slots:
         addPatients(1);
         const QString big(200000, u'ب');
         for (int i = 0; i < 20; ++i)
-            QVERIFY_EXEC(m_db, u"INSERT INTO tab_Public (num_m, list) VALUES (1, ?)"_s, QVariantList{QString(big + QString::number(i))});
+            QVERIFY_EXEC(m_db, u"INSERT INTO tab_Public (num_m, list) VALUES (1, ?)"_s,
+                         QVariantList{QString(big + QString::number(i))});
         const qint64 limit = QFileInfo(dbPath()).size() / 2;
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit old{};
@@ -228,7 +230,9 @@ private slots:
         writeFile(source, QByteArray(4, '\0') + QByteArray("Standard Jet DB") + QByteArray(2000, '\0'));
         JetConverter convert = [](const QString &file, const platform::LegacyImportOptions &options) {
             platform::FakeLegacySource old;
-            old.addTable(u"TAB_PERSON"_s, {platform::legacyColumn(u"ID"_s, platform::ColumnType::Integer), platform::legacyColumn(u"Names"_s, platform::ColumnType::Text)});
+            old.addTable(u"TAB_PERSON"_s,
+                         {platform::legacyColumn(u"ID"_s, platform::ColumnType::Integer),
+                          platform::legacyColumn(u"Names"_s, platform::ColumnType::Text)});
             old.addRow(u"TAB_PERSON"_s, {qlonglong(3), u"أحمد"_s});
             old.addRow(u"TAB_PERSON"_s, {qlonglong(9), u"O'Brien"_s});
             platform::JetConversionResult r;
@@ -242,10 +246,13 @@ private slots:
         };
         m_db.close();
         QStringList tables;
-        const RestoreResult r = RestoreDatabase(source, dbPath(), [&](const QString &t, qint64, qint64) {
-            if (!tables.contains(t))
-                tables << t;
-        }, convert);
+        const RestoreResult r = RestoreDatabase(
+            source, dbPath(),
+            [&](const QString &t, qint64, qint64) {
+                if (!tables.contains(t))
+                    tables << t;
+            },
+            convert);
         QVERIFY2(r.ok, qPrintable(r.error.message));
         QVERIFY(r.convertedFromJet);
         QCOMPARE(r.import.totalRows(), 2);
@@ -314,13 +321,14 @@ private slots:
         addPatients(2);
         QVERIFY_EXEC(m_db, u"INSERT INTO tab_work (work) VALUES ('طبيب')"_s);
         QVERIFY_EXEC(m_db, u"INSERT INTO tab_Public (num_m, list) VALUES (2, 'x')"_s);
-        QVERIFY_EXEC(m_db, u"CREATE TRIGGER refuse BEFORE DELETE ON tab_P_T_List BEGIN SELECT RAISE(ABORT, 'kept'); END"_s);
+        QVERIFY_EXEC(m_db,
+                     u"CREATE TRIGGER refuse BEFORE DELETE ON tab_P_T_List BEGIN SELECT RAISE(ABORT, 'kept'); END"_s);
         QVERIFY_EXEC(m_db, u"INSERT INTO tab_P_T_List (Test) VALUES ('Hb')"_s);
         QList<int> steps;
         platform::DbError e;
-        QVERIFY(!EmptyTables(m_db, {EmptyGroup::TestCatalog, EmptyGroup::Patients, EmptyGroup::Occupations,
-                                    EmptyGroup::HistoryLists},
-                             m_today, [&](int done, int) { steps << done; }, &e));
+        QVERIFY(!EmptyTables(
+            m_db, {EmptyGroup::TestCatalog, EmptyGroup::Patients, EmptyGroup::Occupations, EmptyGroup::HistoryLists},
+            m_today, [&](int done, int) { steps << done; }, &e));
         QVERIFY(e.message.contains(u"kept"_s));
         QVERIFY(!steps.isEmpty());
         QCOMPARE(count(m_db, u"SELECT count(*) FROM tab_person"_s), 3);

@@ -20,10 +20,7 @@ private:
     Database m_db;
     const QDate m_today{2026, 3, 14};
 
-    int count(const QString &sql, const QVariantList &params = {})
-    {
-        return m_db.scalar(sql, params).toInt();
-    }
+    int count(const QString &sql, const QVariantList &params = {}) { return m_db.scalar(sql, params).toInt(); }
     qint64 add(qint64 patient)
     {
         const auto id = surgery::addReport(m_db, patient, m_today);
@@ -77,7 +74,8 @@ private Q_SLOTS:
     void deletingTheOnlyReportLeavesABlankOne()
     {
         const qint64 only = add(3);
-        QVERIFY_EXEC(m_db, u"UPDATE Tab_Report SET \"وصف_العملية\" = 'x', \"تاريخ_العملية\" = '2020-01-01' WHERE id = ?"_s,
+        QVERIFY_EXEC(m_db,
+                     u"UPDATE Tab_Report SET \"وصف_العملية\" = 'x', \"تاريخ_العملية\" = '2020-01-01' WHERE id = ?"_s,
                      {only});
         DbError e;
         const auto deleted = surgery::deleteReport(m_db, 3, only, m_today, &e);

@@ -48,7 +48,7 @@ private:
         window->show();
         return window;
     }
-    template <typename T> static T *control(QWidget *w, const QString &name)
+    template<typename T> static T *control(QWidget *w, const QString &name)
     {
         T *c = w->findChild<T *>(name);
         if (!c)
@@ -67,10 +67,7 @@ private:
         control<QPlainTextEdit>(w, u"TXt(%1)"_s.arg(i))->setPlainText(text);
     }
     static void press(QWidget *w, const QString &key) { control<QAction>(w, key)->trigger(); }
-    int count(const QString &sql, const QVariantList &params = {})
-    {
-        return m_db.scalar(sql, params).toInt();
-    }
+    int count(const QString &sql, const QVariantList &params = {}) { return m_db.scalar(sql, params).toInt(); }
     qint64 addReport(qint64 patient, const QString &diagnosis)
     {
         const bool ok = m_db.exec(u"INSERT INTO Tab_Report (id_Person, \"التشخيص_البدائي\", \"تاريخ_العملية\") "
@@ -104,7 +101,8 @@ private Q_SLOTS:
     {
         auto w = open(1);
         QCOMPARE(count(u"SELECT count(*) FROM Tab_Report"_s), 1);
-        QCOMPARE(count(u"SELECT count(*) FROM Tab_Report WHERE id_Person = 1 AND \"تاريخ_العملية\" = '2026-03-14'"_s), 1);
+        QCOMPARE(count(u"SELECT count(*) FROM Tab_Report WHERE id_Person = 1 AND \"تاريخ_العملية\" = '2026-03-14'"_s),
+                 1);
         QCOMPARE(txt(w.get(), 2), today());
         QCOMPARE(txt(w.get(), 8), u"1"_s);
         QVERIFY(!txt(w.get(), 7).isEmpty());
@@ -138,8 +136,9 @@ private Q_SLOTS:
         control<QComboBox>(w.get(), u"Cmb"_s)->setCurrentIndex(1);
         press(w.get(), u"next"_s);
         const QString where = u"id = (SELECT min(id) FROM Tab_Report)"_s;
-        const QStringList columns{u"التشخيص_البدائي"_s, u"التشخيص_النهائي"_s, u""_s, u"نوع_العمل_الجراحي"_s,
-                                  u"وصف_العملية"_s, u"اختلاطات"_s, u"ملاحظات_الطبيب"_s};
+        const QStringList columns{u"التشخيص_البدائي"_s,   u"التشخيص_النهائي"_s, u""_s,
+                                  u"نوع_العمل_الجراحي"_s, u"وصف_العملية"_s,     u"اختلاطات"_s,
+                                  u"ملاحظات_الطبيب"_s};
         for (int i : {0, 1, 3, 4, 5, 6})
             QCOMPARE(m_db.scalar(u"SELECT "_s + platform::quoted(columns.at(i)) + u" FROM Tab_Report WHERE "_s + where)
                          .toString(),
@@ -269,7 +268,10 @@ private Q_SLOTS:
         control<QLineEdit>(w.get(), u"TXt(2)"_s)->setText(u"28/02/2026"_s);
         press(w.get(), u"next"_s);
         QCOMPARE(txt(w.get(), 0), u"b"_s);
-        QCOMPARE(count(u"SELECT count(*) FROM Tab_Report WHERE \"التشخيص_البدائي\" = 'kept' AND \"تاريخ_العملية\" = '2026-02-28'"_s), 1);
+        QCOMPARE(
+            count(
+                u"SELECT count(*) FROM Tab_Report WHERE \"التشخيص_البدائي\" = 'kept' AND \"تاريخ_العملية\" = '2026-02-28'"_s),
+            1);
     }
 
     void theDatePickerWritesIntoTheBox()
@@ -395,8 +397,8 @@ private Q_SLOTS:
         QVERIFY(!txt(w.get(), 7).isEmpty());
         static const QRegularExpression blanks(u"\\s+"_s);
         const QString text = platform::testing::pdfText(pdf).remove(blanks);
-        for (const QString &word : {u"عيادة الجراحة العامة"_s, u"سامر الحلبي"_s, u"كتلة في البطن"_s,
-                                    u"استئصال الكتلة بالتنظير"_s, u"شفاء"_s})
+        for (const QString &word :
+             {u"عيادة الجراحة العامة"_s, u"سامر الحلبي"_s, u"كتلة في البطن"_s, u"استئصال الكتلة بالتنظير"_s, u"شفاء"_s})
             QVERIFY2(text.contains(QString(word).remove(blanks)), qPrintable(word + u"\n"_s + text));
         QVERIFY(!text.contains(u"first"_s));
     }

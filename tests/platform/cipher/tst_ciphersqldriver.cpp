@@ -40,8 +40,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-class TestCipherSqlDriver : public QObject
-{
+class TestCipherSqlDriver : public QObject {
     Q_OBJECT
 
 private:
@@ -319,7 +318,9 @@ private slots:
         QSqlQuery q(db);
         QVERIFY(q.exec(u"CREATE TABLE t (id INTEGER PRIMARY KEY, txt TEXT, bin BLOB, num INTEGER, real REAL)"_s));
         const QByteArray blob("\x00\x01\xff\xfe zero\x00", 10);
-        struct Row { QVariant txt, bin, num, real; };
+        struct Row {
+            QVariant txt, bin, num, real;
+        };
         const QList<Row> rows{
             {QVariant(QMetaType::fromType<QString>()), QVariant(QMetaType::fromType<QByteArray>()), QVariant(),
              QVariant()},

@@ -30,8 +30,9 @@ private slots:
         m_path = m_dir.filePath(u"t%1.db"_s.arg(QString::fromLatin1(QTest::currentTestFunction())));
         QFile::remove(m_path);
         QVERIFY(m_db.open(m_path, Database::Options::creating()));
-        QVERIFY_EXEC(m_db, u"CREATE TABLE \"tab\" (\"_rid\" INTEGER PRIMARY KEY, \"id\" INTEGER UNIQUE, "
-                           "\"name\" TEXT COLLATE NOCASE, \"4\" TEXT)"_s);
+        QVERIFY_EXEC(m_db,
+                     u"CREATE TABLE \"tab\" (\"_rid\" INTEGER PRIMARY KEY, \"id\" INTEGER UNIQUE, "
+                     "\"name\" TEXT COLLATE NOCASE, \"4\" TEXT)"_s);
     }
     void cleanup() { m_db.close(); }
 

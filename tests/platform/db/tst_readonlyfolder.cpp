@@ -28,9 +28,9 @@ private slots:
             QVERIFY(db.exec(u"CREATE TABLE t (x INTEGER)"_s));
         }
         const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther
-                         | QFile::WriteOther;
+            | QFile::WriteOther;
         const auto readAndEnter = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-                                  | QFile::ReadOther | QFile::ExeOther;
+            | QFile::ReadOther | QFile::ExeOther;
         QVERIFY(QFile::setPermissions(path, all));
         QVERIFY(QFile::setPermissions(folder, readAndEnter));
         QVERIFY(QFile::setPermissions(dir.path(), readAndEnter | QFile::WriteOwner));

@@ -46,11 +46,13 @@ private slots:
         const QString path = m_dir.filePath(u"%1.db"_s.arg(QString::fromLatin1(QTest::currentTestFunction())));
         QFile::remove(path);
         QVERIFY(m_db.open(path, Database::Options::creating()));
-        QVERIFY_EXEC(m_db, u"CREATE TABLE person (_rid INTEGER PRIMARY KEY, id INTEGER UNIQUE, "
-                           "names TEXT COLLATE NOCASE, born DATE, smoker BOOLEAN, blood TEXT)"_s);
+        QVERIFY_EXEC(m_db,
+                     u"CREATE TABLE person (_rid INTEGER PRIMARY KEY, id INTEGER UNIQUE, "
+                     "names TEXT COLLATE NOCASE, born DATE, smoker BOOLEAN, blood TEXT)"_s);
         QVERIFY_EXEC(m_db, u"CREATE TABLE log (what TEXT)"_s);
-        QVERIFY_EXEC(m_db, u"CREATE TRIGGER person_upd AFTER UPDATE ON person BEGIN "
-                           "INSERT INTO log VALUES ('u'); END"_s);
+        QVERIFY_EXEC(m_db,
+                     u"CREATE TRIGGER person_upd AFTER UPDATE ON person BEGIN "
+                     "INSERT INTO log VALUES ('u'); END"_s);
         for (int i = 1; i <= 3; ++i)
             QVERIFY_EXEC(m_db, u"INSERT INTO person (id, names) VALUES (?, ?)"_s, {i, u"p%1"_s.arg(i)});
         m_src = std::make_unique<RecordSource>();

@@ -35,15 +35,15 @@ private:
                                   .summary = u"notes are found by day"_s,
                                   .statements = {u"CREATE INDEX \"notes_by_day\" ON \"notes\" (\"day\")"_s},
                                   .apply = recorder(u"index"_s)};
-        s.migrations << Migration{.version = 4, // versions may skip numbers
-                                  .summary = u"undated notes get a day"_s,
-                                  .statements = {},
-                                  .apply = [this](Database &db, DbError *e) {
-                                      m_ran << u"fix"_s;
-                                      return db.exec(u"UPDATE \"notes\" SET \"day\" = '2000-01-01' WHERE \"day\" IS NULL"_s,
-                                                     {}, e)
-                                          .has_value();
-                                  }};
+        s.migrations << Migration{
+            .version = 4, // versions may skip numbers
+            .summary = u"undated notes get a day"_s,
+            .statements = {},
+            .apply = [this](Database &db, DbError *e) {
+                m_ran << u"fix"_s;
+                return db.exec(u"UPDATE \"notes\" SET \"day\" = '2000-01-01' WHERE \"day\" IS NULL"_s, {}, e)
+                    .has_value();
+            }};
         return s;
     }
     std::function<bool(Database &, DbError *)> recorder(const QString &name)
@@ -172,8 +172,8 @@ private slots:
 
     void failedStepLeavesTheFileUntouched_data()
     {
-        QTest::addColumn<int>("failing");       // which step of a file at version 0 fails
-        QTest::addColumn<bool>("inStatement");  // in a statement, or in its data fix
+        QTest::addColumn<int>("failing"); // which step of a file at version 0 fails
+        QTest::addColumn<bool>("inStatement"); // in a statement, or in its data fix
         QTest::addColumn<QString>("engineText");
         QTest::newRow("first step, statement") << 0 << true << u"no such table"_s;
         QTest::newRow("last step, statement") << 2 << true << u"no such table"_s;

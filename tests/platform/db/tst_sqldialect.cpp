@@ -93,7 +93,8 @@ private slots:
             // More rows than one page, identities far from the positions.
             for (int i = 0; i < 450; ++i) {
                 if (hidden)
-                    QVERIFY_EXEC(m_db, u"INSERT INTO t (_rid, n, name) VALUES (?, ?, ?)"_s, {1000 + 7 * i, i, u"r%1"_s.arg(i)});
+                    QVERIFY_EXEC(m_db, u"INSERT INTO t (_rid, n, name) VALUES (?, ?, ?)"_s,
+                                 {1000 + 7 * i, i, u"r%1"_s.arg(i)});
                 else
                     QVERIFY_EXEC(m_db, u"INSERT INTO t (n, name) VALUES (?, ?)"_s, {i, u"r%1"_s.arg(i)});
             }

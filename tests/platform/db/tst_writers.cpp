@@ -76,8 +76,8 @@ void TestWriters::secondWriterWaitsForTheFirst()
         const auto number = db.nextNumber(u"patients"_s, u"number"_s);
         firstHasRead.release();
         secondIsComing.tryAcquire(1, 10000);
-        firstOk = t.isActive() && number && db.exec(u"INSERT INTO patients (number) VALUES (?)"_s, {*number})
-                  && t.commit();
+        firstOk
+            = t.isActive() && number && db.exec(u"INSERT INTO patients (number) VALUES (?)"_s, {*number}) && t.commit();
         if (!firstOk)
             firstWhy = db.lastError().message;
     });

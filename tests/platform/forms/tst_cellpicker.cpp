@@ -88,8 +88,9 @@ private slots:
         QVERIFY_EXEC(m_db, u"CREATE TABLE items (name TEXT, form TEXT)"_s);
         for (int i = 1; i <= 30; ++i)
             QVERIFY_EXEC(m_db, u"INSERT INTO lines VALUES (?, 'tab', '1')"_s, {u"line %1"_s.arg(i)});
-        QVERIFY_EXEC(m_db, u"INSERT INTO items VALUES ('Amoxil', 'caps'), ('A_b%', 'syrup'), "
-                           "('O''Brien', 'drops'), ('50% dextrose', 'drip'), ('Brufen', 'tab')"_s);
+        QVERIFY_EXEC(m_db,
+                     u"INSERT INTO items VALUES ('Amoxil', 'caps'), ('A_b%', 'syrup'), "
+                     "('O''Brien', 'drops'), ('50% dextrose', 'drip'), ('Brufen', 'tab')"_s);
 
         m_window = std::make_unique<QWidget>();
         m_window->resize(500, 420);
@@ -287,8 +288,9 @@ private slots:
     // list go on, and nothing is held up.
     void refusedRowIsCancelledAlone()
     {
-        QVERIFY_EXEC(m_db, u"CREATE TRIGGER refuse BEFORE INSERT ON lines WHEN NEW.name = 'Brufen' "
-                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+        QVERIFY_EXEC(m_db,
+                     u"CREATE TRIGGER refuse BEFORE INSERT ON lines WHEN NEW.name = 'Brufen' "
+                     "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
         QSignalSpy failed(m_grid, &BoundGrid::storeFailed);
         const int newRow = m_lines->rowCount();
         openPickerAt(newRow);
@@ -309,8 +311,9 @@ private slots:
     // An owner that keeps the refused row keeps its cursor there.
     void refusalHandlerMayKeepTheRow()
     {
-        QVERIFY_EXEC(m_db, u"CREATE TRIGGER refuse BEFORE UPDATE ON lines WHEN NEW.name = 'bad' "
-                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+        QVERIFY_EXEC(m_db,
+                     u"CREATE TRIGGER refuse BEFORE UPDATE ON lines WHEN NEW.name = 'bad' "
+                     "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
         int refusals = 0;
         m_grid->setRefusalHandler([&refusals](const platform::DbError &) {
             ++refusals;

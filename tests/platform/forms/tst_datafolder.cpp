@@ -24,8 +24,8 @@ private slots:
         QTest::addColumn<QString>("folder"); // under the scratch root
 
         QTest::newRow("build tree") << false << false << QString() << DataFolderOrigin::BuildTree << u"prefix/bin"_s;
-        QTest::newRow("build tree with its file") << false << true << QString() << DataFolderOrigin::BesideProgram
-                                                  << u"prefix/bin"_s;
+        QTest::newRow("build tree with its file")
+            << false << true << QString() << DataFolderOrigin::BesideProgram << u"prefix/bin"_s;
         QTest::newRow("portable file in an installation")
             << true << true << QString() << DataFolderOrigin::BesideProgram << u"prefix/bin"_s;
         QTest::newRow("installed") << true << false << QString() << DataFolderOrigin::UserData << u"home/data"_s;
@@ -67,8 +67,8 @@ private slots:
         QCOMPARE(platform::isInstalled(program), installed);
         const QString settingPath = setting.trimmed().isEmpty() ? setting : root.filePath(setting);
 
-        const platform::DataFolder chosen =
-            platform::chooseDataFolder(program, u"Kalvaro.mdb"_s, settingPath, root.filePath(u"home/data"_s));
+        const platform::DataFolder chosen
+            = platform::chooseDataFolder(program, u"Kalvaro.mdb"_s, settingPath, root.filePath(u"home/data"_s));
 
         QCOMPARE(chosen.origin, origin);
         QCOMPARE(chosen.path, root.filePath(folder));

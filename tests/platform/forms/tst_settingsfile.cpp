@@ -23,11 +23,11 @@ private slots:
         platform::QtSettingsStore store(u"Ruvelle"_s);
         store.setValue(u"Database"_s, u"DatabasePassword"_s, u"my own key"_s);
         QCOMPARE(store.value(u"Database"_s, u"DatabasePassword"_s), u"my own key"_s);
-        const QString file = QSettings(QSettings::NativeFormat, QSettings::UserScope, u"PracticeSuite"_s, u"Ruvelle"_s)
-                                 .fileName();
+        const QString file
+            = QSettings(QSettings::NativeFormat, QSettings::UserScope, u"PracticeSuite"_s, u"Ruvelle"_s).fileName();
         QVERIFY2(file.startsWith(m_home.path()), qPrintable(file));
         const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                            | QFile::WriteOther | QFile::ExeOther;
+            | QFile::WriteOther | QFile::ExeOther;
         QCOMPARE(QFile::permissions(file) & others, QFile::Permissions());
         QVERIFY(QFile::permissions(file).testFlag(QFile::ReadOwner));
         // A later write keeps it so.

@@ -95,7 +95,8 @@ private:
 
 void TestDamagedJet::initTestCase()
 {
-    if (qEnvironmentVariable("SUITE_FIXTURES").isEmpty() || !QFile::exists(fixturePath(u"damaged/crashes-reader.mdb"_s)))
+    if (qEnvironmentVariable("SUITE_FIXTURES").isEmpty()
+        || !QFile::exists(fixturePath(u"damaged/crashes-reader.mdb"_s)))
         QSKIP("Damaged Jet fixtures missing: set SUITE_FIXTURES to the folder holding jet/damaged/");
 }
 
@@ -198,8 +199,9 @@ void TestDamagedJet::hungReaderIsEnded()
 {
     // What the library does on a looping catalog: no answer, and its
     // warning at megabytes per second.
-    const QString helper = helperScript(m_dir->path(), u"hangs"_s,
-                                        "while :; do echo 'Warning: mdb_col_to_string called on unsupported data type 0.' >&2; done");
+    const QString helper
+        = helperScript(m_dir->path(), u"hangs"_s,
+                       "while :; do echo 'Warning: mdb_col_to_string called on unsupported data type 0.' >&2; done");
     const QString path = copyIn(u"nwind.mdb"_s);
     platform::JetProcessReader reader;
     platform::JetProcessReader::Options options;

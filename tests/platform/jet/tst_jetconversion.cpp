@@ -36,7 +36,8 @@ QVariant scalar(const QString &path, const QString &sql)
 // A stand-in for the programs' password hash: only the plumbing is tested here.
 QString fakeHash(const QString &password)
 {
-    return u"h:"_s + QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex());
+    return u"h:"_s
+        + QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 } // namespace
@@ -72,8 +73,8 @@ QString TestJetConversion::copyFixture()
     return QFile::copy(m_fixture, path) ? path : QString();
 }
 
-#define NEED_FIXTURE()                                                                                         \
-    if (qEnvironmentVariable("SUITE_FIXTURES").isEmpty() || !QFile::exists(m_fixture))                          \
+#define NEED_FIXTURE()                                                                                                 \
+    if (qEnvironmentVariable("SUITE_FIXTURES").isEmpty() || !QFile::exists(m_fixture))                                 \
         QSKIP("Jet fixtures missing: set SUITE_FIXTURES to the folder holding jet/nwind.mdb");
 
 void TestJetConversion::convertsInPlaceKeepingOriginal()
@@ -153,8 +154,9 @@ void TestJetConversion::keptNameIsNeverReused()
 void TestJetConversion::hashesNamedColumnsOnly()
 {
     platform::FakeLegacySource source;
-    source.addTable(u"usysbas"_s, {platform::legacyColumn(u"Name"_s, platform::ColumnType::Text),
-                                   platform::legacyColumn(u"Bas"_s, platform::ColumnType::Text)});
+    source.addTable(u"usysbas"_s,
+                    {platform::legacyColumn(u"Name"_s, platform::ColumnType::Text),
+                     platform::legacyColumn(u"Bas"_s, platform::ColumnType::Text)});
     source.addRow(u"usysbas"_s, {u"admin"_s, u"1234"_s});
     source.addRow(u"usysbas"_s, {u"guest"_s, QVariant()});
     platform::LegacyImportOptions options;
@@ -165,9 +167,8 @@ void TestJetConversion::hashesNamedColumnsOnly()
     QVERIFY(scalar(path, u"SELECT Bas FROM usysbas WHERE Name = 'guest'"_s).isNull());
     QCOMPARE(scalar(path, u"SELECT COUNT(*) FROM usysbas WHERE Name IN ('admin', 'guest')"_s), 2);
 
-    options.transformValue = platform::hashingTransform({{u"usysbas"_s, u"Bas"_s}}, [](const QString &) {
-        return QString();
-    });
+    options.transformValue
+        = platform::hashingTransform({{u"usysbas"_s, u"Bas"_s}}, [](const QString &) { return QString(); });
     const platform::LegacyImportResult failed = platform::importLegacy(source, path, options);
     QVERIFY(!failed.ok);
     QVERIFY2(failed.error.contains(u"cannot be hashed"_s), qPrintable(failed.error));

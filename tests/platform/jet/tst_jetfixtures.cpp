@@ -239,8 +239,8 @@ QString TestJetFixtures::convert(const QString &fixture)
     return target;
 }
 
-#define NEED_FIXTURE(path)                                                                                   \
-    if (path.isEmpty() || !QFile::exists(path))                                                              \
+#define NEED_FIXTURE(path)                                                                                             \
+    if (path.isEmpty() || !QFile::exists(path))                                                                        \
         QSKIP("Jet fixtures missing: set SUITE_FIXTURES to the folder holding jet/nwind.mdb");
 
 void TestJetFixtures::rowCountsMatchMdbCount_data()
@@ -304,7 +304,8 @@ void TestJetFixtures::valuesMatchMdbExport()
     int checkedDates = 0;
     int datesLibmdbMisprints = 0;
     for (const platform::LegacyTable &table : reader.tables()) {
-        const Run exported = run(u"mdb-export"_s, {u"-b"_s, u"hex"_s, u"-T"_s, u"%Y-%m-%d %H:%M:%S"_s, file, table.name});
+        const Run exported
+            = run(u"mdb-export"_s, {u"-b"_s, u"hex"_s, u"-T"_s, u"%Y-%m-%d %H:%M:%S"_s, file, table.name});
         QCOMPARE(exported.exitCode, 0);
         const QList<QList<Field>> csv = parseCsv(QString::fromUtf8(exported.out));
         QCOMPARE(csv.size(), table.rowCount + 1);
@@ -333,9 +334,7 @@ void TestJetFixtures::valuesMatchMdbExport()
                 }
                 switch (column.type) {
                 case platform::ColumnType::Integer:
-                case platform::ColumnType::Bool:
-                    QVERIFY2(stored.toString() == expected.text, where.constData());
-                    break;
+                case platform::ColumnType::Bool: QVERIFY2(stored.toString() == expected.text, where.constData()); break;
                 case platform::ColumnType::Currency:
                     QVERIFY2(stored.toLongLong() == tenThousandths(expected.text), where.constData());
                     break;
@@ -346,9 +345,7 @@ void TestJetFixtures::valuesMatchMdbExport()
                         QVERIFY2(qFuzzyCompare(stored.toDouble(), expected.text.toDouble()), where.constData());
                     break;
                 case platform::ColumnType::Text:
-                case platform::ColumnType::Memo:
-                    QVERIFY2(stored.toString() == expected.text, where.constData());
-                    break;
+                case platform::ColumnType::Memo: QVERIFY2(stored.toString() == expected.text, where.constData()); break;
                 case platform::ColumnType::Binary:
                     QVERIFY2(stored.toByteArray().toHex().toUpper() == expected.text.toLatin1().toUpper(),
                              where.constData());

@@ -62,14 +62,15 @@ private:
 platform::FakeLegacySource patientsSource()
 {
     platform::FakeLegacySource source;
-    source.addTable(u"PATIENTS"_s, {platform::legacyColumn(u"id"_s, ColumnType::Integer),
-                                    platform::legacyColumn(u"NAME"_s, ColumnType::Text),
-                                    platform::legacyColumn(u"Fee"_s, ColumnType::Currency),
-                                    platform::legacyColumn(u"Born"_s, ColumnType::DateTime),
-                                    platform::legacyColumn(u"Nickname"_s, ColumnType::Text)});
+    source.addTable(u"PATIENTS"_s,
+                    {platform::legacyColumn(u"id"_s, ColumnType::Integer),
+                     platform::legacyColumn(u"NAME"_s, ColumnType::Text),
+                     platform::legacyColumn(u"Fee"_s, ColumnType::Currency),
+                     platform::legacyColumn(u"Born"_s, ColumnType::DateTime),
+                     platform::legacyColumn(u"Nickname"_s, ColumnType::Text)});
     source.addIndex(u"PATIENTS"_s, {u"PrimaryKey"_s, {u"id"_s}, true, true});
-    source.addRow(u"PATIENTS"_s, {1, u"أحمد"_s, qlonglong(127500),
-                                  QDateTime(QDate(1980, 5, 17), QTime(0, 0), Qt::UTC), u"Abu Ali"_s});
+    source.addRow(u"PATIENTS"_s,
+                  {1, u"أحمد"_s, qlonglong(127500), QDateTime(QDate(1980, 5, 17), QTime(0, 0), Qt::UTC), u"Abu Ali"_s});
     source.addRow(u"PATIENTS"_s, {2, u"Sara"_s, QVariant(), QVariant(), QVariant()});
     source.addTable(u"Notes"_s, {platform::legacyColumn(u"Text"_s, ColumnType::Memo)});
     source.addRow(u"Notes"_s, {u"line one\r\nline two"_s});
@@ -244,8 +245,9 @@ void TestLegacyImport::convertedFileIsCarriedForward()
 void TestLegacyImport::transformsValues()
 {
     platform::FakeLegacySource source;
-    source.addTable(u"usysbas"_s, {platform::legacyColumn(u"Login"_s, ColumnType::Text),
-                                   platform::legacyColumn(u"bas"_s, ColumnType::Text)});
+    source.addTable(
+        u"usysbas"_s,
+        {platform::legacyColumn(u"Login"_s, ColumnType::Text), platform::legacyColumn(u"bas"_s, ColumnType::Text)});
     source.addRow(u"usysbas"_s, {u"admin"_s, u"secret"_s});
     QStringList seen;
     platform::LegacyImportOptions options;
@@ -271,8 +273,9 @@ void TestLegacyImport::reportsProgress()
         reports.append(u"%1 %2/%3"_s.arg(table).arg(done).arg(total));
     };
     QVERIFY(platform::importLegacy(source, m_target, options).ok);
-    QCOMPARE(reports, QStringList({u"PATIENTS 0/2"_s, u"PATIENTS 1/2"_s, u"PATIENTS 2/2"_s, u"PATIENTS 2/2"_s,
-                                   u"Notes 0/1"_s, u"Notes 1/1"_s, u"Notes 1/1"_s}));
+    QCOMPARE(reports,
+             QStringList({u"PATIENTS 0/2"_s, u"PATIENTS 1/2"_s, u"PATIENTS 2/2"_s, u"PATIENTS 2/2"_s, u"Notes 0/1"_s,
+                          u"Notes 1/1"_s, u"Notes 1/1"_s}));
 }
 
 void TestLegacyImport::refusesExistingTargetWhenAsked()
@@ -334,12 +337,10 @@ void TestLegacyImport::failureLeavesTargetUntouched()
         // Money with cents cannot go into the program's whole-number column.
         narrow.tables[0].columns[2].type = ColumnType::Integer;
         options.schema = &narrow;
-    }
-    else if (fault == u"migration"_s) {
+    } else if (fault == u"migration"_s) {
         // The converted file is carried forward before it takes the target's place.
-        narrow.migrations << platform::Migration{.version = 1,
-                                                 .summary = u"an index"_s,
-                                                 .statements = {u"CREATE INDEX \"lost\" ON \"Absent\" (\"x\")"_s}};
+        narrow.migrations << platform::Migration{
+            .version = 1, .summary = u"an index"_s, .statements = {u"CREATE INDEX \"lost\" ON \"Absent\" (\"x\")"_s}};
         options.schema = &narrow;
     }
 
@@ -363,26 +364,26 @@ void TestLegacyImport::storedValues_data()
     const QDateTime afternoon(QDate(2021, 12, 2), QTime(14, 30, 5), Qt::UTC);
     const QDateTime timeOnly(QDate(1899, 12, 30), QTime(8, 15), Qt::UTC);
     QTest::newRow("null-stays-null") << QVariant() << ColumnType::Text << ColumnType::Integer << QVariant() << true;
-    QTest::newRow("currency-kept-exact") << QVariant(qlonglong(127500)) << ColumnType::Currency
-                                         << ColumnType::Currency << QVariant(qlonglong(127500)) << true;
+    QTest::newRow("currency-kept-exact") << QVariant(qlonglong(127500)) << ColumnType::Currency << ColumnType::Currency
+                                         << QVariant(qlonglong(127500)) << true;
     QTest::newRow("currency-as-text") << QVariant(qlonglong(-5)) << ColumnType::Currency << ColumnType::Text
                                       << QVariant(u"-0.0005"_s) << true;
-    QTest::newRow("currency-whole-to-integer") << QVariant(qlonglong(30000)) << ColumnType::Currency
-                                               << ColumnType::Integer << QVariant(qlonglong(3)) << true;
-    QTest::newRow("currency-cents-to-integer") << QVariant(qlonglong(30500)) << ColumnType::Currency
-                                               << ColumnType::Integer << QVariant() << false;
+    QTest::newRow("currency-whole-to-integer")
+        << QVariant(qlonglong(30000)) << ColumnType::Currency << ColumnType::Integer << QVariant(qlonglong(3)) << true;
+    QTest::newRow("currency-cents-to-integer")
+        << QVariant(qlonglong(30500)) << ColumnType::Currency << ColumnType::Integer << QVariant() << false;
     QTest::newRow("real-to-currency") << QVariant(0.1) << ColumnType::Real << ColumnType::Currency
                                       << QVariant(qlonglong(1000)) << true;
-    QTest::newRow("real-too-fine-for-currency") << QVariant(0.00001) << ColumnType::Real << ColumnType::Currency
-                                                << QVariant() << false;
+    QTest::newRow("real-too-fine-for-currency")
+        << QVariant(0.00001) << ColumnType::Real << ColumnType::Currency << QVariant() << false;
     QTest::newRow("text-to-currency") << QVariant(u"-12.5"_s) << ColumnType::Text << ColumnType::Currency
                                       << QVariant(qlonglong(-125000)) << true;
     QTest::newRow("text-not-a-number") << QVariant(u"12a"_s) << ColumnType::Text << ColumnType::Integer << QVariant()
                                        << false;
     QTest::newRow("bool-true") << QVariant(true) << ColumnType::Bool << ColumnType::Bool << QVariant(qlonglong(1))
                                << true;
-    QTest::newRow("jet-true-integer-to-bool") << QVariant(qlonglong(-1)) << ColumnType::Integer << ColumnType::Bool
-                                              << QVariant(qlonglong(1)) << true;
+    QTest::newRow("jet-true-integer-to-bool")
+        << QVariant(qlonglong(-1)) << ColumnType::Integer << ColumnType::Bool << QVariant(qlonglong(1)) << true;
     QTest::newRow("datetime") << QVariant(afternoon) << ColumnType::DateTime << ColumnType::DateTime
                               << QVariant(u"2021-12-02 14:30:05"_s) << true;
     QTest::newRow("date-of-midnight") << QVariant(midnight) << ColumnType::DateTime << ColumnType::Date
@@ -393,8 +394,8 @@ void TestLegacyImport::storedValues_data()
                                  << QVariant(u"08:15:00"_s) << true;
     QTest::newRow("time-keeps-its-day") << QVariant(afternoon) << ColumnType::DateTime << ColumnType::Time
                                         << QVariant(u"2021-12-02 14:30:05"_s) << true;
-    QTest::newRow("binary-to-text-refused") << QVariant(QByteArray("\x01\x02", 2)) << ColumnType::Binary
-                                            << ColumnType::Text << QVariant() << false;
+    QTest::newRow("binary-to-text-refused")
+        << QVariant(QByteArray("\x01\x02", 2)) << ColumnType::Binary << ColumnType::Text << QVariant() << false;
 }
 
 void TestLegacyImport::storedValues()

@@ -28,9 +28,7 @@ inline ReportLayout appointments()
     const int width = layout.printableWidth();
 
     layout.reportHeader.height = headerHeight;
-    layout.reportHeader.addLabel(u"Lab1"_s, QString(), QRect(0, 0, width, 2880))
-        .withFont(reportFont(13.5))
-        .arabic();
+    layout.reportHeader.addLabel(u"Lab1"_s, QString(), QRect(0, 0, width, 2880)).withFont(reportFont(13.5)).arabic();
     layout.reportHeader.addLabel(u"LblBet"_s, u"البيان"_s, QRect(width / 2, 2900, width / 2, 450)).arabic();
     layout.reportHeader.addRule(QRect(0, 3370, width, 15));
 

@@ -40,12 +40,7 @@ struct CountingSource {
 
     class Feed : public MemoryFeed {
     public:
-        Feed(RowSet rows, int &alive)
-            : MemoryFeed(std::move(rows))
-            , m_alive(alive)
-        {
-            ++m_alive;
-        }
+        Feed(RowSet rows, int &alive) : MemoryFeed(std::move(rows)), m_alive(alive) { ++m_alive; }
         ~Feed() override { --m_alive; }
 
     private:
@@ -119,8 +114,8 @@ void TestPagination::fixtures()
 
 void TestPagination::oneDetailBandPerRow()
 {
-    const Document document = paginate(reportcases::appointments(), reportcases::appointmentRows(12),
-                                       reportcases::fixedContext());
+    const Document document
+        = paginate(reportcases::appointments(), reportcases::appointmentRows(12), reportcases::fixedContext());
     QStringList names;
     for (const Page &page : document.pages)
         for (const PageItem *item : page.itemsNamed(u"Names"_s))
@@ -209,8 +204,7 @@ void TestPagination::dateAndTimeFromTheContext_data()
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("dateFormat");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("english") << QLocale(QLocale::English, QLocale::UnitedStates) << QString()
-                             << u"3/5/24 2:07:09 PM"_s;
+    QTest::newRow("english") << QLocale(QLocale::English, QLocale::UnitedStates) << QString() << u"3/5/24 2:07:09 PM"_s;
     QTest::newRow("c-locale") << QLocale::c() << QString() << u"5 Mar 2024 14:07:09"_s;
     QTest::newRow("own-date-format") << QLocale::c() << u"dd/MM/yyyy"_s << u"05/03/2024 14:07:09"_s;
 }
@@ -259,8 +253,8 @@ void TestPagination::namedLabelsSetBeforeShowing()
 
 void TestPagination::missingHeaderLeavesLabelEmpty()
 {
-    const Document document = paginate(reportcases::appointments(), reportcases::appointmentRows(1),
-                                       reportcases::fixedContext());
+    const Document document
+        = paginate(reportcases::appointments(), reportcases::appointmentRows(1), reportcases::fixedContext());
     const PageItem *header = document.pages.at(0).item(u"Lab1"_s);
     QVERIFY(header);
     QVERIFY(header->text.isEmpty());
@@ -410,7 +404,8 @@ void TestPagination::queryFeedOverSql()
         db.setDatabaseName(u":memory:"_s);
         QVERIFY(db.open());
         QSqlQuery q(db);
-        QVERIFY(q.exec(uR"(CREATE TABLE "Tab_Date" ("Names" TEXT, "dat" TEXT, "bean" TEXT, "التشخيص_البدائي" TEXT))"_s));
+        QVERIFY(
+            q.exec(uR"(CREATE TABLE "Tab_Date" ("Names" TEXT, "dat" TEXT, "bean" TEXT, "التشخيص_البدائي" TEXT))"_s));
         QVERIFY(q.prepare(uR"(INSERT INTO "Tab_Date" VALUES (?, ?, ?, ?))"_s));
         for (int i = 1; i <= 7; ++i) {
             q.addBindValue(u"مريض %1"_s.arg(i));

@@ -122,8 +122,9 @@ void TestReportPdf::pdfKeepsTheTextInLogicalOrder()
 
     const QString text = pdfText(path);
     QVERIFY2(!text.isEmpty(), "pdftotext read nothing");
-    const QStringList expected{u"عيادة الدكتور أحمد"_s, u"هاتف 0933123456"_s, u"محمد الأحمد"_s, u"Paracetamol 500mg"_s,
-                               u"10/5"_s,            u"نهاية التقرير"_s,  u"البيان"_s};
+    const QStringList expected{
+        u"عيادة الدكتور أحمد"_s, u"هاتف 0933123456"_s, u"محمد الأحمد"_s, u"Paracetamol 500mg"_s, u"10/5"_s,
+        u"نهاية التقرير"_s,      u"البيان"_s};
     for (const QString &word : expected)
         QVERIFY2(text.contains(word.normalized(QString::NormalizationForm_KC)),
                  qPrintable(u"missing: "_s + word + u"\n"_s + text));
@@ -131,8 +132,8 @@ void TestReportPdf::pdfKeepsTheTextInLogicalOrder()
 
 void TestReportPdf::pdfHasEveryPage()
 {
-    const Document document = paginate(reportcases::appointments(), reportcases::appointmentRows(12),
-                                       reportcases::fixedContext());
+    const Document document
+        = paginate(reportcases::appointments(), reportcases::appointmentRows(12), reportcases::fixedContext());
     QCOMPARE(document.pageCount(), 3);
     const QString path = m_dir.filePath(u"pages.pdf"_s);
     QVERIFY(writePdf(document, path));
@@ -145,8 +146,8 @@ void TestReportPdf::pdfHasEveryPage()
 
 void TestReportPdf::unwritableFileIsReported()
 {
-    const Document document = paginate(reportcases::appointments(), reportcases::appointmentRows(1),
-                                       reportcases::fixedContext());
+    const Document document
+        = paginate(reportcases::appointments(), reportcases::appointmentRows(1), reportcases::fixedContext());
     // A file where a folder should be.
     const QString blocker = m_dir.filePath(u"blocker"_s);
     {
