@@ -12,6 +12,7 @@
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/cellpicker.h"
+#include "platform/forms/toolcommands.h"
 #include "platform/db/dates.h"
 #include "platform/forms/services.h"
 #include "platform/forms/twips.h"
@@ -178,30 +179,15 @@ void Frm_Tah::buildToolbar()
     m_toolbar = new QToolBar(this);
     m_toolbar->setObjectName(u"Toolbar1"_s);
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    const struct {
-        const char16_t *key;
-        const char16_t *tip;
-        QStyle::StandardPixmap picture;
-        void (Frm_Tah::*run)();
-    } buttons[] = {
-        {u"close", u"اغلاق", QStyle::SP_DialogCloseButton, nullptr},
-        {u"Clear", u"مسح", QStyle::SP_DialogResetButton, &Frm_Tah::askClearTests},
-        {u"Print", u"طباعة", QStyle::SP_FileDialogContentsView, &Frm_Tah::PrintLabResults},
-        {u"help", u"تعليمات", QStyle::SP_DialogHelpButton, &Frm_Tah::openHelp},
-    };
-    for (const auto &b : buttons) {
-        QAction *action = m_toolbar->addAction(style()->standardIcon(b.picture), QString::fromUtf16(b.tip));
-        action->setObjectName(QString::fromUtf16(b.key));
-        action->setToolTip(QString::fromUtf16(b.tip));
-        const auto run = b.run;
-        connect(action, &QAction::triggered, this, [this, run] {
-            m_picker->hide();
-            if (run)
-                (this->*run)();
-            else
-                close();
-        });
-    }
+    platform::addToolCommands(
+        m_toolbar,
+        {
+            {u"close"_s, u"اغلاق"_s, QStyle::SP_DialogCloseButton, [this] { close(); }},
+            {u"Clear"_s, u"مسح"_s, QStyle::SP_DialogResetButton, [this] { askClearTests(); }},
+            {u"Print"_s, u"طباعة"_s, QStyle::SP_FileDialogContentsView, [this] { PrintLabResults(); }},
+            {u"help"_s, u"تعليمات"_s, QStyle::SP_DialogHelpButton, [this] { openHelp(); }},
+        },
+        [this] { m_picker->hide(); });
 }
 
 void Frm_Tah::shapeGrid()

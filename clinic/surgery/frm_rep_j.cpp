@@ -11,6 +11,7 @@
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/binder.h"
+#include "platform/forms/toolcommands.h"
 #include "platform/db/dates.h"
 #include "platform/forms/services.h"
 #include "platform/forms/textdirection.h"
@@ -114,33 +115,18 @@ void Frm_Rep_J::buildToolbar()
     m_toolbar = new QToolBar(this);
     m_toolbar->setObjectName(u"Toolbar1"_s);
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    const struct {
-        const char16_t *key;
-        const char16_t *tip;
-        QStyle::StandardPixmap picture;
-        void (Frm_Rep_J::*run)();
-    } buttons[] = {
-        {u"close", u"اغلاق", QStyle::SP_DialogCloseButton, nullptr},
-        // The toolbar runs right to left: "next" points left.
-        {u"next", u"التالي", QStyle::SP_ArrowLeft, &Frm_Rep_J::moveNext},
-        {u"prev", u"السابق", QStyle::SP_ArrowRight, &Frm_Rep_J::movePrevious},
-        {u"new", u"جديد", QStyle::SP_FileIcon, &Frm_Rep_J::newReport},
-        {u"del", u"حذف", QStyle::SP_TrashIcon, &Frm_Rep_J::askDeleteReport},
-        {u"print", u"طباعة", QStyle::SP_FileDialogInfoView, &Frm_Rep_J::PrintSurgicalReport},
-    };
-    for (const auto &b : buttons) {
-        QAction *action = m_toolbar->addAction(style()->standardIcon(b.picture), QString::fromUtf16(b.tip));
-        action->setObjectName(QString::fromUtf16(b.key));
-        action->setToolTip(QString::fromUtf16(b.tip));
-        const auto run = b.run;
-        connect(action, &QAction::triggered, this, [this, run] {
-            hidePhrases();
-            if (run)
-                (this->*run)();
-            else
-                close();
-        });
-    }
+    platform::addToolCommands(
+        m_toolbar,
+        {
+            {u"close"_s, u"اغلاق"_s, QStyle::SP_DialogCloseButton, [this] { close(); }},
+            // The toolbar runs right to left: "next" points left.
+            {u"next"_s, u"التالي"_s, QStyle::SP_ArrowLeft, [this] { moveNext(); }},
+            {u"prev"_s, u"السابق"_s, QStyle::SP_ArrowRight, [this] { movePrevious(); }},
+            {u"new"_s, u"جديد"_s, QStyle::SP_FileIcon, [this] { newReport(); }},
+            {u"del"_s, u"حذف"_s, QStyle::SP_TrashIcon, [this] { askDeleteReport(); }},
+            {u"print"_s, u"طباعة"_s, QStyle::SP_FileDialogInfoView, [this] { PrintSurgicalReport(); }},
+        },
+        [this] { hidePhrases(); });
 }
 
 QWidget *Frm_Rep_J::buildFields()
