@@ -1,6 +1,7 @@
 #include "platform/db/database.h"
 #include "platform/db/passwordhash.h"
 #include "platform/testing/testservices.h"
+#include "platform/testing/widgets.h"
 #include "register/shell/frmeditpassword.h"
 #include "register/shell/frmintro.h"
 #include "register/shell/frmmain.h"
@@ -55,11 +56,9 @@ private:
         m_app = std::make_unique<ruvelle::RuvelleApp>(m_t->services(), [this](int code) { m_ended << code; });
         return m_app->start();
     }
-    void typeInto(QLineEdit *edit, const QString &text)
+    static void typeInto(QLineEdit *edit, const QString &text)
     {
-        edit->clear();
-        for (QChar ch : text)
-            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        platform::testing::typeInto(edit, text, platform::testing::BeforeTyping::ClearText);
     }
     QPushButton *button(QWidget *w, const QString &name) { return w->findChild<QPushButton *>(name); }
     QLineEdit *box(QWidget *w, const QString &name) { return w->findChild<QLineEdit *>(name); }
