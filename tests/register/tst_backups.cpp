@@ -1,5 +1,6 @@
 #include "platform/db/cipher/ciphersqldriver.h"
 #include "platform/db/database.h"
+#include "platform/testing/filecontents.h"
 #include "platform/testing/testservices.h"
 #include "platform/testing/widgets.h"
 #include "register/backups/backupwindows.h"
@@ -10,7 +11,6 @@
 #include "register/shell/session.h"
 
 #include <QAction>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -26,6 +26,7 @@
 using namespace Qt::StringLiterals;
 using platform::Message;
 using platform::testing::columnTexts;
+using platform::testing::fileDigest;
 using platform::testing::headings;
 using namespace ruvelle;
 
@@ -61,14 +62,6 @@ QStringList namesIn(const QString &path, const QString &password = kPassword)
     for (int i = 0; i < rows.count(); ++i)
         out << rows.row(i).value(0).toString();
     return out;
-}
-
-QByteArray digest(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
 void stamp(const QString &path, const QDateTime &when)
@@ -238,13 +231,13 @@ private slots:
         stamp(backup(u"Data1.mdb"_s), QDateTime(QDate(2026, 11, 25), QTime(9, 0)));
         stamp(backup(u"Data2.mdb"_s), QDateTime(QDate(2026, 12, 3), QTime(9, 0)));
         stamp(backup(u"Data3.mdb"_s), QDateTime(QDate(2026, 12, 21), QTime(8, 0)));
-        const QByteArray before = digest(backup(u"Data3.mdb"_s));
+        const QByteArray before = fileDigest(backup(u"Data3.mdb"_s));
         FrmExprotCopy w(m_t->services());
         QCOMPARE(columnTexts(w.grid(), 0), (QStringList{u"Data1.mdb"_s, u"Data2.mdb"_s, u"Data3.mdb"_s}));
         m_t->messages.scriptAnswers({Message::Answer::Yes});
         w.Command1();
         QCOMPARE(m_t->messages.last().title, u"تمت العملية بنجاح"_s);
-        QCOMPARE(digest(backup(u"Data3.mdb"_s)), before);
+        QCOMPARE(fileDigest(backup(u"Data3.mdb"_s)), before);
         QCOMPARE(namesIn(backup(u"Data4.mdb"_s)), (QStringList{u"أحمد"_s, u"بكر"_s}));
         QCOMPARE(columnTexts(w.grid(), 0),
                  (QStringList{u"Data1.mdb"_s, u"Data2.mdb"_s, u"Data3.mdb"_s, u"Data4.mdb"_s}));
@@ -254,7 +247,7 @@ private slots:
     {
         FrmExprotCopy w(m_t->services());
         QVERIFY(QFile::copy(data(), backup(u"Data4.mdb"_s)));
-        const QByteArray before = digest(data());
+        const QByteArray before = fileDigest(data());
         m_t->messages.scriptAnswers({Message::Answer::No});
         w.Command1();
         QCOMPARE(m_t->messages.last().text, u"تم إيقاف عملية النسخ الإحتياطى"_s);
@@ -262,7 +255,7 @@ private slots:
         QCOMPARE(m_t->messages.last().icon, Message::Icon::Stop);
         QCOMPARE(w.grid()->rowCount(), 8); // not refreshed
         QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList{u"Data4.mdb"_s});
-        QCOMPARE(digest(data()), before);
+        QCOMPARE(fileDigest(data()), before);
     }
 
     void compactionKeepsPasswordAndRows()
@@ -294,11 +287,11 @@ private slots:
     void refusedCompaction()
     {
         FrmExprotCopy w(m_t->services());
-        const QByteArray before = digest(data());
+        const QByteArray before = fileDigest(data());
         m_t->messages.scriptAnswers({Message::Answer::No});
         w.Command3();
         QCOMPARE(m_t->messages.last().text, u"تم إيقاف عملية تنظيم وضغط قاعدة البيانات"_s);
-        QCOMPARE(digest(data()), before);
+        QCOMPARE(fileDigest(data()), before);
     }
 
     // A compaction that cannot be done (here: the database does not open with
@@ -306,12 +299,12 @@ private slots:
     void failedBackupLeavesTheDatabase()
     {
         m_t->settings.setValue(kPasswordSection, kPasswordKey, u"wrong"_s);
-        const QByteArray before = digest(data());
+        const QByteArray before = fileDigest(data());
         FrmExprotCopy w(m_t->services());
         m_t->messages.scriptAnswers({Message::Answer::Yes});
         w.Command1();
         QCOMPARE(m_t->messages.last().title, u"رسالة خطأ"_s);
-        QCOMPARE(digest(data()), before);
+        QCOMPARE(fileDigest(data()), before);
         QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden), QStringList{});
         QCOMPARE(leftovers(), QStringList{});
         QVERIFY(w.isEnabled());
@@ -323,11 +316,11 @@ private slots:
     {
         QDir().mkpath(m_folder);
         QVERIFY(makeRegister(backup(u"Data3.mdb"_s), {u"زيد"_s}));
-        const QByteArray before = digest(backup(u"Data3.mdb"_s));
+        const QByteArray before = fileDigest(backup(u"Data3.mdb"_s));
         QString error;
         QVERIFY(!backups::copyBackup(m_t->folder(), u"wrong"_s, backup(u"Data3.mdb"_s), &error));
         QVERIFY(!error.isEmpty());
-        QCOMPARE(digest(backup(u"Data3.mdb"_s)), before);
+        QCOMPARE(fileDigest(backup(u"Data3.mdb"_s)), before);
         QCOMPARE(leftovers(), QStringList{});
         QVERIFY(backups::copyBackup(m_t->folder(), kPassword, backup(u"Data3.mdb"_s), &error));
         QCOMPARE(namesIn(backup(u"Data3.mdb"_s)), (QStringList{u"أحمد"_s, u"بكر"_s}));
@@ -441,7 +434,7 @@ private slots:
         QFETCH(QString, stop);
         QDir().mkpath(m_folder);
         QVERIFY(makeRegister(backup(u"Data1.mdb"_s), {u"زيد"_s}));
-        const QByteArray before = digest(data());
+        const QByteArray before = fileDigest(data());
         FrmImportCopy w(m_t->services());
         w.pick(u"Data1.mdb"_s);
         m_t->messages.scriptAnswers(answers);
@@ -451,7 +444,7 @@ private slots:
                  answers.size() == 1 ? u"رسالة التحذير الأولى"_s : u"رسالة التحذير الثانيه"_s);
         QCOMPARE(m_t->messages.last().text, stop);
         QCOMPARE(m_t->messages.last().title, u"إيقاف العمليه"_s);
-        QCOMPARE(digest(data()), before);
+        QCOMPARE(fileDigest(data()), before);
     }
 
     void restoreRefusesWhatIsNotOurs_data()
@@ -486,14 +479,14 @@ private slots:
             else if (kind == u"jet"_s)
                 f.write(QByteArray(4, '\0') + "Standard Jet DB" + QByteArray(4096, '\x7f'));
         }
-        const QByteArray before = digest(data());
+        const QByteArray before = fileDigest(data());
         FrmImportCopy w(m_t->services());
         w.pick(u"Data7.mdb"_s);
         m_t->messages.scriptAnswers({Message::Answer::Yes, Message::Answer::Yes});
         w.Command1();
         QCOMPARE(m_t->messages.last().title, u"رسالة خطأ"_s);
         QCOMPARE(m_t->messages.last().icon, Message::Icon::Stop);
-        QCOMPARE(digest(data()), before);
+        QCOMPARE(fileDigest(data()), before);
         QCOMPARE(namesIn(data()), (QStringList{u"أحمد"_s, u"بكر"_s}));
         QCOMPARE(leftovers(), QStringList{});
         QVERIFY(w.isEnabled());
