@@ -1,3 +1,4 @@
+#include "clinic/records/databaselocation.h"
 #include "clinic/accounts/frm_calc.h"
 
 #include "clinic/accounts/calculatorlauncher.h"
@@ -275,7 +276,7 @@ QWidget *Frm_Calc::buildIncomeTab()
 bool Frm_Calc::openLedger()
 {
     DbError e;
-    if (!openClinicDatabase(m_db, databasePath(m_services.programFolder), &e)) {
+    if (!openClinicDatabase(m_db, databaseLocation(m_services), &e)) {
         showDatabaseError(m_services, e, parentWidget());
         return false;
     }

@@ -1,3 +1,4 @@
+#include "clinic/records/databaselocation.h"
 #include "clinic/appointments/frm_date.h"
 
 #include "button/orinloader.h"
@@ -334,7 +335,7 @@ void Frm_Date::buildButtons()
 bool Frm_Date::open()
 {
     DbError e;
-    if (!m_db.open(databasePath(m_services.programFolder), &e)) {
+    if (!m_db.open(databaseLocation(m_services), &e)) {
         showDatabaseError(m_services, e, this);
         return false;
     }
@@ -523,7 +524,7 @@ void Frm_Date::PreviewAppointments()
     if (Dat_Date->isEmpty())
         m_services.messages.inform(kNone, kTitle, Message::Icon::Information, this);
 
-    const QString path = databasePath(m_services.programFolder);
+    const QString path = databaseLocation(m_services);
     std::optional<QString> heading;
     {
         platform::Database db;

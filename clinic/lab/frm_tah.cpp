@@ -1,3 +1,4 @@
+#include "clinic/records/databaselocation.h"
 #include "clinic/lab/frm_tah.h"
 
 #include "clinic/lab/labcelldelegate.h"
@@ -298,7 +299,7 @@ void Frm_Tah::PrintLabResults()
     // What was typed is printed too.
     if (!DBGT->storePending())
         return;
-    const QString path = databasePath(m_services.programFolder);
+    const QString path = databaseLocation(m_services);
     std::optional<QString> heading;
     DbError e;
     {

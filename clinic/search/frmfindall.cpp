@@ -5,6 +5,7 @@
 #include "clinic/store/patientsearch.h"
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
+#include "platform/db/sqldialect.h"
 #include "platform/db/dates.h"
 #include "platform/forms/services.h"
 #include "platform/forms/twips.h"
@@ -305,7 +306,7 @@ void FrmFindAll::showFoundInList()
 {
     if (!m_names->model() || m_foundRowId < 0)
         return;
-    if (!m_adodc1->findFirstWhere(u"rowid = ?"_s, {m_foundRowId}))
+    if (!m_adodc1->findFirstWhere(u"\"_rid\" = ?"_s, {m_foundRowId}))
         return;
     const QStringList columns = m_adodc1->columns();
     int nameColumn = 0;
@@ -403,7 +404,8 @@ void FrmFindAll::okName()
         m_find->setFocus();
         return;
     }
-    const Condition c = nameCondition(text, m_opAny->isChecked() ? NameMatch::AnyPart : NameMatch::FirstLetters);
+    const Condition c = nameCondition(text, m_opAny->isChecked() ? NameMatch::AnyPart : NameMatch::FirstLetters,
+                                      m_db.dialect().engine());
     m_main.DatPerson->findFirstWhere(c.sql, c.params);
     if (!m_found) {
         m_main.DatPerson->findFirstWhere(u"\"names\" = ?"_s, {remembered});

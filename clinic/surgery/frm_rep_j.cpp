@@ -1,3 +1,4 @@
+#include "clinic/records/databaselocation.h"
 #include "clinic/surgery/frm_rep_j.h"
 
 #include "clinic/records/clinicmessages.h"
@@ -445,7 +446,7 @@ void Frm_Rep_J::PrintSurgicalReport()
         m_services.messages.show(m, this);
         return;
     }
-    const QString path = databasePath(m_services.programFolder);
+    const QString path = databaseLocation(m_services);
     std::optional<QString> heading;
     {
         platform::Database db;

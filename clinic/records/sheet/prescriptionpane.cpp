@@ -191,7 +191,7 @@ void PrescriptionPane::purgePlaceholders(bool withBlank)
     const int column = m_grid->currentIndex().column();
     m_datMedicine->requery();
     shapeGrid();
-    if (id >= 0 && !m_datMedicine->findFirstWhere(u"rowid = ?"_s, {id}))
+    if (id >= 0 && !m_datMedicine->findFirstWhere(u"\"_rid\" = ?"_s, {id}))
         m_datMedicine->moveTo(m_datMedicine->rowCount());
     if (column >= 0 && m_datMedicine->hasCurrentRow())
         m_grid->setCurrentIndex(m_grid->model()->index(m_datMedicine->currentRow(), column));
