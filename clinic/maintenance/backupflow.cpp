@@ -1,6 +1,6 @@
-#include "clinic/records/databaselocation.h"
 #include "clinic/maintenance/backupflow.h"
 
+#include "clinic/records/databaselocation.h"
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/maintenance.h"
 #include "platform/forms/conversionprogress.h"

@@ -1,6 +1,6 @@
-#include "clinic/records/databaselocation.h"
 #include "clinic/reports/frm_lab.h"
 
+#include "clinic/records/databaselocation.h"
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/visitreport.h"
 #include "platform/db/database.h"

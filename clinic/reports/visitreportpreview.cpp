@@ -1,6 +1,6 @@
-#include "clinic/records/databaselocation.h"
 #include "clinic/reports/visitreportpreview.h"
 
+#include "clinic/records/databaselocation.h"
 #include "clinic/reports/clinicfeed.h"
 #include "clinic/reports/reportlayouts.h"
 #include "clinic/store/clinicdatabase.h"

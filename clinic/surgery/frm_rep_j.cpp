@@ -1,7 +1,7 @@
-#include "clinic/records/databaselocation.h"
 #include "clinic/surgery/frm_rep_j.h"
 
 #include "clinic/records/clinicmessages.h"
+#include "clinic/records/databaselocation.h"
 #include "clinic/records/sheet/phrasepopup.h"
 #include "clinic/reports/clinicfeed.h"
 #include "clinic/reports/reportlayouts.h"
@@ -10,12 +10,12 @@
 #include "clinic/store/visitreport.h"
 #include "clinic/surgery/frm_hosp.h"
 #include "platform/db/database.h"
+#include "platform/db/dates.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/binder.h"
-#include "platform/forms/toolcommands.h"
-#include "platform/db/dates.h"
 #include "platform/forms/services.h"
 #include "platform/forms/textdirection.h"
+#include "platform/forms/toolcommands.h"
 #include "platform/forms/twips.h"
 #include "platform/report/reportpreview.h"
 

@@ -25,6 +25,7 @@ struct DbError {
         AccessDenied, // the server refused the user (wrong password, no right)
         MissingDatabase, // the server has no database of that name
         ForeignDatabase, // the server's database holds another program's tables
+        RowGone, // the row being stored was deleted meanwhile (on another workstation)
         Other,
     };
 

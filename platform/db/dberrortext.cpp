@@ -30,6 +30,7 @@ QString dbErrorSentence(DbError::Kind kind)
     case Kind::MissingDatabase: return u"لا توجد على خادم قاعدة البيانات قاعدة بيانات بهذا الاسم."_s;
     case Kind::ForeignDatabase:
         return u"قاعدة البيانات على الخادم ليست قاعدة بيانات هذا البرنامج، فهي تحوي جداول برنامج آخر."_s;
+    case Kind::RowGone: return u"حذف هذا السجل من جهاز آخر، فلم تحفظ التغييرات عليه."_s;
     case Kind::Other: break;
     }
     return u"رفض محرك قاعدة البيانات العملية."_s;
