@@ -103,6 +103,9 @@ public:
     // The row identity given to the last inserted row (on a server, of a
     // table with the hidden identity).
     qint64 lastInsertId() const { return m_lastInsertId; }
+    // Rows handed back by query() and integers() on this connection so far:
+    // what a check that a window reads only what it shows counts.
+    qint64 rowsRead() const { return m_rowsRead; }
 
     bool hasTable(const QString &name) const; // tables and views, letter case ignored
     // How many tables and views the database holds (0: a new, empty one);
@@ -157,6 +160,7 @@ private:
     const SqlDialect *m_dialect;
     DbError m_lastError;
     qint64 m_lastInsertId = 0;
+    qint64 m_rowsRead = 0;
     int m_transactionDepth = 0;
     int m_savepointSerial = 0;
 };

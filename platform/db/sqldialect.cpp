@@ -54,6 +54,8 @@ public:
         return u"TEXT"_s;
     }
     QString engineRowIdentity() const override { return u"rowid"_s; }
+    bool nullsSortFirst() const override { return true; }
+    QString dataVersionStatement() const override { return u"PRAGMA data_version"_s; }
     QStringList schemaPreamble() const override { return {}; }
     QString tableCountStatement() const override
     {
@@ -195,6 +197,11 @@ public:
         return u"CREATE UNIQUE INDEX IF NOT EXISTS "_s + quoted(index) + u" ON "_s + quoted(table) + u" ("_s
             + caseInsensitive(quoted(column)) + u')';
     }
+    bool nullsSortFirst() const override { return false; }
+    // The server's snapshot (the transactions begun and not yet ended) moves
+    // with every writer's start and commit, on any database of the server: a
+    // change of it may be no change here, but a commit here always changes it.
+    QString dataVersionStatement() const override { return u"SELECT pg_current_snapshot()::text"_s; }
 };
 
 } // namespace

@@ -90,6 +90,14 @@ public:
     // The unique key of a text column ignoring letter case, as an index.
     virtual QString caseInsensitiveUniqueIndex(const QString &index, const QString &table,
                                                const QString &column) const = 0;
+    // True when NULL sorts before every value in an ascending order (SQLite),
+    // false when after it (PostgreSQL): a record source that pages by its
+    // order's keys must know where the rows without a key lie.
+    virtual bool nullsSortFirst() const = 0;
+    // A statement whose one value changes whenever another connection has
+    // committed to the database since this one last asked ("" when the
+    // engine has none: every change must then be assumed).
+    virtual QString dataVersionStatement() const = 0;
 };
 
 } // namespace platform
