@@ -32,6 +32,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 using platform::DbError;
 using platform::Message;
@@ -604,7 +606,8 @@ void Frm_Date::deleteAppointment()
         return;
     }
     const int next = row < Dat_Date->rowCount() ? row : 0;
-    Dat_Date->moveTo(next);
+    // Nothing is pending after the delete, so the move has nothing to store.
+    std::ignore = Dat_Date->moveTo(next);
     m_grid->setCurrentIndex(Dat_Date->model()->index(next, column));
 }
 

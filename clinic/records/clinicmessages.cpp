@@ -50,4 +50,13 @@ void showStoreError(platform::Services &services, const DbError &error, QWidget 
     services.messages.show(m, parent);
 }
 
+void showReadError(platform::Services &services, const DbError &error, QWidget *parent)
+{
+    platform::Message m;
+    m.text = u"تعذرت قراءة السجلات من قاعدة البيانات Kalvaro.mdb.\n"_s + platform::dbErrorDetail(error);
+    m.title = u"Kalvaro"_s;
+    m.icon = platform::Message::Icon::Exclamation;
+    services.messages.show(m, parent);
+}
+
 } // namespace clinic

@@ -18,4 +18,8 @@ void showDatabaseError(platform::Services &services, const platform::DbError &er
 // stays, so that the user can try again or leave.
 void showStoreError(platform::Services &services, const platform::DbError &error, QWidget *parent = nullptr);
 
+// Tells the user that records could not be read and why; the program goes on,
+// and the next move or search reads again.
+void showReadError(platform::Services &services, const platform::DbError &error, QWidget *parent = nullptr);
+
 } // namespace clinic
