@@ -14,6 +14,7 @@
 #include "platform/forms/twips.h"
 #include "platform/testing/sqltest.h"
 #include "platform/testing/testservices.h"
+#include "platform/testing/widgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,22 +55,12 @@ private:
     }
     template<class T = QWidget> T *control(const QString &name) const
     {
-        T *w = m_w->findChild<T *>(name);
-        if (!w)
-            qWarning("no control %s", qPrintable(name));
-        return w;
+        return platform::testing::findControl<T>(m_w.get(), name);
     }
-    void click(const QString &name)
+    void click(const QString &name) { platform::testing::clickControl(m_w.get(), name); }
+    static void typeInto(QWidget *w, const QString &text)
     {
-        QWidget *w = control(name);
-        QVERIFY(w);
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    }
-    void typeInto(QWidget *w, const QString &text)
-    {
-        w->setFocus();
-        for (QChar ch : text)
-            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        platform::testing::typeInto(w, text, platform::testing::BeforeTyping::TakeFocus);
     }
     QString countText(int n) const { return u"عدد السجلات :  %1  سجل"_s.arg(n); }
     QString lcount() const { return control<QLabel>(u"LCount"_s)->text(); }

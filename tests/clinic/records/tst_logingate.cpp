@@ -7,6 +7,7 @@
 #include "platform/db/database.h"
 #include "platform/db/dates.h"
 #include "platform/testing/testservices.h"
+#include "platform/testing/widgets.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -17,6 +18,7 @@
 
 using namespace Qt::StringLiterals;
 using platform::Message;
+using platform::testing::click;
 
 // Engine and system words (lines without Arabic) stand on lines of their
 // own, marked left to right, after the Arabic that says what they mean.
@@ -61,7 +63,6 @@ private:
         m_app->start();
         QVERIFY(m_app->splash());
     }
-    void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     int loginWindows() const
     {
         int n = 0;
@@ -69,11 +70,9 @@ private:
             n += qobject_cast<clinic::FrmBas *>(w) && w->isVisible();
         return n;
     }
-    void typeInto(QLineEdit *edit, const QString &text)
+    static void typeInto(QLineEdit *edit, const QString &text)
     {
-        edit->clear();
-        for (QChar ch : text)
-            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        platform::testing::typeInto(edit, text, platform::testing::BeforeTyping::ClearText);
     }
 
 private slots:

@@ -3,6 +3,7 @@
 #include "platform/forms/binder.h"
 #include "platform/db/dates.h"
 #include "platform/testing/sqltest.h"
+#include "platform/testing/widgets.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,12 +29,7 @@ private:
     Database m_db;
     std::unique_ptr<RecordSource> m_src;
 
-    // Sends text as typed keys, one event per character (Arabic included).
-    static void type(QWidget *w, const QString &text)
-    {
-        for (QChar ch : text)
-            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
+    static void type(QWidget *w, const QString &text) { platform::testing::typeInto(w, text); }
     QString stored(int id, const QString &column)
     {
         return m_db.scalar(u"SELECT "_s + platform::quoted(column) + u" FROM person WHERE id = ?"_s, {id}).toString();
