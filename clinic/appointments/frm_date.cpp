@@ -362,6 +362,9 @@ bool Frm_Date::open()
         failed(e);
         return false;
     }
+    // From here on the lists are read again only when a picker opens.
+    for (platform::RecordSource *list : {Dat2, Dat3})
+        reportFailedReads(list, this, [this](const DbError &e) { failed(e); });
 
     m_byDate->setChecked(true);
     chooseByDate();

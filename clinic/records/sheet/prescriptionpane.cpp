@@ -1,5 +1,6 @@
 #include "clinic/records/sheet/prescriptionpane.h"
 
+#include "clinic/records/clinicmessages.h"
 #include "clinic/records/sheet/phrasepopup.h"
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
@@ -86,6 +87,7 @@ PrescriptionPane::PrescriptionPane(platform::Database &db, platform::RecordSourc
     m_datCatalogue->setDatabase(&m_db);
     m_datCatalogue->setTable(u"tab_medicine"_s, {}, {}, u"\"N_D\""_s);
     m_picker = new platform::CellPicker(m_grid, m_datCatalogue, this);
+    reportFailedReads(m_datCatalogue, this, [this](const platform::DbError &e) { emit readFailed(e); });
     m_picker->button()->setObjectName(u"ComDbg1"_s);
     m_picker->list()->setObjectName(u"DBG1"_s);
     m_picker->addColumn(kNameColumn, u"N_D"_s);
