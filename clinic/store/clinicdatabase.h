@@ -30,11 +30,17 @@ std::optional<qint64> NextNumber(platform::Database &db, const QString &table, c
                                  const QString &condition = {}, const QVariantList &params = {},
                                  platform::DbError *error = nullptr);
 
+// Taken inside a transaction by every writer that gives patient numbers or
+// visit keys (largest plus one), so that workstations adding at the same
+// moment take turns and never give one number twice.
+bool lockRegisterKeys(platform::Database &db, platform::DbError *error = nullptr);
+
 // Writes the three seed rows of an empty register: patient 1, its visit 1
 // dated today and the visit's examination row. All or nothing.
 bool SeedRegister(platform::Database &db, QDate today, platform::DbError *error = nullptr);
 
 // Seeds the register when it has no patient; true when it holds one after.
+// Two workstations starting on an empty register seed it once.
 bool ensureRegisterSeeded(platform::Database &db, QDate today, platform::DbError *error = nullptr);
 
 // Adds a patient with a first visit dated today and its examination row;

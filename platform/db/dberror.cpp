@@ -56,6 +56,8 @@ QString writeFailureReason(const DbError &error)
         return u"الملف مشغول الآن بجهاز أو نافذة أخرى"_s;
     if (ok && primary == 13) // SQLITE_FULL
         return u"القرص ممتلئ"_s;
+    if (error.kind == DbError::Kind::RowGone)
+        return u"حذف السجل من جهاز آخر"_s;
     if (error.kind == DbError::Kind::ReadOnly)
         return u"لا يسمح بالكتابة في ملف قاعدة البيانات أو في مجلده"_s;
     if (ok && primary == 10) // SQLITE_IOERR

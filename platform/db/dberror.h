@@ -21,6 +21,7 @@ struct DbError {
         Busy, // the file is locked by another process
         ReadOnly, // the file or its folder cannot be written
         NewerVersion, // the file was written by a later version of the program
+        RowGone, // the row being stored was deleted meanwhile (on another workstation)
         Other,
     };
 

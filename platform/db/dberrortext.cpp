@@ -23,6 +23,7 @@ QString dbErrorSentence(DbError::Kind kind)
     case Kind::ReadOnly:
         return u"لا يمكن فتح ملف قاعدة البيانات للقراءة والكتابة، فقد يكون الملف أو مجلده محمياً من الكتابة."_s;
     case Kind::NewerVersion: return u"كتب الملف إصدار أحدث من هذا البرنامج."_s;
+    case Kind::RowGone: return u"حذف هذا السجل من جهاز آخر، فلم تحفظ التغييرات عليه."_s;
     case Kind::Other: break;
     }
     return u"رفض محرك قاعدة البيانات العملية."_s;

@@ -490,8 +490,16 @@ bool RecordSource::update(DbError *error)
     values << m_ids.at(m_pos);
     const QString sql
         = u"UPDATE "_s + quoted(m_table) + u" SET "_s + sets.join(u", "_s) + u" WHERE "_s + rowIdentity() + u" = ?"_s;
-    if (!m_db->exec(sql, values, &e))
+    const std::optional<int> changed = m_db->exec(sql, values, &e);
+    if (!changed)
         return fail(e, error);
+    // Another workstation deleted the row: the edits stay for the window to
+    // decide on, and the row is never written back as a new one.
+    if (*changed == 0)
+        return fail(
+            DbError::make(DbError::Kind::RowGone,
+                          u"The row of %1 being stored no longer exists; it was deleted meanwhile."_s.arg(m_table)),
+            error);
     m_cache.remove(m_ids.at(m_pos));
     m_edits.clear();
     if (m_model)

@@ -219,6 +219,31 @@ private slots:
         QVERIFY(m_src->moveNext());
     }
 
+    void editOfARowDeletedElsewhereIsRefused()
+    {
+        // Another workstation's connection deletes the row this one shows.
+        Database other;
+        QVERIFY(other.open(m_db.path()));
+        QVERIFY(m_src->moveTo(1));
+        QVERIFY_EXEC(other, u"DELETE FROM person WHERE id = 2"_s);
+
+        m_src->setValue(u"names"_s, u"typed"_s);
+        DbError e;
+        QVERIFY(!m_src->update(&e));
+        QCOMPARE(e.kind, DbError::Kind::RowGone);
+        QVERIFY(!platform::writeFailureReason(e).isEmpty());
+        // Nothing came back, nothing else changed, and the typed text is kept
+        // for the window to show or drop.
+        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM person WHERE id = 2 OR names = 'typed'"_s).toInt(), 0);
+        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM person"_s).toInt(), 2);
+        QCOMPARE(updatesLogged(), 0);
+        QVERIFY(m_src->isDirty());
+        QCOMPARE(m_src->value(u"names"_s).toString(), u"typed"_s);
+        m_src->cancelUpdate();
+        QVERIFY(m_src->requery());
+        QCOMPARE(m_src->rowCount(), 2);
+    }
+
     void endsAndDeletion()
     {
         QVERIFY(m_src->moveLast());
