@@ -595,13 +595,15 @@ void FrmPerson::loadVisit()
 
 void FrmPerson::CountRecords()
 {
+    // The patients' source keeps its count through its own adds and deletes;
+    // a second program writing to the file is seen here, without a count of
+    // the whole table on every move.
     DbError e;
-    const QVariant n = m_db.scalar(u"SELECT count(*) FROM \"tab_person\""_s, {}, &e);
-    if (e) {
+    if (!DatPerson->catchUp(&e)) {
         failed(e);
         return;
     }
-    m_count->setText(u"عدد السجلات :  "_s + QString::number(n.toLongLong()) + u"  سجل"_s);
+    m_count->setText(u"عدد السجلات :  "_s + QString::number(DatPerson->rowCount()) + u"  سجل"_s);
 }
 
 void FrmPerson::failed(const DbError &error, QWidget *field)

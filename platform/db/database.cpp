@@ -258,6 +258,7 @@ RowSet Database::query(const QString &sql, const QVariantList &params, DbError *
             row << q->value(i);
         rows << std::move(row);
     }
+    m_rowsRead += rows.size();
     const QSqlError last = q->lastError();
     q->finish();
     if (last.isValid()) {
@@ -290,6 +291,7 @@ std::optional<QList<qint64>> Database::integers(const QString &sql, const QVaria
     QList<qint64> out;
     while (q->next())
         out << q->value(0).toLongLong();
+    m_rowsRead += out.size();
     const QSqlError last = q->lastError();
     q->finish();
     if (last.isValid()) {

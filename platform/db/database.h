@@ -76,6 +76,9 @@ public:
     [[nodiscard]] QVariant scalar(const QString &sql, const QVariantList &params = {}, DbError *error = nullptr);
     // The row identity given to the last inserted row.
     qint64 lastInsertId() const { return m_lastInsertId; }
+    // Rows handed back by query() and integers() on this connection so far:
+    // what a check that a window reads only what it shows counts.
+    qint64 rowsRead() const { return m_rowsRead; }
 
     bool hasTable(const QString &name) const; // tables and views, letter case ignored
     QStringList columnsOf(const QString &table) const;
@@ -117,6 +120,7 @@ private:
     const SqlDialect *m_dialect;
     DbError m_lastError;
     qint64 m_lastInsertId = 0;
+    qint64 m_rowsRead = 0;
     int m_transactionDepth = 0;
     int m_savepointSerial = 0;
 };

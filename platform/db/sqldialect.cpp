@@ -53,6 +53,8 @@ public:
         return u"TEXT"_s;
     }
     QString engineRowIdentity() const override { return u"rowid"_s; }
+    bool nullsSortFirst() const override { return true; }
+    QString dataVersionStatement() const override { return u"PRAGMA data_version"_s; }
 };
 
 } // namespace

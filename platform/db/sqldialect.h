@@ -62,6 +62,15 @@ public:
     // table that has no kRowIdColumn (a file made by another tool); empty
     // when the engine keeps none.
     virtual QString engineRowIdentity() const = 0;
+
+    // True when NULL sorts before every value in an ascending order (SQLite),
+    // false when after it (PostgreSQL): a record source that pages by its
+    // order's keys must know where the rows without a key lie.
+    virtual bool nullsSortFirst() const = 0;
+    // A statement whose one value changes whenever another connection has
+    // committed to the database since this one last asked ("" when the
+    // engine has none: every change must then be assumed).
+    virtual QString dataVersionStatement() const = 0;
 };
 
 } // namespace platform
