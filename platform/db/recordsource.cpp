@@ -97,6 +97,9 @@ qint64 RecordSource::currentRowId() const
 
 int RecordSource::columnIndex(const QString &column) const
 {
+    // Callers mostly spell a name as stored: found without folding it.
+    if (const auto it = m_exactIndex.constFind(column); it != m_exactIndex.constEnd())
+        return it.value();
     return m_columnIndex.value(column.toCaseFolded(), -1);
 }
 
@@ -108,6 +111,11 @@ void RecordSource::indexColumns()
     // search from the front would.
     for (int i = int(m_columns.size()) - 1; i >= 0; --i)
         m_columnIndex.insert(m_columns.at(i).toCaseFolded(), i);
+    // The exact spelling finds what the folded one would.
+    m_exactIndex.clear();
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columnIndex.value(m_columns.at(i).toCaseFolded()) == i)
+            m_exactIndex.insert(m_columns.at(i), i);
 }
 
 QString RecordSource::columnType(const QString &column) const
@@ -634,6 +642,7 @@ bool RecordSource::requery(DbError *error)
     m_columns.clear();
     m_types.clear();
     m_columnIndex.clear();
+    m_exactIndex.clear();
     m_edits.clear();
     m_adding = false;
     m_onDeleted = false;

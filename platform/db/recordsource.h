@@ -166,6 +166,7 @@ private:
     QStringList m_columns;
     QStringList m_types;
     QHash<QString, int> m_columnIndex; // case-folded name -> index in m_columns
+    QHash<QString, int> m_exactIndex; // name as stored -> index in m_columns
     void indexColumns();
 
     struct OrderTerm {
