@@ -616,6 +616,8 @@ void Frm_Calc::buildPickers()
     m_beanPicker->setListShaper([](platform::BoundGrid *list) { list->shapeColumn(u"Bean"_s, 1400, u"البيـــان"_s); });
 
     m_paymentBeanPicker = new platform::CellPicker(DBGrid2, Dat_Dbg3, this);
+    for (platform::RecordSource *list : {DatPerson, Dat_Dbg2, Dat_Dbg3})
+        reportFailedReads(list, this, [this](const DbError &e) { failed(e); });
     m_paymentBeanPicker->list()->setObjectName(u"DBG3"_s);
     m_paymentBeanPicker->button()->setObjectName(u"Com3"_s);
     m_paymentBeanPicker->setListSizeTwips(2740, 2400);

@@ -32,6 +32,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 using platform::DbError;
 using platform::Message;
@@ -360,6 +362,9 @@ bool Frm_Date::open()
         failed(e);
         return false;
     }
+    // From here on the lists are read again only when a picker opens.
+    for (platform::RecordSource *list : {Dat2, Dat3})
+        reportFailedReads(list, this, [this](const DbError &e) { failed(e); });
 
     m_byDate->setChecked(true);
     chooseByDate();
@@ -604,7 +609,8 @@ void Frm_Date::deleteAppointment()
         return;
     }
     const int next = row < Dat_Date->rowCount() ? row : 0;
-    Dat_Date->moveTo(next);
+    // Nothing is pending after the delete, so the move has nothing to store.
+    std::ignore = Dat_Date->moveTo(next);
     m_grid->setCurrentIndex(Dat_Date->model()->index(next, column));
 }
 

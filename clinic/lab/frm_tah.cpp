@@ -106,6 +106,7 @@ Frm_Tah::Frm_Tah(platform::Services &services, platform::Database &db, CurrentVi
     connect(DBGT, &platform::BoundGrid::enterPressed, this, &Frm_Tah::placeDropDownButton);
 
     m_picker = new platform::CellPicker(DBGT, Dat_List, this);
+    reportFailedReads(Dat_List, this, [this](const DbError &e) { showDatabaseError(m_services, e, this); });
     m_picker->addColumn(testColumn(), u"Test"_s);
     m_picker->setListEditable(true);
     m_picker->setListShaper([this](platform::BoundGrid *list) { shapeList(list); });

@@ -1,6 +1,7 @@
 #include "clinic/records/clinicmessages.h"
 
 #include "platform/db/dberrortext.h"
+#include "platform/db/recordsource.h"
 #include "platform/forms/services.h"
 
 using namespace Qt::StringLiterals;
@@ -48,6 +49,25 @@ void showStoreError(platform::Services &services, const DbError &error, QWidget 
     m.title = u"Kalvaro"_s;
     m.icon = platform::Message::Icon::Exclamation;
     services.messages.show(m, parent);
+}
+
+void showReadError(platform::Services &services, const DbError &error, QWidget *parent)
+{
+    platform::Message m;
+    m.text = u"تعذرت قراءة السجلات من قاعدة البيانات Kalvaro.mdb.\n"_s + platform::dbErrorDetail(error);
+    m.title = u"Kalvaro"_s;
+    m.icon = platform::Message::Icon::Exclamation;
+    services.messages.show(m, parent);
+}
+
+void reportFailedReads(platform::RecordSource *source, QObject *context, std::function<void(const DbError &)> report)
+{
+    QObject::connect(source, &platform::RecordSource::errorOccurred, context,
+                     [source, report = std::move(report)](const DbError &error) {
+                         // A read that failed leaves the source empty and without edits.
+                         if (source->isEmpty() && !source->isDirty() && !source->isAdding())
+                             report(error);
+                     });
 }
 
 } // namespace clinic

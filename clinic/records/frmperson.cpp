@@ -44,6 +44,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 using platform::DbError;
 using platform::Message;
@@ -540,10 +543,39 @@ void FrmPerson::loadVisits()
 {
     if (!m_open)
         return;
-    // Errors here leave the visits as they were.
     const QVariant id = DatPerson->hasCurrentRow() ? DatPerson->value(u"id"_s) : QVariant();
     DatVisit->setTable(u"tab_visit"_s, u"\"id_person\" = ?"_s, {id}, u"\"idkey\""_s);
-    DatVisit->requery();
+    DbError e;
+    LoadFailure failure = LoadFailure::Reading;
+    ++m_loadDepth; // the visit's own load, run from here, reports through this one
+    if (!DatVisit->requery(&e) && DatVisit->isDirty()) {
+        // An edit of the last patient's visit that could not be stored goes,
+        // so that none of that patient's visits stays under this one.
+        failure = LoadFailure::Storing;
+        DatVisit->cancelUpdate();
+        std::ignore = DatVisit->requery(); // a failure here is the one already in e
+    }
+    --m_loadDepth;
+    if (e)
+        loadFailed(e, failure);
+    else if (m_loadError)
+        loadFailed(std::exchange(m_loadError, DbError()), m_loadFailure);
+}
+
+void FrmPerson::loadFailed(const DbError &error, LoadFailure failure)
+{
+    if (m_loadDepth > 0) {
+        if (!m_loadError) {
+            m_loadError = error;
+            m_loadFailure = failure;
+        }
+        return;
+    }
+    m_loadError = DbError();
+    if (failure == LoadFailure::Storing)
+        failed(error);
+    else
+        showReadError(m_services, error, this);
 }
 
 void FrmPerson::loadVisit()
@@ -552,7 +584,8 @@ void FrmPerson::loadVisit()
     DbError e;
     Datvisit1->setTable(u"tab_visit1"_s, u"\"id_m\" = ?"_s, {key});
     if (!Datvisit1->requery(&e)) {
-        failed(e);
+        // Refused edits of the examination row stay, as at every store.
+        loadFailed(e, Datvisit1->isDirty() ? LoadFailure::Storing : LoadFailure::Reading);
         return;
     }
     // The sheet reads the visit's medicines itself and shapes its grid.
@@ -622,15 +655,16 @@ void FrmPerson::toolbarCommand(int index)
     closePopupLists();
     switch (index) {
     case 0: close(); return;
+    // storePending() has just stored every edit: the moves have nothing left to store.
     case 1:
         if (storePending())
-            DatPerson->moveLast();
+            std::ignore = DatPerson->moveLast();
         break;
     case 2: moveNextPatient(); return;
     case 3: movePreviousPatient(); return;
     case 4:
         if (storePending())
-            DatPerson->moveFirst();
+            std::ignore = DatPerson->moveFirst();
         break;
     case 5: openSearch(); break;
     case 6: openSurgicalReports(); break;
@@ -658,12 +692,13 @@ void FrmPerson::moveNextPatient()
 {
     if (!storePending())
         return;
+    // Every edit is stored: the moves have nothing left to store.
     if (DatPerson->currentRow() >= DatPerson->rowCount() - 1) {
-        DatPerson->moveLast();
+        std::ignore = DatPerson->moveLast();
         m_services.messages.inform(kNextEnd, u"التالي"_s, Message::Icon::Information, this);
         return;
     }
-    DatPerson->moveNext();
+    std::ignore = DatPerson->moveNext();
     CountRecords();
 }
 
@@ -671,12 +706,13 @@ void FrmPerson::movePreviousPatient()
 {
     if (!storePending())
         return;
+    // Every edit is stored: the moves have nothing left to store.
     if (DatPerson->currentRow() <= 0) {
-        DatPerson->moveFirst();
+        std::ignore = DatPerson->moveFirst();
         m_services.messages.inform(kPreviousStart, u"السابق"_s, Message::Icon::Information, this);
         return;
     }
-    DatPerson->movePrevious();
+    std::ignore = DatPerson->movePrevious();
     CountRecords();
 }
 
@@ -690,7 +726,7 @@ bool FrmPerson::NewPatient()
         failed(e);
         return false;
     }
-    DatPerson->moveLast();
+    std::ignore = DatPerson->moveLast(); // appendNewRows stored every edit
     txtname->setFocus();
     return true;
 }
@@ -725,9 +761,10 @@ bool FrmPerson::DeletePatient()
             failed(e);
             return false;
         }
-        DatPerson->moveNext();
+        // The edits went with the deleted row: the moves have nothing to store.
+        std::ignore = DatPerson->moveNext();
         if (DatPerson->isAfterLast())
-            DatPerson->moveFirst();
+            std::ignore = DatPerson->moveFirst();
         return true;
     }
     if (!resetRegister(m_db, m_services.clock.today(), &e) || !DatPerson->requery(&e)) {
@@ -744,7 +781,12 @@ bool FrmPerson::PreviewVisitReport()
     const SavePendingEdits save = [this, key] {
         if (!refreshPatients())
             return false;
-        DatVisit->findFirst(u"idkey"_s, key);
+        // A visit deleted meanwhile leaves the patient's first visit, as before.
+        DbError e;
+        if (!DatVisit->findFirst(u"idkey"_s, key, &e) && e) {
+            failed(e);
+            return false;
+        }
         return true;
     };
     const CurrentVisitSource current = [this] { return currentVisit(); };
@@ -860,7 +902,11 @@ bool FrmPerson::refreshPatients()
         failed(e);
         return false;
     }
-    DatPerson->findFirst(u"id"_s, id);
+    // A patient deleted meanwhile leaves the first patient.
+    if (!DatPerson->findFirst(u"id"_s, id, &e) && e) {
+        failed(e);
+        return false;
+    }
     return true;
 }
 
@@ -910,7 +956,7 @@ void FrmPerson::newVisit()
         failed(e);
         return;
     }
-    DatVisit->moveLast();
+    std::ignore = DatVisit->moveLast(); // just re-read: nothing to store
 }
 
 void FrmPerson::deleteVisit()
@@ -922,9 +968,10 @@ void FrmPerson::deleteVisit()
             failed(e);
             return;
         }
-        DatVisit->moveNext();
+        // The edits went with the deleted row: the moves have nothing to store.
+        std::ignore = DatVisit->moveNext();
         if (DatVisit->isAfterLast())
-            DatVisit->moveFirst();
+            std::ignore = DatVisit->moveFirst();
         return;
     }
     if (!visits::replaceVisits(m_db, currentPatientId(), m_services.clock.today(), &e) || !DatVisit->requery(&e))

@@ -98,6 +98,7 @@ Frm_Rep_J::Frm_Rep_J(platform::Services &services, platform::Database &db, Curre
     m_phrases = new sheet::PhrasePopup(m_db, sheet::PurgeRule::Blank, this, this);
     m_phrases->source()->setObjectName(u"Dat_Dbg3"_s);
     connect(m_phrases, &sheet::PhrasePopup::phrasePicked, this, &Frm_Rep_J::appendPhrase);
+    connect(m_phrases, &sheet::PhrasePopup::readFailed, this, &Frm_Rep_J::failed);
 
     resize(tw::toPixelsX(15000), tw::toPixelsY(9600));
     load();
@@ -347,12 +348,13 @@ void Frm_Rep_J::moveNext()
             failed(e);
             return;
         }
+        // Just re-read: a move has nothing pending to store.
         if (!goToNumber(*number + 1))
-            Data2->moveFirst();
+            std::ignore = Data2->moveFirst();
         return;
     }
     if (Data2->isAfterLast())
-        Data2->moveLast();
+        std::ignore = Data2->moveLast(); // the move before stored what was pending
 }
 
 void Frm_Rep_J::movePrevious()
@@ -366,12 +368,13 @@ void Frm_Rep_J::movePrevious()
             failed(e);
             return;
         }
+        // Just re-read: a move has nothing pending to store.
         if (!goToNumber(*number - 1))
-            Data2->moveFirst();
+            std::ignore = Data2->moveFirst();
         return;
     }
     if (Data2->isBeforeFirst())
-        Data2->moveFirst();
+        std::ignore = Data2->moveFirst(); // the move before stored what was pending
 }
 
 void Frm_Rep_J::newReport()
@@ -421,12 +424,13 @@ void Frm_Rep_J::DeleteSurgicalReport()
         failed(e);
         return;
     }
+    // Just re-read: the moves have nothing pending to store.
     if (deleted->replacement)
-        Data2->moveFirst();
+        std::ignore = Data2->moveFirst();
     else if (row < Data2->rowCount())
-        Data2->moveTo(row);
+        std::ignore = Data2->moveTo(row);
     else
-        Data2->moveFirst();
+        std::ignore = Data2->moveFirst();
     BindReportFields();
 }
 

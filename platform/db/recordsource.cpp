@@ -1205,7 +1205,7 @@ bool RecordSource::moveTo(int row)
     return true;
 }
 
-bool RecordSource::findFirstWhere(const QString &condition, const QVariantList &params)
+bool RecordSource::findFirstWhere(const QString &condition, const QVariantList &params, DbError *error)
 {
     if (isReadOnly() || !m_db)
         return false;
@@ -1218,10 +1218,8 @@ bool RecordSource::findFirstWhere(const QString &condition, const QVariantList &
     all += m_params;
     DbError e;
     RowSet rs = m_db->query(sql, all, &e);
-    if (e) {
-        fail(e, nullptr);
-        return false;
-    }
+    if (e)
+        return fail(e, error);
     if (!rs.atRow())
         return false;
     const qint64 id = rs.value(0).toLongLong();
@@ -1231,16 +1229,23 @@ bool RecordSource::findFirstWhere(const QString &condition, const QVariantList &
         const auto before = countBefore(id, &e);
         if (!before) {
             if (e)
-                fail(e, nullptr);
+                return fail(e, error);
             return false;
         }
         row = *before;
         addRun(row, {id});
     }
-    return row >= 0 && moveTo(row);
+    if (row < 0)
+        return false;
+    if (!moveTo(row)) { // the pending edits were refused
+        if (error)
+            *error = m_lastError;
+        return false;
+    }
+    return true;
 }
 
-bool RecordSource::findFirst(const QString &column, const QVariant &value)
+bool RecordSource::findFirst(const QString &column, const QVariant &value, DbError *error)
 {
     if (isReadOnly()) {
         const int c = columnIndex(column);
@@ -1250,7 +1255,7 @@ bool RecordSource::findFirst(const QString &column, const QVariant &value)
         }
         return false;
     }
-    return findFirstWhere(quoted(column) + u" = ?"_s, {value});
+    return findFirstWhere(quoted(column) + u" = ?"_s, {value}, error);
 }
 
 bool RecordSource::addNew()

@@ -48,14 +48,14 @@ public:
     bool isReadOnly() const { return m_table.isEmpty(); }
 
     // Stores pending edits, reads the rows again and moves to the first.
-    bool requery(DbError *error = nullptr);
+    [[nodiscard]] bool requery(DbError *error = nullptr);
     // Stores pending edits and places the rows added to the table since it
     // was read (identities above every row it holds) after the rows it has,
     // in the order they were added, as if each had been added here; the
     // position and the other rows stay.
     // For a source whose order puts new rows last, where re-reading every
     // row identity of a large table is needless.
-    bool appendNewRows(DbError *error = nullptr);
+    [[nodiscard]] bool appendNewRows(DbError *error = nullptr);
     // Sees what other connections committed since the source was read (rows
     // added or deleted elsewhere), keeping the current row: the count is
     // asked again and the pages are read afresh. One cheap statement when
@@ -74,16 +74,18 @@ public:
 
     // Each move stores pending edits first; false when they were refused
     // (the position and the edits stay).
-    bool moveFirst();
-    bool moveLast();
-    bool moveNext(); // may leave the position after the last row
-    bool movePrevious(); // may leave the position before the first row
-    bool moveTo(int row);
+    [[nodiscard]] bool moveFirst();
+    [[nodiscard]] bool moveLast();
+    [[nodiscard]] bool moveNext(); // may leave the position after the last row
+    [[nodiscard]] bool movePrevious(); // may leave the position before the first row
+    [[nodiscard]] bool moveTo(int row);
     // Moves to the first row, in the source's order, satisfying a condition
     // on the table's columns (bound parameters). False, and the position
-    // unchanged, when none does.
-    bool findFirstWhere(const QString &condition, const QVariantList &params = {});
-    bool findFirst(const QString &column, const QVariant &value);
+    // unchanged, when none does; also false when the rows could not be read,
+    // and then the error says why.
+    [[nodiscard]] bool findFirstWhere(const QString &condition, const QVariantList &params = {},
+                                      DbError *error = nullptr);
+    [[nodiscard]] bool findFirst(const QString &column, const QVariant &value, DbError *error = nullptr);
 
     QStringList columns() const { return m_columns; }
     // The declared type of a column in lower case ("date", "boolean", ...).

@@ -932,6 +932,31 @@ private slots:
         QVERIFY(!phraseGrid()->isVisible());
         QVERIFY(!catalogueGrid()->isVisible());
     }
+    // A list that cannot be read is not opened, and the user is told why, once.
+    void unreadableListsSayWhy()
+    {
+        addCatalogue();
+        addPhrases(12, {u"سعال"_s});
+        m_f->makeSheet();
+        showSheet();
+        showTab(9);
+        auto *grid = prescriptionGrid();
+        clickCell(grid, grid->model()->rowCount() - 1, 1);
+        QVERIFY(catalogueButton()->isVisible());
+        QVERIFY_EXEC(m_f->db, u"ALTER TABLE tab_medicine RENAME TO tab_medicine_away"_s);
+        click(catalogueButton());
+        QVERIFY(!catalogueGrid()->isVisible());
+        QCOMPARE(m_f->t.messages.count(), 1);
+        QVERIFY2(m_f->t.messages.last().text.contains(u"tab_medicine"_s), qPrintable(m_f->t.messages.last().text));
+
+        sheet()->setCurrentIndex(10);
+        QVERIFY_EXEC(m_f->db, u"ALTER TABLE tab_Public RENAME TO tab_Public_away"_s);
+        click(phraseButton(12));
+        QVERIFY(!phraseGrid()->isVisible());
+        QCOMPARE(m_f->t.messages.count(), 2);
+        QVERIFY2(m_f->t.messages.last().text.contains(u"tab_Public"_s), qPrintable(m_f->t.messages.last().text));
+    }
+
     void purgeRulesForTheMainWindowAndTheSurgicalReports_data()
     {
         QTest::addColumn<int>("rule");

@@ -302,7 +302,7 @@ private Q_SLOTS:
         // Renaming only does not read the list again.
         m_onDialog = [](QDialog &dialog) {
             auto &list = static_cast<clinic::Frm_Hosp &>(dialog);
-            list.Data1->moveFirst();
+            QVERIFY(list.Data1->moveFirst());
             list.Data1->setValue(u"names"_s, u"Renamed"_s);
             QVERIFY(list.Data1->update());
         };

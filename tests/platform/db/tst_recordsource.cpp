@@ -122,7 +122,7 @@ private slots:
         QLineEdit name;
         Binder binder(m_src.get());
         binder.bind(&name, u"names"_s);
-        m_src->moveTo(1);
+        QVERIFY(m_src->moveTo(1));
         QCOMPARE(name.text(), u"p2"_s);
         name.selectAll();
         type(&name, u"أحمد 'O%_"_s);
@@ -317,6 +317,20 @@ private slots:
         QCOMPARE(m_src->value(u"id"_s).toInt(), 3); // unchanged when nothing is found
         QVERIFY(m_src->findFirstWhere(u"\"id\" > ?"_s, {1}));
         QCOMPARE(m_src->value(u"id"_s).toInt(), 2);
+    }
+
+    // "Not found" and "could not read" both answer false; only the second says why.
+    void findThatCannotReadSaysWhy()
+    {
+        QVERIFY(m_src->moveTo(1));
+        DbError e;
+        QVERIFY(!m_src->findFirst(u"names"_s, u"nobody"_s, &e));
+        QVERIFY(!e);
+        QVERIFY_EXEC(m_db, u"ALTER TABLE person RENAME TO person_away"_s);
+        QVERIFY(!m_src->findFirst(u"names"_s, u"p3"_s, &e));
+        QVERIFY(e);
+        QVERIFY2(e.message.contains(u"person"_s), qPrintable(e.message));
+        QCOMPARE(m_src->currentRow(), 1);
     }
 
     void readsLargeTablesLazily()
