@@ -204,7 +204,7 @@ void PrescriptionPane::purgePlaceholders(bool withBlank)
     }
     shapeGrid();
     // Just re-read: the moves have nothing pending to store.
-    if (id >= 0 && !m_datMedicine->findFirstWhere(u"rowid = ?"_s, {id}))
+    if (id >= 0 && !m_datMedicine->findFirstWhere(u"\"_rid\" = ?"_s, {id}))
         std::ignore = m_datMedicine->moveTo(m_datMedicine->rowCount());
     if (column >= 0 && m_datMedicine->hasCurrentRow())
         m_grid->setCurrentIndex(m_grid->model()->index(m_datMedicine->currentRow(), column));
