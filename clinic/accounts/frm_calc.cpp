@@ -1,19 +1,20 @@
 #include "clinic/accounts/frm_calc.h"
 
+#include "button/orinloader.h"
 #include "clinic/accounts/calculatorlauncher.h"
 #include "clinic/accounts/datepickers.h"
 #include "clinic/accounts/frm_date_calc.h"
 #include "clinic/accounts/frmfindcalc.h"
 #include "clinic/accounts/incomechart.h"
 #include "clinic/records/clinicmessages.h"
+#include "clinic/records/databaselocation.h"
 #include "clinic/records/orinbuttonhost.h"
 #include "clinic/store/clinicdatabase.h"
-#include "button/orinloader.h"
+#include "platform/db/dates.h"
 #include "platform/db/money.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/cellpicker.h"
-#include "platform/db/dates.h"
 #include "platform/forms/services.h"
 #include "platform/forms/twips.h"
 
@@ -275,7 +276,7 @@ QWidget *Frm_Calc::buildIncomeTab()
 bool Frm_Calc::openLedger()
 {
     DbError e;
-    if (!openClinicDatabase(m_db, databasePath(m_services.programFolder), &e)) {
+    if (!openClinicDatabase(m_db, databaseLocation(m_services), &e)) {
         showDatabaseError(m_services, e, parentWidget());
         return false;
     }

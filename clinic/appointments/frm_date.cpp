@@ -2,15 +2,16 @@
 
 #include "button/orinloader.h"
 #include "clinic/records/clinicmessages.h"
+#include "clinic/records/databaselocation.h"
 #include "clinic/records/orinbuttonhost.h"
 #include "clinic/reports/frm_help.h"
 #include "clinic/reports/reportlayouts.h"
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/visitreport.h"
+#include "platform/db/dates.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/cellpicker.h"
-#include "platform/db/dates.h"
 #include "platform/forms/services.h"
 #include "platform/forms/twips.h"
 #include "platform/report/reportpreview.h"
@@ -336,7 +337,7 @@ void Frm_Date::buildButtons()
 bool Frm_Date::open()
 {
     DbError e;
-    if (!m_db.open(databasePath(m_services.programFolder), &e)) {
+    if (!m_db.open(databaseLocation(m_services), &e)) {
         showDatabaseError(m_services, e, this);
         return false;
     }
@@ -528,7 +529,7 @@ void Frm_Date::PreviewAppointments()
     if (Dat_Date->isEmpty())
         m_services.messages.inform(kNone, kTitle, Message::Icon::Information, this);
 
-    const QString path = databasePath(m_services.programFolder);
+    const QString path = databaseLocation(m_services);
     std::optional<QString> heading;
     {
         platform::Database db;

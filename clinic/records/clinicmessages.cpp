@@ -28,6 +28,13 @@ void showDatabaseError(platform::Services &services, const DbError &error, QWidg
         what = u"الملف Kalvaro.mdb كتبه إصدار أحدث من هذا البرنامج، فلا يستطيع هذا الإصدار فتحه. "
                u"استعمل الإصدار الأحدث. لم يتم تعديل الملف."_s;
         break;
+    case DbError::Kind::ServerUnreachable:
+    case DbError::Kind::AccessDenied:
+    case DbError::Kind::MissingDatabase:
+    case DbError::Kind::ForeignDatabase:
+        what = u"تعذر فتح سجل المرضى على خادم قاعدة البيانات. "_s + platform::dbErrorSentence(error.kind)
+            + u" لم يتم تعديل شيء على الخادم."_s;
+        break;
     default: what = u"حدث خطأ في قاعدة البيانات Kalvaro.mdb: "_s + platform::dbErrorSentence(error.kind); break;
     }
     platform::Message m;

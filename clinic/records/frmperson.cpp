@@ -3,11 +3,12 @@
 #include "clinic/accounts/frm_calc.h"
 #include "clinic/appointments/frm_date.h"
 #include "clinic/lab/frm_tah.h"
-#include "clinic/records/clinicmessages.h"
-#include "clinic/records/frmbas1.h"
 #include "clinic/maintenance/frm_empty.h"
 #include "clinic/maintenance/frmcreate.h"
 #include "clinic/maintenance/frmrestore.h"
+#include "clinic/records/clinicmessages.h"
+#include "clinic/records/databaselocation.h"
+#include "clinic/records/frmbas1.h"
 #include "clinic/records/listwindows.h"
 #include "clinic/records/sheet/examsheet.h"
 #include "clinic/reports/frm_help.h"
@@ -440,8 +441,7 @@ bool FrmPerson::openRegister()
 {
     DbError e;
     const QDate today = m_services.clock.today();
-    if (!openClinicDatabase(m_db, databasePath(m_services.programFolder), &e)
-        || !ensureRegisterSeeded(m_db, today, &e)) {
+    if (!openClinicDatabase(m_db, databaseLocation(m_services), &e) || !ensureRegisterSeeded(m_db, today, &e)) {
         showDatabaseError(m_services, e, this);
         emit fatalError();
         return false;
@@ -835,7 +835,7 @@ void FrmPerson::ShowAbout()
     // Where the register is, so that a user can find it to copy or back it up;
     // the path reads left to right inside the Arabic text.
     lines << rule << u"ملف البيانات:"_s
-          << u"\u202A"_s + QDir::toNativeSeparators(databasePath(m_services.programFolder)) + u"\u202C"_s;
+          << u"\u202A"_s + QDir::toNativeSeparators(databaseLocation(m_services)) + u"\u202C"_s;
     Message m;
     m.text = lines.join(u'\n');
     m.title = u"حول البرنامج"_s;

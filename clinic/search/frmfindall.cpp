@@ -5,6 +5,7 @@
 #include "clinic/store/patientsearch.h"
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
+#include "platform/db/sqldialect.h"
 #include "platform/db/dates.h"
 #include "platform/forms/services.h"
 #include "platform/forms/twips.h"
@@ -309,7 +310,7 @@ void FrmFindAll::showFoundInList()
     if (!m_names->model() || m_foundRowId < 0)
         return;
     DbError e;
-    if (!m_adodc1->findFirstWhere(u"rowid = ?"_s, {m_foundRowId}, &e)) {
+    if (!m_adodc1->findFirstWhere(u"\"_rid\" = ?"_s, {m_foundRowId}, &e)) {
         if (e)
             failed(e);
         return;
@@ -410,7 +411,8 @@ void FrmFindAll::okName()
         m_find->setFocus();
         return;
     }
-    const Condition c = nameCondition(text, m_opAny->isChecked() ? NameMatch::AnyPart : NameMatch::FirstLetters);
+    const Condition c = nameCondition(text, m_opAny->isChecked() ? NameMatch::AnyPart : NameMatch::FirstLetters,
+                                      m_db.dialect().engine());
     // A search that cannot read is the window's database failure, not "not listed".
     DbError e;
     if (!m_main.DatPerson->findFirstWhere(c.sql, c.params, &e) && e)

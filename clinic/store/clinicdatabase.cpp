@@ -21,8 +21,50 @@ QString databasePath(const QString &programFolder)
     return QDir(programFolder).filePath(u"Kalvaro.mdb"_s);
 }
 
+namespace {
+
+// A server database is made by its administrator: an empty one becomes the
+// register, one of ours is carried forward, anything else is refused
+// untouched.
+bool openServerRegister(Database &db, const QString &location, DbError *error)
+{
+    if (!db.open(location, error))
+        return false;
+    const auto tables = db.tableCount(error);
+    if (!tables) {
+        db.close();
+        return false;
+    }
+    if (*tables == 0) {
+        // One transaction: a failure leaves the database empty again.
+        if (!platform::createSchema(db, clinicSchema(), error)) {
+            db.close();
+            return false;
+        }
+        return true;
+    }
+    if (!db.hasTable(u"_schema_version"_s) || !db.hasTable(u"tab_person"_s)) {
+        if (error)
+            *error = DbError::make(DbError::Kind::ForeignDatabase,
+                                   u"The database '%1' holds %2 tables or views, but no Kalvaro register."_s
+                                       .arg(platform::serverAddress(location)->name)
+                                       .arg(*tables));
+        db.close();
+        return false;
+    }
+    if (!platform::upgradeSchema(db, clinicSchema(), error)) {
+        db.close();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool openClinicDatabase(Database &db, const QString &path, DbError *error)
 {
+    if (platform::isServerLocation(path))
+        return openServerRegister(db, path, error);
     const bool isNew = !QFileInfo::exists(path);
     if (!db.open(path, isNew ? Database::Options::creating() : Database::Options{}, error))
         return false;

@@ -21,7 +21,9 @@ QString databasePath(const QString &programFolder);
 // and carries a file of an earlier version forward (clinicSchema's
 // migrations). An old Jet file, a file that is not a database, a file missing
 // a table, a file of a later program and a failed migration are refused with
-// the reason; the file is then left as it was.
+// the reason; the file is then left as it was. A server location
+// (platform::serverLocation) opens that database: an empty one is given the
+// register's tables, one of another program is refused (ForeignDatabase).
 bool openClinicDatabase(platform::Database &db, const QString &path, platform::DbError *error = nullptr);
 
 // The largest value of a key column plus one over the rows that satisfy the

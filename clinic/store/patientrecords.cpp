@@ -291,7 +291,7 @@ bool PatientRecords::rereadPrescription(DbError *error)
         const qint64 id = m_prescription->currentRowId();
         if (!m_prescription->requery(e))
             return false;
-        if (id >= 0 && !m_prescription->findFirstWhere(u"rowid = ?"_s, {id}, e)) {
+        if (id >= 0 && !m_prescription->findFirstWhere(u"\"_rid\" = ?"_s, {id}, e)) {
             if (*e)
                 return false;
             // Just re-read: the move has nothing pending to store.

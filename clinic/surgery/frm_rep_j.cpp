@@ -1,6 +1,7 @@
 #include "clinic/surgery/frm_rep_j.h"
 
 #include "clinic/records/clinicmessages.h"
+#include "clinic/records/databaselocation.h"
 #include "clinic/records/sheet/phrasepopup.h"
 #include "clinic/reports/clinicfeed.h"
 #include "clinic/reports/reportlayouts.h"
@@ -9,12 +10,12 @@
 #include "clinic/store/visitreport.h"
 #include "clinic/surgery/frm_hosp.h"
 #include "platform/db/database.h"
+#include "platform/db/dates.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/binder.h"
-#include "platform/forms/toolcommands.h"
-#include "platform/db/dates.h"
 #include "platform/forms/services.h"
 #include "platform/forms/textdirection.h"
+#include "platform/forms/toolcommands.h"
 #include "platform/forms/twips.h"
 #include "platform/report/reportpreview.h"
 
@@ -449,7 +450,7 @@ void Frm_Rep_J::PrintSurgicalReport()
         m_services.messages.show(m, this);
         return;
     }
-    const QString path = databasePath(m_services.programFolder);
+    const QString path = databaseLocation(m_services);
     std::optional<QString> heading;
     {
         platform::Database db;
