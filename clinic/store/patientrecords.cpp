@@ -241,9 +241,10 @@ bool PatientRecords::addVisit(QDate today, DbError *error)
 {
     return run(error, [this, today](DbError *e) {
         const qint64 patient = m_patients->value(u"id"_s).toLongLong();
-        if (!visits::addVisit(m_db, patient, today, e) || !m_visits->requery(e))
+        // The new visit sorts last: it joins the list without a re-read.
+        if (!visits::addVisit(m_db, patient, today, e) || !m_visits->appendNewRows(e))
             return false;
-        std::ignore = m_visits->moveLast(); // just re-read: nothing to store
+        std::ignore = m_visits->moveLast(); // appendNewRows stored every edit
         return true;
     });
 }
