@@ -480,7 +480,8 @@ void FrmPerson::buildExamSheet()
                                      findChild<QWidget *>(QString::fromUtf16(history[i])));
     connect(m_examSheet, &ExamSheet::laboratoryRequested, this, &FrmPerson::openLaboratory);
     connect(m_examSheet, &ExamSheet::helpRequested, this, &FrmPerson::openHelp);
-    m_examSheet->loadPrescription();
+    // The tabs that do not show first are built after the window is painted.
+    m_examSheet->buildRemainingTabsWhenIdle();
 }
 
 void FrmPerson::BindPatientFields()
