@@ -352,7 +352,7 @@ std::unique_ptr<QMainWindow> bareMainWindow()
                                     u"سـوابق دوائية : "};
     for (int i = 0; i < 14; ++i)
         grid->addWidget(new QLabel(QString::fromUtf16(captions[i]), fields), i / 4, (i % 4) * 2);
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 6; ++i)
         grid->addWidget(new QLineEdit(fields), i / 3, (i % 3) * 2 + 1);
     for (const QStringList &items : {QStringList{}, QStringList{u"A +"_s, u"B +"_s, u"AB+"_s, u"O +"_s},
                                      QStringList{u"عازب"_s, u"متزوج"_s, u"مطلق"_s}, QStringList{}}) {
@@ -410,6 +410,7 @@ std::unique_ptr<QMainWindow> bareMainWindow()
     page->addWidget(bar);
     page->addWidget(new QLabel(u"الشكاية و القصة المرضية "_s, first));
     auto *box = new QPlainTextEdit(first);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont large = box->font();
     large.setPointSize(14);
     box->setFont(large);
