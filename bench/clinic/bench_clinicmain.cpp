@@ -3,6 +3,7 @@
 // in the same run. Medians; the machine is noisy, so the ratios count.
 //   bench_clinicmain                 1, 1k, 10k and 100k patients, each in its own process
 //   bench_clinicmain PATIENTS        one size (10 visits each)
+//   bench_clinicmain bare            the bare window alone, first in its process
 #include "clinic/records/frmperson.h"
 #include "clinic/records/sheet/examsheet.h"
 #include "clinic/store/clinicdatabase.h"
@@ -561,13 +562,24 @@ int runOne(qint64 patients)
 
 } // namespace
 
+// The bare window as the first window of a process, beside the program's
+// first open: what a user waits for at start, fonts and styles loaded.
+int firstBareOpen()
+{
+    const double ms = bareWindowOpen();
+    std::printf("## bare Qt window, first in its process: %.1f ms\n\n", ms);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (argc >= 2 && qstrcmp(argv[1], "bare") == 0)
+        return firstBareOpen();
     if (argc >= 2)
         return runOne(QString::fromLocal8Bit(argv[1]).toLongLong());
     // Each size in a process of its own, so that memory and caches start clean.
-    for (const char *size : {"1", "1000", "10000", "100000"}) {
+    for (const char *size : {"bare", "1", "1000", "10000", "100000"}) {
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedChannels);
         p.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(size)});

@@ -6,6 +6,7 @@
 #include "clinic/records/sheet/sheetfields.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/binder.h"
+#include "platform/forms/standardicon.h"
 #include "platform/forms/textdirection.h"
 
 #include <QAction>
@@ -366,7 +367,7 @@ void ExamSheet::buildPage(int index, QWidget *page)
         auto *bar = new QToolBar;
         bar->setObjectName(arrayName(u"Toolbar3"_s, tab.helpToolbar));
         bar->setIconSize(QSize(20, 20));
-        QAction *help = bar->addAction(style()->standardIcon(QStyle::SP_DialogHelpButton), u"تعليمات"_s);
+        QAction *help = bar->addAction(platform::standardIcon(QStyle::SP_DialogHelpButton, this), u"تعليمات"_s);
         help->setObjectName(u"help"_s);
         connect(help, &QAction::triggered, this, &ExamSheet::helpRequested);
         layout->insertWidget(0, bar);
