@@ -106,6 +106,15 @@ function(suite_add_test name)
     LABELS "${ARG_LABELS}")
 endfunction()
 
+# suite_on_server(test ...): tests that take their databases from the
+# fixture helper (platform/testing/testdatabase.h) and so run on either
+# engine; CI runs them again with SUITE_DB_ENGINE=postgres (ctest -L server).
+function(suite_on_server)
+  foreach(test ${ARGN})
+    set_property(TEST ${test} APPEND PROPERTY LABELS server)
+  endforeach()
+endfunction()
+
 # suite_add_bench(name SOURCES ... [LIBS ...]): built, never run as a test.
 function(suite_add_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})

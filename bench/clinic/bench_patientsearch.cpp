@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 using namespace clinic::patientsearch;
@@ -213,14 +214,17 @@ void run(int patients)
     platform::RecordSource patientsById;
     patientsById.setDatabase(&db);
     patientsById.setTable(u"tab_person"_s, {}, {}, u"\"id\""_s);
-    patientsById.requery();
+    if (!patientsById.requery())
+        qFatal("the patients cannot be read");
     QRandomGenerator rng(7);
     {
         QList<qint64> numbers;
         for (int i = 0; i < kRuns + 2; ++i)
             numbers << 1 + rng.bounded(patients);
         int i = 0;
-        const double ours = timed([&] { patientsById.findFirst(u"id"_s, numbers.at(i++ % numbers.size())); });
+        // Timed only: found or not, each find costs the same.
+        const double ours
+            = timed([&] { std::ignore = patientsById.findFirst(u"id"_s, numbers.at(i++ % numbers.size())); });
         row(patients, "OK by number: find in the record source", ours,
             bare(db, u"SELECT rowid FROM \"tab_person\" WHERE (\"id\" = ?) ORDER BY \"id\" LIMIT 1"_s,
                  {numbers.first()}));
@@ -235,8 +239,9 @@ void run(int patients)
     for (const Keystroke &k : {keystrokes.at(0), keystrokes.at(1), keystrokes.at(5)}) {
         const Condition c = nameCondition(k.text, k.match);
         const double ours = timed([&] {
-            patientsById.moveFirst();
-            patientsById.findFirstWhere(c.sql, c.params);
+            // Timed only: nothing is edited, so neither can be refused.
+            std::ignore = patientsById.moveFirst();
+            std::ignore = patientsById.findFirstWhere(c.sql, c.params);
         });
         const QString what = u"OK by name: find, "_s + QString::fromUtf8(k.what).mid(12);
         row(patients, qPrintable(what), ours,
@@ -277,7 +282,10 @@ void run(int patients)
         platform::RecordSource names;
         names.setDatabase(&db);
         names.setTable(u"tab_person"_s, {}, {}, nameOrder());
-        const double ours = timed([&] { names.requery(); });
+        const double ours = timed([&] {
+            if (!names.requery())
+                qFatal("the names cannot be read");
+        });
         row(patients, "names list: its record source's re-read alone", ours,
             bare(db, u"SELECT rowid FROM \"tab_person\" ORDER BY "_s + nameOrder(), {}));
     }

@@ -1,19 +1,20 @@
 #include "clinic/accounts/frm_calc.h"
 
+#include "button/orinloader.h"
 #include "clinic/accounts/calculatorlauncher.h"
 #include "clinic/accounts/datepickers.h"
 #include "clinic/accounts/frm_date_calc.h"
 #include "clinic/accounts/frmfindcalc.h"
 #include "clinic/accounts/incomechart.h"
 #include "clinic/records/clinicmessages.h"
+#include "clinic/records/databaselocation.h"
 #include "clinic/records/orinbuttonhost.h"
 #include "clinic/store/clinicdatabase.h"
-#include "button/orinloader.h"
+#include "platform/db/dates.h"
 #include "platform/db/money.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/cellpicker.h"
-#include "platform/db/dates.h"
 #include "platform/forms/services.h"
 #include "platform/forms/twips.h"
 
@@ -275,7 +276,7 @@ QWidget *Frm_Calc::buildIncomeTab()
 bool Frm_Calc::openLedger()
 {
     DbError e;
-    if (!openClinicDatabase(m_db, databasePath(m_services.programFolder), &e)) {
+    if (!openClinicDatabase(m_db, databaseLocation(m_services), &e)) {
         showDatabaseError(m_services, e, parentWidget());
         return false;
     }
@@ -616,6 +617,8 @@ void Frm_Calc::buildPickers()
     m_beanPicker->setListShaper([](platform::BoundGrid *list) { list->shapeColumn(u"Bean"_s, 1400, u"البيـــان"_s); });
 
     m_paymentBeanPicker = new platform::CellPicker(DBGrid2, Dat_Dbg3, this);
+    for (platform::RecordSource *list : {DatPerson, Dat_Dbg2, Dat_Dbg3})
+        reportFailedReads(list, this, [this](const DbError &e) { failed(e); });
     m_paymentBeanPicker->list()->setObjectName(u"DBG3"_s);
     m_paymentBeanPicker->button()->setObjectName(u"Com3"_s);
     m_paymentBeanPicker->setListSizeTwips(2740, 2400);

@@ -2,15 +2,16 @@
 
 #include "button/orinloader.h"
 #include "clinic/records/clinicmessages.h"
+#include "clinic/records/databaselocation.h"
 #include "clinic/records/orinbuttonhost.h"
 #include "clinic/reports/frm_help.h"
 #include "clinic/reports/reportlayouts.h"
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/visitreport.h"
+#include "platform/db/dates.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/cellpicker.h"
-#include "platform/db/dates.h"
 #include "platform/forms/services.h"
 #include "platform/forms/twips.h"
 #include "platform/report/reportpreview.h"
@@ -31,6 +32,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 using platform::DbError;
@@ -334,7 +337,7 @@ void Frm_Date::buildButtons()
 bool Frm_Date::open()
 {
     DbError e;
-    if (!m_db.open(databasePath(m_services.programFolder), &e)) {
+    if (!m_db.open(databaseLocation(m_services), &e)) {
         showDatabaseError(m_services, e, this);
         return false;
     }
@@ -360,6 +363,9 @@ bool Frm_Date::open()
         failed(e);
         return false;
     }
+    // From here on the lists are read again only when a picker opens.
+    for (platform::RecordSource *list : {Dat2, Dat3})
+        reportFailedReads(list, this, [this](const DbError &e) { failed(e); });
 
     m_byDate->setChecked(true);
     chooseByDate();
@@ -523,7 +529,7 @@ void Frm_Date::PreviewAppointments()
     if (Dat_Date->isEmpty())
         m_services.messages.inform(kNone, kTitle, Message::Icon::Information, this);
 
-    const QString path = databasePath(m_services.programFolder);
+    const QString path = databaseLocation(m_services);
     std::optional<QString> heading;
     {
         platform::Database db;
@@ -604,7 +610,8 @@ void Frm_Date::deleteAppointment()
         return;
     }
     const int next = row < Dat_Date->rowCount() ? row : 0;
-    Dat_Date->moveTo(next);
+    // Nothing is pending after the delete, so the move has nothing to store.
+    std::ignore = Dat_Date->moveTo(next);
     m_grid->setCurrentIndex(Dat_Date->model()->index(next, column));
 }
 

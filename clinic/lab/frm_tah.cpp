@@ -2,6 +2,7 @@
 
 #include "clinic/lab/labcelldelegate.h"
 #include "clinic/records/clinicmessages.h"
+#include "clinic/records/databaselocation.h"
 #include "clinic/reports/clinicfeed.h"
 #include "clinic/reports/frm_help.h"
 #include "clinic/reports/reportlayouts.h"
@@ -9,12 +10,12 @@
 #include "clinic/store/labrequests.h"
 #include "clinic/store/visitreport.h"
 #include "platform/db/database.h"
+#include "platform/db/dates.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/cellpicker.h"
-#include "platform/forms/toolcommands.h"
-#include "platform/db/dates.h"
 #include "platform/forms/services.h"
+#include "platform/forms/toolcommands.h"
 #include "platform/forms/twips.h"
 #include "platform/report/reportpreview.h"
 
@@ -106,6 +107,7 @@ Frm_Tah::Frm_Tah(platform::Services &services, platform::Database &db, CurrentVi
     connect(DBGT, &platform::BoundGrid::enterPressed, this, &Frm_Tah::placeDropDownButton);
 
     m_picker = new platform::CellPicker(DBGT, Dat_List, this);
+    reportFailedReads(Dat_List, this, [this](const DbError &e) { showDatabaseError(m_services, e, this); });
     m_picker->addColumn(testColumn(), u"Test"_s);
     m_picker->setListEditable(true);
     m_picker->setListShaper([this](platform::BoundGrid *list) { shapeList(list); });
@@ -298,7 +300,7 @@ void Frm_Tah::PrintLabResults()
     // What was typed is printed too.
     if (!DBGT->storePending())
         return;
-    const QString path = databasePath(m_services.programFolder);
+    const QString path = databaseLocation(m_services);
     std::optional<QString> heading;
     DbError e;
     {

@@ -1,5 +1,6 @@
 #include "clinic/maintenance/backupflow.h"
 
+#include "clinic/records/databaselocation.h"
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/maintenance.h"
 #include "platform/forms/conversionprogress.h"
@@ -44,7 +45,7 @@ platform::Message BackupDatabase(platform::Services &services, QWidget *parent)
     }
     const QString target = QDir::toNativeSeparators(maintenance::backupTargetName(chosen));
     platform::DbError e;
-    if (!maintenance::BackupDatabase(databasePath(services.programFolder), target, &e))
+    if (!maintenance::BackupDatabase(databaseLocation(services), target, &e))
         return errorMessage(u"تعذر حفظ النسخة الاحتياطية، ولم يُترك ملف ناقص. قاعدة البيانات كما هي."_s, e);
     m.text = u"تم حفظ نسخة من قاعدة البيانات باسم "_s + target;
     m.title = u"النسخ الاحتياطي"_s;
@@ -68,8 +69,7 @@ platform::Message RestoreDatabase(platform::Services &services, QWidget *parent)
         = [parent](const QString &path, const platform::LegacyImportOptions &options) {
               return platform::convertJetWithProgress(path, options, parent);
           };
-    const maintenance::RestoreResult r
-        = maintenance::RestoreDatabase(source, databasePath(services.programFolder), {}, convert);
+    const maintenance::RestoreResult r = maintenance::RestoreDatabase(source, databaseLocation(services), {}, convert);
     if (!r.ok)
         return errorMessage(u"تعذرت استعادة البيانات من هذا الملف، وبقيت قاعدة البيانات كما كانت."_s, r.error);
     m.text = u"تمت استعادة البيانات بنجاح"_s;

@@ -1,6 +1,7 @@
 #include "clinic/records/clinicmessages.h"
 
 #include "platform/db/dberrortext.h"
+#include "platform/db/recordsource.h"
 #include "platform/forms/services.h"
 
 using namespace Qt::StringLiterals;
@@ -27,6 +28,13 @@ void showDatabaseError(platform::Services &services, const DbError &error, QWidg
         what = u"الملف Kalvaro.mdb كتبه إصدار أحدث من هذا البرنامج، فلا يستطيع هذا الإصدار فتحه. "
                u"استعمل الإصدار الأحدث. لم يتم تعديل الملف."_s;
         break;
+    case DbError::Kind::ServerUnreachable:
+    case DbError::Kind::AccessDenied:
+    case DbError::Kind::MissingDatabase:
+    case DbError::Kind::ForeignDatabase:
+        what = u"تعذر فتح سجل المرضى على خادم قاعدة البيانات. "_s + platform::dbErrorSentence(error.kind)
+            + u" لم يتم تعديل شيء على الخادم."_s;
+        break;
     default: what = u"حدث خطأ في قاعدة البيانات Kalvaro.mdb: "_s + platform::dbErrorSentence(error.kind); break;
     }
     platform::Message m;
@@ -48,6 +56,25 @@ void showStoreError(platform::Services &services, const DbError &error, QWidget 
     m.title = u"Kalvaro"_s;
     m.icon = platform::Message::Icon::Exclamation;
     services.messages.show(m, parent);
+}
+
+void showReadError(platform::Services &services, const DbError &error, QWidget *parent)
+{
+    platform::Message m;
+    m.text = u"تعذرت قراءة السجلات من قاعدة البيانات Kalvaro.mdb.\n"_s + platform::dbErrorDetail(error);
+    m.title = u"Kalvaro"_s;
+    m.icon = platform::Message::Icon::Exclamation;
+    services.messages.show(m, parent);
+}
+
+void reportFailedReads(platform::RecordSource *source, QObject *context, std::function<void(const DbError &)> report)
+{
+    QObject::connect(source, &platform::RecordSource::errorOccurred, context,
+                     [source, report = std::move(report)](const DbError &error) {
+                         // A read that failed leaves the source empty and without edits.
+                         if (source->isEmpty() && !source->isDirty() && !source->isAdding())
+                             report(error);
+                     });
 }
 
 } // namespace clinic

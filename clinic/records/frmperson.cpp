@@ -3,11 +3,12 @@
 #include "clinic/accounts/frm_calc.h"
 #include "clinic/appointments/frm_date.h"
 #include "clinic/lab/frm_tah.h"
-#include "clinic/records/clinicmessages.h"
-#include "clinic/records/frmbas1.h"
 #include "clinic/maintenance/frm_empty.h"
 #include "clinic/maintenance/frmcreate.h"
 #include "clinic/maintenance/frmrestore.h"
+#include "clinic/records/clinicmessages.h"
+#include "clinic/records/databaselocation.h"
+#include "clinic/records/frmbas1.h"
 #include "clinic/records/listwindows.h"
 #include "clinic/records/sheet/examsheet.h"
 #include "clinic/reports/frm_help.h"
@@ -44,6 +45,9 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <tuple>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using platform::DbError;
@@ -443,8 +447,7 @@ bool FrmPerson::openRegister()
 {
     DbError e;
     const QDate today = m_services.clock.today();
-    if (!openClinicDatabase(m_db, databasePath(m_services.programFolder), &e)
-        || !ensureRegisterSeeded(m_db, today, &e)) {
+    if (!openClinicDatabase(m_db, databaseLocation(m_services), &e) || !ensureRegisterSeeded(m_db, today, &e)) {
         showDatabaseError(m_services, e, this);
         emit fatalError();
         return false;
@@ -542,10 +545,39 @@ void FrmPerson::loadVisits()
 {
     if (!m_open)
         return;
-    // Errors here leave the visits as they were.
     const QVariant id = DatPerson->hasCurrentRow() ? DatPerson->value(u"id"_s) : QVariant();
     DatVisit->setTable(u"tab_visit"_s, u"\"id_person\" = ?"_s, {id}, u"\"idkey\""_s);
-    DatVisit->requery();
+    DbError e;
+    LoadFailure failure = LoadFailure::Reading;
+    ++m_loadDepth; // the visit's own load, run from here, reports through this one
+    if (!DatVisit->requery(&e) && DatVisit->isDirty()) {
+        // An edit of the last patient's visit that could not be stored goes,
+        // so that none of that patient's visits stays under this one.
+        failure = LoadFailure::Storing;
+        DatVisit->cancelUpdate();
+        std::ignore = DatVisit->requery(); // a failure here is the one already in e
+    }
+    --m_loadDepth;
+    if (e)
+        loadFailed(e, failure);
+    else if (m_loadError)
+        loadFailed(std::exchange(m_loadError, DbError()), m_loadFailure);
+}
+
+void FrmPerson::loadFailed(const DbError &error, LoadFailure failure)
+{
+    if (m_loadDepth > 0) {
+        if (!m_loadError) {
+            m_loadError = error;
+            m_loadFailure = failure;
+        }
+        return;
+    }
+    m_loadError = DbError();
+    if (failure == LoadFailure::Storing)
+        failed(error);
+    else
+        showReadError(m_services, error, this);
 }
 
 void FrmPerson::loadVisit()
@@ -554,7 +586,8 @@ void FrmPerson::loadVisit()
     DbError e;
     Datvisit1->setTable(u"tab_visit1"_s, u"\"id_m\" = ?"_s, {key});
     if (!Datvisit1->requery(&e)) {
-        failed(e);
+        // Refused edits of the examination row stay, as at every store.
+        loadFailed(e, Datvisit1->isDirty() ? LoadFailure::Storing : LoadFailure::Reading);
         return;
     }
     // The sheet reads the visit's medicines itself and shapes its grid.
@@ -564,13 +597,15 @@ void FrmPerson::loadVisit()
 
 void FrmPerson::CountRecords()
 {
+    // The patients' source keeps its count through its own adds and deletes;
+    // a second program writing to the file is seen here, without a count of
+    // the whole table on every move.
     DbError e;
-    const QVariant n = m_db.scalar(u"SELECT count(*) FROM \"tab_person\""_s, {}, &e);
-    if (e) {
+    if (!DatPerson->catchUp(&e)) {
         failed(e);
         return;
     }
-    m_count->setText(u"عدد السجلات :  "_s + QString::number(n.toLongLong()) + u"  سجل"_s);
+    m_count->setText(u"عدد السجلات :  "_s + QString::number(DatPerson->rowCount()) + u"  سجل"_s);
 }
 
 void FrmPerson::failed(const DbError &error, QWidget *field)
@@ -622,15 +657,16 @@ void FrmPerson::toolbarCommand(int index)
     closePopupLists();
     switch (index) {
     case 0: close(); return;
+    // storePending() has just stored every edit: the moves have nothing left to store.
     case 1:
         if (storePending())
-            DatPerson->moveLast();
+            std::ignore = DatPerson->moveLast();
         break;
     case 2: moveNextPatient(); return;
     case 3: movePreviousPatient(); return;
     case 4:
         if (storePending())
-            DatPerson->moveFirst();
+            std::ignore = DatPerson->moveFirst();
         break;
     case 5: openSearch(); break;
     case 6: openSurgicalReports(); break;
@@ -658,12 +694,13 @@ void FrmPerson::moveNextPatient()
 {
     if (!storePending())
         return;
+    // Every edit is stored: the moves have nothing left to store.
     if (DatPerson->currentRow() >= DatPerson->rowCount() - 1) {
-        DatPerson->moveLast();
+        std::ignore = DatPerson->moveLast();
         m_services.messages.inform(kNextEnd, u"التالي"_s, Message::Icon::Information, this);
         return;
     }
-    DatPerson->moveNext();
+    std::ignore = DatPerson->moveNext();
     CountRecords();
 }
 
@@ -671,12 +708,13 @@ void FrmPerson::movePreviousPatient()
 {
     if (!storePending())
         return;
+    // Every edit is stored: the moves have nothing left to store.
     if (DatPerson->currentRow() <= 0) {
-        DatPerson->moveFirst();
+        std::ignore = DatPerson->moveFirst();
         m_services.messages.inform(kPreviousStart, u"السابق"_s, Message::Icon::Information, this);
         return;
     }
-    DatPerson->movePrevious();
+    std::ignore = DatPerson->movePrevious();
     CountRecords();
 }
 
@@ -690,7 +728,7 @@ bool FrmPerson::NewPatient()
         failed(e);
         return false;
     }
-    DatPerson->moveLast();
+    std::ignore = DatPerson->moveLast(); // appendNewRows stored every edit
     txtname->setFocus();
     return true;
 }
@@ -725,9 +763,10 @@ bool FrmPerson::DeletePatient()
             failed(e);
             return false;
         }
-        DatPerson->moveNext();
+        // The edits went with the deleted row: the moves have nothing to store.
+        std::ignore = DatPerson->moveNext();
         if (DatPerson->isAfterLast())
-            DatPerson->moveFirst();
+            std::ignore = DatPerson->moveFirst();
         return true;
     }
     if (!resetRegister(m_db, m_services.clock.today(), &e) || !DatPerson->requery(&e)) {
@@ -744,7 +783,12 @@ bool FrmPerson::PreviewVisitReport()
     const SavePendingEdits save = [this, key] {
         if (!refreshPatients())
             return false;
-        DatVisit->findFirst(u"idkey"_s, key);
+        // A visit deleted meanwhile leaves the patient's first visit, as before.
+        DbError e;
+        if (!DatVisit->findFirst(u"idkey"_s, key, &e) && e) {
+            failed(e);
+            return false;
+        }
         return true;
     };
     const CurrentVisitSource current = [this] { return currentVisit(); };
@@ -860,7 +904,11 @@ bool FrmPerson::refreshPatients()
         failed(e);
         return false;
     }
-    DatPerson->findFirst(u"id"_s, id);
+    // A patient deleted meanwhile leaves the first patient.
+    if (!DatPerson->findFirst(u"id"_s, id, &e) && e) {
+        failed(e);
+        return false;
+    }
     return true;
 }
 
@@ -880,7 +928,7 @@ void FrmPerson::ShowAbout()
     // Where the register is, so that a user can find it to copy or back it up;
     // the path reads left to right inside the Arabic text.
     lines << rule << u"ملف البيانات:"_s
-          << u"\u202A"_s + QDir::toNativeSeparators(databasePath(m_services.programFolder)) + u"\u202C"_s;
+          << u"\u202A"_s + QDir::toNativeSeparators(databaseLocation(m_services)) + u"\u202C"_s;
     Message m;
     m.text = lines.join(u'\n');
     m.title = u"حول البرنامج"_s;
@@ -909,7 +957,7 @@ void FrmPerson::newVisit()
         failed(e);
         return;
     }
-    DatVisit->moveLast();
+    std::ignore = DatVisit->moveLast(); // just re-read: nothing to store
 }
 
 void FrmPerson::deleteVisit()
@@ -921,9 +969,10 @@ void FrmPerson::deleteVisit()
             failed(e);
             return;
         }
-        DatVisit->moveNext();
+        // The edits went with the deleted row: the moves have nothing to store.
+        std::ignore = DatVisit->moveNext();
         if (DatVisit->isAfterLast())
-            DatVisit->moveFirst();
+            std::ignore = DatVisit->moveFirst();
         return;
     }
     if (!visits::replaceVisits(m_db, currentPatientId(), m_services.clock.today(), &e) || !DatVisit->requery(&e))

@@ -127,6 +127,9 @@ private:
     void movePreviousPatient();
     void loadVisits();
     void loadVisit();
+    // One message for a load, however many of the linked sources failed in it.
+    enum class LoadFailure { Storing, Reading };
+    void loadFailed(const platform::DbError &error, LoadFailure failure);
     void moveVisit(int step);
     void newVisit();
     void deleteVisit();
@@ -159,6 +162,9 @@ private:
     QPointer<Frm_Addr> m_addrWindow;
     QPointer<Frm_Date> m_book;
     bool m_open = false;
+    int m_loadDepth = 0;
+    platform::DbError m_loadError;
+    LoadFailure m_loadFailure = LoadFailure::Reading;
     accounts::AccountSearch m_ownAccountSearch;
     accounts::AccountSearch *m_accountSearch = &m_ownAccountSearch;
 };

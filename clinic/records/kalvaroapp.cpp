@@ -1,11 +1,12 @@
 #include "clinic/records/kalvaroapp.h"
 
+#include "clinic/maintenance/backupflow.h"
 #include "clinic/records/clinicmessages.h"
+#include "clinic/records/databaselocation.h"
 #include "clinic/records/frmbas.h"
 #include "clinic/records/frmperson.h"
 #include "clinic/records/frmstart.h"
 #include "clinic/records/legacyconversion.h"
-#include "clinic/maintenance/backupflow.h"
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/loginpassword.h"
 #include "platform/db/database.h"
@@ -59,7 +60,9 @@ void KalvaroApp::RunLoginGate()
         m_login->activateWindow();
         return;
     }
-    if (!convertLegacyClinicFile(m_services, m_splash)) {
+    // An old practice's Jet file is carried onto a server by the move tool,
+    // not at start.
+    if (!onServer(m_services) && !convertLegacyClinicFile(m_services, m_splash)) {
         end(1);
         return;
     }
@@ -67,7 +70,7 @@ void KalvaroApp::RunLoginGate()
     platform::DbError e;
     {
         platform::Database db;
-        if (openClinicDatabase(db, databasePath(m_services.programFolder), &e))
+        if (openClinicDatabase(db, databaseLocation(m_services), &e))
             hasPassword = loginpassword::isSet(db, &e);
     }
     if (!hasPassword) {
@@ -95,7 +98,7 @@ void KalvaroApp::confirmLogin(const QString &typed)
     platform::DbError e;
     {
         platform::Database db;
-        if (openClinicDatabase(db, databasePath(m_services.programFolder), &e))
+        if (openClinicDatabase(db, databaseLocation(m_services), &e))
             found = loginpassword::matches(db, typed, &e);
     }
     if (!found) {

@@ -1,5 +1,6 @@
 #include "clinic/reports/frm_lab.h"
 
+#include "clinic/records/databaselocation.h"
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/visitreport.h"
 #include "platform/db/database.h"
@@ -130,7 +131,7 @@ void Frm_Lab::load()
     platform::Database db;
     platform::DbError e;
     std::optional<QString> heading;
-    if (db.open(databasePath(m_services.programFolder), &e) && ensurePrintHeadingRow(db, &e))
+    if (db.open(databaseLocation(m_services), &e) && ensurePrintHeadingRow(db, &e))
         heading = readPrintHeading(db, &e);
     if (e)
         showError(u"تعذرت قراءة ترويسة الطباعة."_s, e.message);
@@ -186,7 +187,7 @@ void Frm_Lab::save()
 {
     platform::Database db;
     platform::DbError e;
-    if (!db.open(databasePath(m_services.programFolder), &e) || !savePrintHeading(db, m_txt1->toPlainText(), &e)) {
+    if (!db.open(databaseLocation(m_services), &e) || !savePrintHeading(db, m_txt1->toPlainText(), &e)) {
         showError(u"تعذر حفظ ترويسة الطباعة، ولم يتغير شيء."_s, e.message);
         return;
     }
@@ -205,7 +206,7 @@ void Frm_Lab::preview()
     {
         platform::Database db;
         platform::DbError e;
-        if (db.open(databasePath(m_services.programFolder), &e))
+        if (db.open(databaseLocation(m_services), &e))
             heading = readPrintHeading(db, &e);
         if (e) {
             showError(u"تعذرت قراءة ترويسة الطباعة."_s, e.message);

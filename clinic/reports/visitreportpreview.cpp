@@ -1,5 +1,6 @@
 #include "clinic/reports/visitreportpreview.h"
 
+#include "clinic/records/databaselocation.h"
 #include "clinic/reports/clinicfeed.h"
 #include "clinic/reports/reportlayouts.h"
 #include "clinic/store/clinicdatabase.h"
@@ -54,7 +55,7 @@ platform::report::ReportPreview *PreviewVisitReport(platform::Services &services
         return nullptr;
     const CurrentVisit visit = current ? current() : CurrentVisit{};
     const qint64 key = numericValue(visit.visitKey);
-    const QString path = databasePath(services.programFolder);
+    const QString path = databaseLocation(services);
 
     std::optional<QString> heading;
     {

@@ -1,5 +1,6 @@
 #include "clinic/search/frm_find_date.h"
 
+#include "clinic/records/clinicmessages.h"
 #include "clinic/store/patientsearch.h"
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
@@ -14,6 +15,8 @@
 #include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 using platform::DbError;
@@ -130,8 +133,14 @@ void Frm_Find_Date::chooseVisit()
     const QVariant id = Data1->storedValue(row, u"id"_s);
     const QVariant key = Data1->storedValue(row, u"idkey"_s);
     // Moving the patient re-reads the patient's visits; then the visit is found among them.
-    if (m_main.DatPerson->findFirst(u"id"_s, id))
-        m_main.DatVisit->findFirst(u"idkey"_s, key);
+    DbError e;
+    if (m_main.DatPerson->findFirst(u"id"_s, id, &e))
+        std::ignore = m_main.DatVisit->findFirst(u"idkey"_s, key, &e); // not found: deleted meanwhile
+    if (e) {
+        // The list stays, so that the user can choose again.
+        showReadError(m_services, e, this);
+        return;
+    }
     accept();
 }
 

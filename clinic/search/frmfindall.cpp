@@ -5,6 +5,7 @@
 #include "clinic/store/patientsearch.h"
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
+#include "platform/db/sqldialect.h"
 #include "platform/db/dates.h"
 #include "platform/forms/services.h"
 #include "platform/forms/twips.h"
@@ -22,6 +23,8 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 using platform::DbError;
@@ -295,8 +298,9 @@ bool FrmFindAll::loadNames()
         m_names->setColumnHidden(c, columns.at(c).compare(u"names"_s, Qt::CaseInsensitive) != 0);
     connect(m_names->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
+                // The list is never edited, so a move has nothing to store.
                 if (current.isValid())
-                    m_adodc1->moveTo(current.row());
+                    std::ignore = m_adodc1->moveTo(current.row());
             });
     return true;
 }
@@ -305,8 +309,12 @@ void FrmFindAll::showFoundInList()
 {
     if (!m_names->model() || m_foundRowId < 0)
         return;
-    if (!m_adodc1->findFirstWhere(u"rowid = ?"_s, {m_foundRowId}))
+    DbError e;
+    if (!m_adodc1->findFirstWhere(u"\"_rid\" = ?"_s, {m_foundRowId}, &e)) {
+        if (e)
+            failed(e);
         return;
+    }
     const QStringList columns = m_adodc1->columns();
     int nameColumn = 0;
     for (int c = 0; c < columns.size(); ++c)
@@ -403,10 +411,15 @@ void FrmFindAll::okName()
         m_find->setFocus();
         return;
     }
-    const Condition c = nameCondition(text, m_opAny->isChecked() ? NameMatch::AnyPart : NameMatch::FirstLetters);
-    m_main.DatPerson->findFirstWhere(c.sql, c.params);
+    const Condition c = nameCondition(text, m_opAny->isChecked() ? NameMatch::AnyPart : NameMatch::FirstLetters,
+                                      m_db.dialect().engine());
+    // A search that cannot read is the window's database failure, not "not listed".
+    DbError e;
+    if (!m_main.DatPerson->findFirstWhere(c.sql, c.params, &e) && e)
+        return failed(e);
     if (!m_found) {
-        m_main.DatPerson->findFirstWhere(u"\"names\" = ?"_s, {remembered});
+        if (!m_main.DatPerson->findFirstWhere(u"\"names\" = ?"_s, {remembered}, &e) && e)
+            return failed(e);
         m_services.messages.show(
             searchMessage(u"الاسم المطلوب البحث عنه غير مدرج "_s, kResultTitle, Message::Icon::None), this);
         return;
@@ -423,8 +436,10 @@ void FrmFindAll::okNumber()
         return;
     }
     const QVariant remembered = m_main.TxtNum->text();
-    if (!m_main.DatPerson->findFirst(u"id"_s, *number)) {
-        m_main.DatPerson->findFirst(u"id"_s, remembered);
+    DbError e;
+    if (!m_main.DatPerson->findFirst(u"id"_s, *number, &e)) {
+        if (e || (!m_main.DatPerson->findFirst(u"id"_s, remembered, &e) && e))
+            return failed(e);
         m_services.messages.show(searchMessage(u"رقم المريض المطلوب غير مدرج"_s, kResultTitle, Message::Icon::None),
                                  this);
         return;

@@ -125,7 +125,7 @@ std::optional<QList<MonthFigures>> monthlyFigures(Database &db, QDate from, QDat
     DbError e;
     // The stored form begins with "yyyy-MM", so a month is a prefix.
     platform::RowSet income = db.query(
-        u"SELECT substr(\"dat\", 1, 7), SUM(IFNULL(\"Mk\", 0) + IFNULL(\"bake\", 0)) FROM \"Tab_Calc\" WHERE "_s
+        u"SELECT substr(\"dat\", 1, 7), SUM(COALESCE(\"Mk\", 0) + COALESCE(\"bake\", 0)) FROM \"Tab_Calc\" WHERE "_s
             + kBetween + u" GROUP BY 1"_s,
         bounds(from, to), &e);
     if (!e) {

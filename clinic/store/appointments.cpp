@@ -1,6 +1,7 @@
 #include "clinic/store/appointments.h"
 
 #include "platform/db/database.h"
+#include "platform/db/sqldialect.h"
 #include "platform/db/dates.h"
 #include "platform/db/likeliteral.h"
 
@@ -119,15 +120,18 @@ std::optional<int> appendPatientNames(Database &db, DbError *error)
     platform::Transaction tx(db);
     // The list ignores letter case like the key on it: of "Ali" and "ALI"
     // only the first patient's spelling is offered.
-    const auto added = db.exec(
-        u"INSERT INTO \"tab_Names_date\" (\"names\") "
-        "SELECT \"names\" FROM \"tab_person\" AS p "
-        "WHERE trim(\"names\") <> '' "
-        "AND NOT EXISTS (SELECT 1 FROM \"tab_Names_date\" AS n WHERE n.\"names\" = p.\"names\" COLLATE NOCASE) "
-        "AND p.rowid = (SELECT min(q.rowid) FROM \"tab_person\" AS q WHERE q.\"names\" = p.\"names\" COLLATE NOCASE) "
-        // In the patients' order, whatever index the engine reads them by.
-        "ORDER BY p.rowid"_s,
-        {}, error);
+    const auto blind = [&db](const QString &column) { return db.dialect().caseInsensitive(column); };
+    const auto added = db.exec(u"INSERT INTO \"tab_Names_date\" (\"names\") "
+                               "SELECT \"names\" FROM \"tab_person\" AS p "
+                               "WHERE trim(\"names\") <> '' "
+                               "AND NOT EXISTS (SELECT 1 FROM \"tab_Names_date\" AS n WHERE "_s
+                                   + blind(u"n.\"names\""_s) + u" = "_s + blind(u"p.\"names\""_s)
+                                   + u") AND p.\"_rid\" = (SELECT min(q.\"_rid\") FROM \"tab_person\" AS q WHERE "_s
+                                   + blind(u"q.\"names\""_s) + u" = "_s + blind(u"p.\"names\""_s)
+                                   + u") "
+                                     // In the patients' order, whatever index the engine reads them by.
+                                     "ORDER BY p.\"_rid\""_s,
+                               {}, error);
     if (!added || !tx.commit(error))
         return std::nullopt;
     return *added;
@@ -168,14 +172,34 @@ std::optional<qint64> bookAppointment(Database &db, const Appointment &a, DbErro
                  {a.bean, hour ? QVariant(*hour) : QVariant(), weekday, day ? QVariant(*day) : QVariant(), a.names},
                  error))
         return std::nullopt;
-    const QVariant id = db.scalar(u"SELECT \"id\" FROM \"tab_date\" WHERE rowid = ?"_s, {db.lastInsertId()}, error);
+    const QVariant id = db.scalar(u"SELECT \"id\" FROM \"tab_date\" WHERE \"_rid\" = ?"_s, {db.lastInsertId()}, error);
     if (!id.isValid() || !tx.commit(error))
         return std::nullopt;
     return id.toLongLong();
 }
 
-const QStringList &bookingRuleStatements()
+const QStringList &bookingRuleStatements(platform::Engine engine)
 {
+    if (engine == platform::Engine::Postgres) {
+        // The same rule on a server: the canonical text, and a real day
+        // (2026-02-31 is no date to the server's date type).
+        static const QStringList statements{
+            u"CREATE OR REPLACE FUNCTION \"tab_date_canonical\"() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "IF NEW.\"tim1\" IS NOT NULL AND NEW.\"tim1\"::text !~ '^([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]$' THEN "
+            "RAISE EXCEPTION 'tab_date: not an hour'; END IF; "
+            "IF NEW.\"dat\" IS NOT NULL THEN "
+            "IF NEW.\"dat\"::text !~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}$' THEN RAISE EXCEPTION 'tab_date: not a date'; END "
+            "IF; "
+            "BEGIN PERFORM NEW.\"dat\"::text::date; "
+            "EXCEPTION WHEN others THEN RAISE EXCEPTION 'tab_date: not a date'; END; "
+            "END IF; RETURN NEW; END $$"_s,
+            u"CREATE TRIGGER \"tab_date_canonical_insert\" BEFORE INSERT ON \"tab_date\" FOR EACH ROW "
+            "EXECUTE FUNCTION \"tab_date_canonical\"()"_s,
+            u"CREATE TRIGGER \"tab_date_canonical_update\" BEFORE UPDATE OF \"tim1\", \"dat\" ON \"tab_date\" "
+            "FOR EACH ROW EXECUTE FUNCTION \"tab_date_canonical\"()"_s,
+        };
+        return statements;
+    }
     // SQLite's date() and time() with a zero shift give back the value only
     // when it is a real day or hour in the canonical form: 2026-02-31 comes
     // back as 2026-03-03, 24:00:00 as 00:00:00, 9:00 as nothing.
@@ -198,7 +222,7 @@ std::optional<Normalisation> normaliseStoredAppointments(Database &db, DbError *
     platform::Transaction tx(db);
     DbError e;
     const platform::RowSet rows
-        = db.query(u"SELECT rowid, \"tim1\", \"dat\" FROM \"tab_date\" ORDER BY rowid"_s, {}, &e);
+        = db.query(u"SELECT \"_rid\", \"tim1\", \"dat\" FROM \"tab_date\" ORDER BY \"_rid\""_s, {}, &e);
     if (e) {
         if (error)
             *error = e;
@@ -268,7 +292,7 @@ std::optional<Normalisation> normaliseStoredAppointments(Database &db, DbError *
         }
         if (!s.isEmpty())
             taken.insert(s);
-        if (!db.exec(u"UPDATE \"tab_date\" SET \"tim1\" = ?, \"dat\" = ? WHERE rowid = ?"_s,
+        if (!db.exec(u"UPDATE \"tab_date\" SET \"tim1\" = ?, \"dat\" = ? WHERE \"_rid\" = ?"_s,
                      {row->hour, row->day, row->rid}, error))
             return std::nullopt;
         ++n.changed;
@@ -281,18 +305,14 @@ std::optional<Normalisation> normaliseStoredAppointments(Database &db, DbError *
 std::optional<int> removeDuplicateNames(Database &db, DbError *error)
 {
     platform::Transaction tx(db);
-    const auto removed = db.exec(u"DELETE FROM \"tab_Names_date\" WHERE rowid NOT IN "
-                                 "(SELECT min(rowid) FROM \"tab_Names_date\" GROUP BY \"names\" COLLATE NOCASE)"_s,
+    const auto removed = db.exec(u"DELETE FROM \"tab_Names_date\" WHERE \"_rid\" NOT IN "
+                                 "(SELECT min(\"_rid\") FROM \"tab_Names_date\" GROUP BY "_s
+                                     + db.dialect().caseInsensitive(u"\"names\""_s) + u")"_s,
                                  {}, error);
     if (!removed || !tx.commit(error))
         return std::nullopt;
     return *removed;
 }
-
-namespace {
-const QString kNamesKey
-    = u"CREATE UNIQUE INDEX IF NOT EXISTS \"ux_tab_Names_date_names\" ON \"tab_Names_date\" (\"names\" COLLATE NOCASE)"_s;
-} // namespace
 
 bool upgradeAppointmentBook(Database &db, DbError *error, QString *summary)
 {
@@ -300,12 +320,14 @@ bool upgradeAppointmentBook(Database &db, DbError *error, QString *summary)
     const auto normalised = normaliseStoredAppointments(db, error);
     if (!normalised)
         return false;
-    for (const QString &statement : bookingRuleStatements()) {
+    for (const QString &statement : bookingRuleStatements(db.dialect().engine())) {
         if (!db.exec(statement, {}, error))
             return false;
     }
     const auto removed = removeDuplicateNames(db, error);
-    if (!removed || !db.exec(kNamesKey, {}, error))
+    const QString namesKey
+        = db.dialect().caseInsensitiveUniqueIndex(u"ux_tab_Names_date_names"_s, u"tab_Names_date"_s, u"names"_s);
+    if (!removed || !db.exec(namesKey, {}, error))
         return false;
     if (!tx.commit(error))
         return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/schema.h"
+
 #include "platform/db/dberror.h"
 
 #include <QDate>
@@ -83,8 +85,9 @@ std::optional<qint64> bookAppointment(platform::Database &db, const Appointment 
                                       platform::DbError *error = nullptr);
 
 // The file's side of the rule: triggers that refuse an hour or a day not in
-// canonical form, so that no writer can slip "9:00" past the unique key.
-const QStringList &bookingRuleStatements();
+// canonical form, so that no writer can slip "9:00" past the unique key; in
+// the engine's own form.
+const QStringList &bookingRuleStatements(platform::Engine engine = platform::Engine::Sqlite);
 
 // Brings an existing file's hours and days into canonical form. A row whose
 // canonical hour is already taken that day (the old file let both in) keeps

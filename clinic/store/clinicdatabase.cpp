@@ -4,6 +4,7 @@
 #include "platform/db/database.h"
 #include "platform/db/schemabuilder.h"
 #include "platform/db/dates.h"
+#include "platform/db/keylock.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,8 +21,50 @@ QString databasePath(const QString &programFolder)
     return QDir(programFolder).filePath(u"Kalvaro.mdb"_s);
 }
 
+namespace {
+
+// A server database is made by its administrator: an empty one becomes the
+// register, one of ours is carried forward, anything else is refused
+// untouched.
+bool openServerRegister(Database &db, const QString &location, DbError *error)
+{
+    if (!db.open(location, error))
+        return false;
+    const auto tables = db.tableCount(error);
+    if (!tables) {
+        db.close();
+        return false;
+    }
+    if (*tables == 0) {
+        // One transaction: a failure leaves the database empty again.
+        if (!platform::createSchema(db, clinicSchema(), error)) {
+            db.close();
+            return false;
+        }
+        return true;
+    }
+    if (!db.hasTable(u"_schema_version"_s) || !db.hasTable(u"tab_person"_s)) {
+        if (error)
+            *error = DbError::make(DbError::Kind::ForeignDatabase,
+                                   u"The database '%1' holds %2 tables or views, but no Kalvaro register."_s
+                                       .arg(platform::serverAddress(location)->name)
+                                       .arg(*tables));
+        db.close();
+        return false;
+    }
+    if (!platform::upgradeSchema(db, clinicSchema(), error)) {
+        db.close();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool openClinicDatabase(Database &db, const QString &path, DbError *error)
 {
+    if (platform::isServerLocation(path))
+        return openServerRegister(db, path, error);
     const bool isNew = !QFileInfo::exists(path);
     if (!db.open(path, isNew ? Database::Options::creating() : Database::Options{}, error))
         return false;
@@ -63,9 +106,16 @@ bool writeFirstVisit(Database &db, qint64 person, qint64 key, QDate today, DbErr
 
 } // namespace
 
+bool lockRegisterKeys(Database &db, DbError *error)
+{
+    return platform::lockForNewKeys(db, u"clinic.register"_s, error);
+}
+
 bool SeedRegister(Database &db, QDate today, DbError *error)
 {
     platform::Transaction tx(db);
+    if (!lockRegisterKeys(db, error))
+        return false;
     if (!db.exec(u"INSERT INTO \"tab_person\" (\"id\") VALUES (1)"_s, {}, error))
         return false;
     if (!writeFirstVisit(db, 1, 1, today, error))
@@ -75,15 +125,29 @@ bool SeedRegister(Database &db, QDate today, DbError *error)
 
 bool ensureRegisterSeeded(Database &db, QDate today, DbError *error)
 {
-    const QVariant count = db.scalar(u"SELECT count(*) FROM \"tab_person\""_s, {}, error);
-    if (!count.isValid())
+    const QString count = u"SELECT count(*) FROM \"tab_person\""_s;
+    const QVariant before = db.scalar(count, {}, error);
+    if (!before.isValid())
         return false;
-    return count.toInt() > 0 || SeedRegister(db, today, error);
+    if (before.toInt() > 0)
+        return true;
+    // Counted again under the lock: another workstation may be seeding now.
+    platform::Transaction tx(db);
+    if (!lockRegisterKeys(db, error))
+        return false;
+    const QVariant now = db.scalar(count, {}, error);
+    if (!now.isValid())
+        return false;
+    if (now.toInt() == 0 && !SeedRegister(db, today, error))
+        return false;
+    return tx.commit(error);
 }
 
 std::optional<qint64> addPatient(Database &db, QDate today, DbError *error)
 {
     platform::Transaction tx(db);
+    if (!lockRegisterKeys(db, error))
+        return std::nullopt;
     const auto person = NextNumber(db, u"tab_person"_s, u"id"_s, {}, {}, error);
     const auto key = person ? NextNumber(db, u"tab_visit"_s, u"idkey"_s, {}, {}, error) : std::nullopt;
     if (!person || !key)
@@ -100,6 +164,8 @@ std::optional<qint64> addPatient(Database &db, QDate today, DbError *error)
 bool resetRegister(Database &db, QDate today, DbError *error)
 {
     platform::Transaction tx(db);
+    if (!lockRegisterKeys(db, error))
+        return false;
     if (!db.exec(u"DELETE FROM \"tab_person\""_s, {}, error))
         return false;
     if (!SeedRegister(db, today, error))

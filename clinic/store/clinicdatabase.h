@@ -21,7 +21,9 @@ QString databasePath(const QString &programFolder);
 // and carries a file of an earlier version forward (clinicSchema's
 // migrations). An old Jet file, a file that is not a database, a file missing
 // a table, a file of a later program and a failed migration are refused with
-// the reason; the file is then left as it was.
+// the reason; the file is then left as it was. A server location
+// (platform::serverLocation) opens that database: an empty one is given the
+// register's tables, one of another program is refused (ForeignDatabase).
 bool openClinicDatabase(platform::Database &db, const QString &path, platform::DbError *error = nullptr);
 
 // The largest value of a key column plus one over the rows that satisfy the
@@ -30,11 +32,17 @@ std::optional<qint64> NextNumber(platform::Database &db, const QString &table, c
                                  const QString &condition = {}, const QVariantList &params = {},
                                  platform::DbError *error = nullptr);
 
+// Taken inside a transaction by every writer that gives patient numbers or
+// visit keys (largest plus one), so that workstations adding at the same
+// moment take turns and never give one number twice.
+bool lockRegisterKeys(platform::Database &db, platform::DbError *error = nullptr);
+
 // Writes the three seed rows of an empty register: patient 1, its visit 1
 // dated today and the visit's examination row. All or nothing.
 bool SeedRegister(platform::Database &db, QDate today, platform::DbError *error = nullptr);
 
 // Seeds the register when it has no patient; true when it holds one after.
+// Two workstations starting on an empty register seed it once.
 bool ensureRegisterSeeded(platform::Database &db, QDate today, platform::DbError *error = nullptr);
 
 // Adds a patient with a first visit dated today and its examination row;

@@ -31,6 +31,7 @@
 
 #include "clinic/store/appointments.h"
 #include "platform/db/database.h"
+#include "platform/db/sqldialect.h"
 
 #include <QtGlobal>
 
@@ -104,6 +105,22 @@ QString autoNumberTrigger(const QString &table, const QString &column)
         + u" = (SELECT IFNULL(MAX("_s + c + u"), 0) + 1 FROM "_s + t + u") WHERE rowid = NEW.rowid; END"_s;
 }
 
+// The same on a server: the number is given before the row is written.
+QString autoNumberTriggerPg(const QString &table, const QString &column)
+{
+    const QString t = quoted(table);
+    const QString c = quoted(column);
+    const QString name = quoted(table + u"_number_"_s + column);
+    return u"CREATE OR REPLACE FUNCTION "_s + name + u"() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN NEW."_s + c
+        + u" := (SELECT COALESCE(MAX("_s + c + u"), 0) + 1 FROM "_s + t + u"); RETURN NEW; END $$"_s;
+}
+QString autoNumberTriggerPgOn(const QString &table, const QString &column)
+{
+    const QString name = quoted(table + u"_number_"_s + column);
+    return u"CREATE TRIGGER "_s + name + u" BEFORE INSERT ON "_s + quoted(table) + u" FOR EACH ROW WHEN (NEW."_s
+        + quoted(column) + u" IS NULL) EXECUTE FUNCTION "_s + name + u"()"_s;
+}
+
 struct Dependent {
     QString table;
     QString column;
@@ -120,6 +137,20 @@ QString cascadeTrigger(const QString &table, const QString &key, const QList<Dep
         sql += u" DELETE FROM "_s + quoted(d.table) + u" WHERE "_s + quoted(d.column) + u" = OLD."_s + quoted(key)
             + u';';
     return sql + u" END"_s;
+}
+
+// The same on a server, as a function and its trigger.
+QStringList cascadeTriggerPg(const QString &table, const QString &key, const QList<Dependent> &dependents)
+{
+    const QString name = quoted(table + u"_delete_cascade"_s);
+    QString body;
+    for (const Dependent &d : dependents)
+        body += u" DELETE FROM "_s + quoted(d.table) + u" WHERE "_s + quoted(d.column) + u" = OLD."_s + quoted(key)
+            + u';';
+    return {u"CREATE OR REPLACE FUNCTION "_s + name + u"() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"_s + body
+                + u" RETURN NULL; END $$"_s,
+            u"CREATE TRIGGER "_s + name + u" AFTER DELETE ON "_s + quoted(table) + u" FOR EACH ROW EXECUTE FUNCTION "_s
+                + name + u"()"_s};
 }
 
 SchemaDef build()
@@ -268,17 +299,21 @@ SchemaDef build()
           "FROM \"tab_visit\" INNER JOIN \"tab_person\" ON \"tab_person\".\"id\" = \"tab_visit\".\"id_person\""_s,
     };
 
-    s.extraStatements << cascadeTrigger(u"tab_person"_s, u"id"_s,
-                                        {{u"tab_visit"_s, u"id_person"_s}, {u"Tab_Report"_s, u"id_Person"_s}});
-    s.extraStatements << cascadeTrigger(u"tab_visit"_s, u"idkey"_s,
-                                        {{u"tab_visit1"_s, u"id_m"_s},
-                                         {u"Tab_Medicine_Per"_s, u"id_m"_s},
-                                         {u"Tab_Print_Per"_s, u"id_m"_s},
-                                         {u"tab_P_T"_s, u"id"_s}});
+    const QList<Dependent> ofPerson{{u"tab_visit"_s, u"id_person"_s}, {u"Tab_Report"_s, u"id_Person"_s}};
+    const QList<Dependent> ofVisit{{u"tab_visit1"_s, u"id_m"_s},
+                                   {u"Tab_Medicine_Per"_s, u"id_m"_s},
+                                   {u"Tab_Print_Per"_s, u"id_m"_s},
+                                   {u"tab_P_T"_s, u"id"_s}};
+    s.engineStatements.sqlite << cascadeTrigger(u"tab_person"_s, u"id"_s, ofPerson);
+    s.engineStatements.sqlite << cascadeTrigger(u"tab_visit"_s, u"idkey"_s, ofVisit);
+    s.engineStatements.postgres << cascadeTriggerPg(u"tab_person"_s, u"id"_s, ofPerson);
+    s.engineStatements.postgres << cascadeTriggerPg(u"tab_visit"_s, u"idkey"_s, ofVisit);
 
     for (const QString &name :
-         {u"tab_Public"_s, u"tab_medicine"_s, u"Tab_Report"_s, u"Tab_Calc"_s, u"tab_calc_visit"_s, u"tab_date"_s})
-        s.extraStatements << autoNumberTrigger(name, u"id"_s);
+         {u"tab_Public"_s, u"tab_medicine"_s, u"Tab_Report"_s, u"Tab_Calc"_s, u"tab_calc_visit"_s, u"tab_date"_s}) {
+        s.engineStatements.sqlite << autoNumberTrigger(name, u"id"_s);
+        s.engineStatements.postgres << autoNumberTriggerPg(name, u"id"_s) << autoNumberTriggerPgOn(name, u"id"_s);
+    }
 
     s.migrations = migrations();
     return s;
@@ -293,9 +328,10 @@ namespace {
 // without the index, and the step says so.
 bool uniqueTestNames(platform::Database &db, platform::DbError *error)
 {
-    const QVariant twice = db.scalar(u"SELECT count(*) FROM (SELECT 1 FROM \"tab_P_T_List\" WHERE \"Test\" IS NOT NULL "
-                                     "GROUP BY \"Test\" COLLATE NOCASE HAVING count(*) > 1)"_s,
-                                     {}, error);
+    const QVariant twice
+        = db.scalar(u"SELECT count(*) FROM (SELECT 1 FROM \"tab_P_T_List\" WHERE \"Test\" IS NOT NULL GROUP BY "_s
+                        + db.dialect().caseInsensitive(u"\"Test\""_s) + u" HAVING count(*) > 1) AS doubles"_s,
+                    {}, error);
     if (!twice.isValid())
         return false;
     if (twice.toInt() > 0) {
@@ -367,6 +403,8 @@ QList<Migration> migrations()
          .statements = {
              u"CREATE INDEX IF NOT EXISTS \"tab_person_by_name\" ON \"tab_person\" (\"names\")"_s,
              u"CREATE INDEX IF NOT EXISTS \"tab_visit_by_date\" ON \"tab_visit\" (\"date_visit\", \"idkey\")"_s,
+         },
+         .engineStatements = {.sqlite = {
              u"CREATE VIRTUAL TABLE IF NOT EXISTS \"tab_person_names\" USING fts5(\"names\", content='tab_person', "
              "content_rowid='_rid', tokenize='trigram')"_s,
              u"CREATE TRIGGER IF NOT EXISTS \"tab_person_names_insert\" AFTER INSERT ON \"tab_person\" BEGIN "
@@ -381,7 +419,13 @@ QList<Migration> migrations()
              "INSERT INTO \"tab_person_names\" (rowid, \"names\") VALUES (NEW.\"_rid\", NEW.\"names\"); END"_s,
              // Names already in the file.
              u"INSERT INTO \"tab_person_names\" (\"tab_person_names\") VALUES ('rebuild')"_s,
-         }},
+         },
+         // The server's trigram index is an index of the table itself, kept
+         // by the engine; it answers LIKE and ILIKE on the text.
+         .postgres = {
+             u"CREATE INDEX IF NOT EXISTS \"tab_person_names\" ON \"tab_person\" "
+             "USING gin ((\"names\"::text) gin_trgm_ops)"_s,
+         }}},
     };
 }
 

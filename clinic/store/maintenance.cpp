@@ -4,6 +4,7 @@
 #include "clinic/store/clinicschema.h"
 #include "clinic/store/legacyclinic.h"
 #include "platform/db/database.h"
+#include "platform/db/databasecopy.h"
 #include "platform/db/jet/jetconversion.h"
 #include "platform/db/schemabuilder.h"
 
@@ -122,11 +123,15 @@ bool BackupDatabase(const QString &databasePath, const QString &target, DbError 
     return true;
 }
 
-RestoreResult RestoreDatabase(const QString &source, const QString &databasePath, const ConversionProgress &progress,
-                              const JetConverter &convert)
+namespace {
+
+// Makes a checked clinic file of this program's version at staging from the
+// user's file: copied, converted when it is an old Jet file, carried
+// forward. On failure staging is removed and the error names the user's
+// file; keptJet is where a conversion put the Jet copy.
+bool stageClinicFile(const QString &source, const QString &staging, const ConversionProgress &progress,
+                     const JetConverter &convert, RestoreResult &result)
 {
-    RestoreResult result;
-    const QString staging = temporaryBeside(databasePath, u"restore"_s);
     QString keptJet;
     auto cleanUp = [&] {
         // The user knows the file by the name they chose, not by our copy's.
@@ -134,16 +139,16 @@ RestoreResult RestoreDatabase(const QString &source, const QString &databasePath
         removeWithJournals(staging);
         if (!keptJet.isEmpty())
             QFile::remove(keptJet);
+        return false;
     };
     QFile in(source);
     if (!in.exists()) {
         fail(&result.error, DbError::Kind::MissingFile, u"Could not find file '%1'."_s.arg(source));
-        return result;
+        return false;
     }
     if (!in.copy(staging)) {
         fail(&result.error, DbError::Kind::Other, in.errorString() + u": "_s + staging);
-        cleanUp();
-        return result;
+        return cleanUp();
     }
     QFile::setPermissions(staging, QFile::permissions(staging) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
     if (Database::isJetFile(staging)) {
@@ -154,8 +159,7 @@ RestoreResult RestoreDatabase(const QString &source, const QString &databasePath
         keptJet = converted.keptOriginal;
         if (!converted.ok) {
             fail(&result.error, DbError::Kind::LegacyFormat, converted.error);
-            cleanUp();
-            return result;
+            return cleanUp();
         }
         // Another program's Jet file would come over as an empty register.
         const bool hasPatients = std::any_of(converted.import.tables.cbegin(), converted.import.tables.cend(),
@@ -165,32 +169,89 @@ RestoreResult RestoreDatabase(const QString &source, const QString &databasePath
         if (!hasPatients) {
             fail(&result.error, DbError::Kind::NotADatabase,
                  u"The Jet file holds no patients table; it is not a backup of this program: "_s + source);
-            cleanUp();
-            return result;
+            return cleanUp();
         }
         result.convertedFromJet = true;
         result.import = converted.import;
     }
     // Opening carries an older backup forward; the check then sees it whole.
-    if (!hasOurHeader(staging, &result.error)) {
-        cleanUp();
-        return result;
-    }
+    if (!hasOurHeader(staging, &result.error))
+        return cleanUp();
     {
         Database db;
-        if (!openClinicDatabase(db, staging, &result.error)) {
-            cleanUp();
-            return result;
-        }
+        if (!openClinicDatabase(db, staging, &result.error))
+            return cleanUp();
     }
-    if (!checkClinicFile(staging, &result.error) || !renameOver(staging, databasePath, &result.error)) {
-        cleanUp();
-        return result;
-    }
-    removeWithJournals(staging);
+    if (!checkClinicFile(staging, &result.error))
+        return cleanUp();
     if (!keptJet.isEmpty())
         QFile::remove(keptJet);
+    return true;
+}
+
+} // namespace
+
+RestoreResult RestoreDatabase(const QString &source, const QString &databasePath, const ConversionProgress &progress,
+                              const JetConverter &convert)
+{
+    RestoreResult result;
+    const QString staging = temporaryBeside(databasePath, u"restore"_s);
+    if (!stageClinicFile(source, staging, progress, convert, result))
+        return result;
+    if (!renameOver(staging, databasePath, &result.error)) {
+        result.error.message.replace(staging, source);
+        removeWithJournals(staging);
+        return result;
+    }
     result.ok = true;
+    return result;
+}
+
+bool BackupServer(Database &server, const QString &target, DbError *error)
+{
+    const QString temp = temporaryBeside(target, u"part"_s);
+    {
+        Database file;
+        if (!file.open(temp, Database::Options::creating(), error))
+            return false;
+        const platform::CopyResult copied = platform::copyDatabase(server, file, clinicSchema());
+        if (!copied.ok) {
+            if (error)
+                *error = copied.error;
+            file.close();
+            removeWithJournals(temp);
+            return false;
+        }
+    }
+    if (!checkClinicFile(temp, error) || !renameOver(temp, target, error)) {
+        removeWithJournals(temp);
+        return false;
+    }
+    return true;
+}
+
+RestoreResult LoadClinicFile(const QString &source, Database &target, const LoadOptions &options)
+{
+    RestoreResult result;
+    const QString folder = options.stagingFolder.isEmpty() ? QDir::tempPath() : options.stagingFolder;
+    const QString staging = temporaryBeside(QDir(folder).filePath(u"Kalvaro.mdb"_s), u"load"_s);
+    if (!stageClinicFile(source, staging, options.conversionProgress, options.convert, result))
+        return result;
+    {
+        Database file;
+        if (!file.open(staging, &result.error)) {
+            removeWithJournals(staging);
+            return result;
+        }
+        platform::CopyOptions copy;
+        copy.target = options.target;
+        copy.progress = options.copyProgress;
+        result.copy = platform::copyDatabase(file, target, clinicSchema(), copy);
+        if (!result.copy.ok)
+            result.error = result.copy.error;
+    }
+    removeWithJournals(staging);
+    result.ok = result.copy.ok;
     return result;
 }
 

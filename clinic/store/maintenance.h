@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/databasecopy.h"
 #include "platform/db/dberror.h"
 #include "platform/db/jet/jetconversion.h"
 
@@ -35,6 +36,7 @@ struct RestoreResult {
     bool ok = false;
     bool convertedFromJet = false;
     platform::LegacyImportResult import; // what came over from a Jet backup
+    platform::CopyResult copy; // what came over into a database (LoadClinicFile)
     platform::DbError error;
 };
 using ConversionProgress = std::function<void(const QString &table, qint64 rowsDone, qint64 rowsTotal)>;
@@ -50,6 +52,30 @@ using JetConverter
 // patients among its tables included) is refused and nothing is replaced.
 RestoreResult RestoreDatabase(const QString &source, const QString &databasePath,
                               const ConversionProgress &progress = {}, const JetConverter &convert = {});
+
+// A backup of a register kept on a server: the whole register as one clinic
+// file, which the program opens as its own Kalvaro.mdb. Written under a
+// temporary name beside the target, checked as a restore would check it,
+// and only then renamed over the target.
+bool BackupServer(platform::Database &server, const QString &target, platform::DbError *error = nullptr);
+
+struct LoadOptions {
+    // EmptyDatabase: a new register (moving a practice onto a server);
+    // ReplaceRows: a restore over the register in use.
+    platform::CopyTarget target = platform::CopyTarget::ReplaceRows;
+    // Where the file is staged (the system's temporary folder when empty).
+    QString stagingFolder;
+    ConversionProgress conversionProgress;
+    std::function<void(const QString &table, qint64 rowsDone, qint64 rowsTotal)> copyProgress;
+    JetConverter convert;
+};
+
+// Loads a clinic file (a backup, a Kalvaro.mdb, or an old Jet file of the
+// clinic) into an open database of either engine. The file is staged and
+// checked as RestoreDatabase does, then copied in one transaction and read
+// back table by table; a file that is not a clinic file is refused before
+// the target is touched, and any failure leaves the target as it was.
+RestoreResult LoadClinicFile(const QString &source, platform::Database &target, const LoadOptions &options = {});
 
 // The groups of the emptying window, in the order they are emptied.
 enum class EmptyGroup {

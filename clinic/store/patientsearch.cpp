@@ -1,6 +1,7 @@
 #include "clinic/store/patientsearch.h"
 
 #include "platform/db/database.h"
+#include "platform/db/sqldialect.h"
 #include "platform/db/likeliteral.h"
 #include "platform/db/dates.h"
 
@@ -57,12 +58,18 @@ Condition plainNameCondition(const QString &typed, NameMatch match)
     return {likeCondition(), {likePattern(typed, match)}};
 }
 
-Condition nameCondition(const QString &typed, NameMatch match)
+Condition nameCondition(const QString &typed, NameMatch match, platform::Engine engine)
 {
     if (match == NameMatch::FirstLetters) // read from the names index in its order
         return plainNameCondition(typed, match);
+    if (typed.toUcs4().size() >= kTrigram && engine == platform::Engine::Postgres) {
+        // The trigram index is over the names as plain text; ILIKE folds
+        // letter case as the column's own comparison does.
+        return {u"\"names\"::text ILIKE ? ESCAPE '\\' AND "_s + likeCondition(),
+                {likePattern(typed, match), likePattern(typed, match)}};
+    }
     if (typed.toUcs4().size() >= kTrigram)
-        return {u"rowid IN (SELECT rowid FROM \"tab_person_names\" WHERE \"tab_person_names\" MATCH ?) AND "_s
+        return {u"\"_rid\" IN (SELECT rowid FROM \"tab_person_names\" WHERE \"tab_person_names\" MATCH ?) AND "_s
                     + likeCondition(),
                 {ftsPhrase(typed), likePattern(typed, match)}};
     // No index helps a text this short: the names index is read in order up
@@ -72,30 +79,30 @@ Condition nameCondition(const QString &typed, NameMatch match)
 
 QString nameOrder()
 {
-    return u"\"names\", rowid"_s;
+    return u"\"names\", \"_rid\""_s;
 }
 
-QList<Condition> firstNameStatements(const QString &typed, NameMatch match)
+QList<Condition> firstNameStatements(const QString &typed, NameMatch match, platform::Engine engine)
 {
     QList<Condition> statements;
     auto first = [](const QString &from, const Condition &c) {
-        return Condition{u"SELECT rowid, \"names\" FROM "_s + from + u" WHERE "_s + c.sql + u" ORDER BY "_s
+        return Condition{u"SELECT \"_rid\", \"names\" FROM "_s + from + u" WHERE "_s + c.sql + u" ORDER BY "_s
                              + nameOrder() + u" LIMIT 1"_s,
                          c.params};
     };
     if (match == NameMatch::AnyPart && typed.toUcs4().size() >= kTrigram) {
         // The first match among the first names in order is the first match of all.
-        statements << first(u"(SELECT rowid, \"names\" FROM \"tab_person\" ORDER BY "_s + nameOrder()
-                                + u" LIMIT %1)"_s.arg(kOrderedWindow),
+        statements << first(u"(SELECT \"_rid\", \"names\" FROM \"tab_person\" ORDER BY "_s + nameOrder()
+                                + u" LIMIT %1) AS firstnames"_s.arg(kOrderedWindow),
                             plainNameCondition(typed, match));
     }
-    statements << first(u"\"tab_person\""_s, nameCondition(typed, match));
+    statements << first(u"\"tab_person\""_s, nameCondition(typed, match, engine));
     return statements;
 }
 
 std::optional<NameHit> firstNameInOrder(Database &db, const QString &typed, NameMatch match, DbError *error)
 {
-    for (const Condition &statement : firstNameStatements(typed, match)) {
+    for (const Condition &statement : firstNameStatements(typed, match, db.dialect().engine())) {
         DbError e;
         const platform::RowSet rows = db.query(statement.sql, statement.params, &e);
         if (e) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/dberror.h"
+#include "platform/db/schema.h"
 
 #include <QDate>
 #include <QString>
@@ -35,8 +36,9 @@ QString ftsPhrase(const QString &text);
 // letters, as the engine folds them). Texts of three characters or more in
 // "any part" go through the names' trigram index; the plain LIKE stays in
 // the condition, so the index only narrows the rows down and never changes
-// the answer. "First letters" reads the names index.
-Condition nameCondition(const QString &typed, NameMatch match);
+// the answer. "First letters" reads the names index. The index is the
+// engine's own: SQLite's FTS5 trigram table, the server's pg_trgm index.
+Condition nameCondition(const QString &typed, NameMatch match, platform::Engine engine = platform::Engine::Sqlite);
 
 // The typed text without its leading blanks, as "first letters" reads it.
 QString nameStart(const QString &typed);
@@ -53,8 +55,9 @@ struct NameHit {
 std::optional<NameHit> firstNameInOrder(platform::Database &db, const QString &typed, NameMatch match,
                                         platform::DbError *error = nullptr);
 // The statements firstNameInOrder() runs, in order, until one answers a row
-// (rowid, names).
-QList<Condition> firstNameStatements(const QString &typed, NameMatch match);
+// (row identity, names).
+QList<Condition> firstNameStatements(const QString &typed, NameMatch match,
+                                     platform::Engine engine = platform::Engine::Sqlite);
 
 // The order of the names list and of firstNameInOrder().
 QString nameOrder();

@@ -26,6 +26,8 @@ bool insertVisit(Database &db, qint64 key, qint64 personId, qint64 number, QDate
 std::optional<qint64> addVisit(Database &db, qint64 personId, QDate today, DbError *error)
 {
     platform::Transaction tx(db);
+    if (!clinic::lockRegisterKeys(db, error))
+        return std::nullopt;
     const auto number = NextNumber(db, u"tab_visit"_s, u"num_visit"_s, u"\"id_person\" = ?"_s, {personId}, error);
     if (!number)
         return std::nullopt;
@@ -38,6 +40,8 @@ std::optional<qint64> addVisit(Database &db, qint64 personId, QDate today, DbErr
 std::optional<qint64> replaceVisits(Database &db, qint64 personId, QDate today, DbError *error)
 {
     platform::Transaction tx(db);
+    if (!clinic::lockRegisterKeys(db, error))
+        return std::nullopt;
     const auto key = NextNumber(db, u"tab_visit"_s, u"idkey"_s, {}, {}, error);
     if (!key)
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "clinic/surgery/frm_rep_j.h"
 
 #include "clinic/records/clinicmessages.h"
+#include "clinic/records/databaselocation.h"
 #include "clinic/records/sheet/phrasepopup.h"
 #include "clinic/reports/clinicfeed.h"
 #include "clinic/reports/reportlayouts.h"
@@ -9,12 +10,12 @@
 #include "clinic/store/visitreport.h"
 #include "clinic/surgery/frm_hosp.h"
 #include "platform/db/database.h"
+#include "platform/db/dates.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/binder.h"
-#include "platform/forms/toolcommands.h"
-#include "platform/db/dates.h"
 #include "platform/forms/services.h"
 #include "platform/forms/textdirection.h"
+#include "platform/forms/toolcommands.h"
 #include "platform/forms/twips.h"
 #include "platform/report/reportpreview.h"
 
@@ -98,6 +99,7 @@ Frm_Rep_J::Frm_Rep_J(platform::Services &services, platform::Database &db, Curre
     m_phrases = new sheet::PhrasePopup(m_db, sheet::PurgeRule::Blank, this, this);
     m_phrases->source()->setObjectName(u"Dat_Dbg3"_s);
     connect(m_phrases, &sheet::PhrasePopup::phrasePicked, this, &Frm_Rep_J::appendPhrase);
+    connect(m_phrases, &sheet::PhrasePopup::readFailed, this, &Frm_Rep_J::failed);
 
     resize(tw::toPixelsX(15000), tw::toPixelsY(9600));
     load();
@@ -347,12 +349,13 @@ void Frm_Rep_J::moveNext()
             failed(e);
             return;
         }
+        // Just re-read: a move has nothing pending to store.
         if (!goToNumber(*number + 1))
-            Data2->moveFirst();
+            std::ignore = Data2->moveFirst();
         return;
     }
     if (Data2->isAfterLast())
-        Data2->moveLast();
+        std::ignore = Data2->moveLast(); // the move before stored what was pending
 }
 
 void Frm_Rep_J::movePrevious()
@@ -366,12 +369,13 @@ void Frm_Rep_J::movePrevious()
             failed(e);
             return;
         }
+        // Just re-read: a move has nothing pending to store.
         if (!goToNumber(*number - 1))
-            Data2->moveFirst();
+            std::ignore = Data2->moveFirst();
         return;
     }
     if (Data2->isBeforeFirst())
-        Data2->moveFirst();
+        std::ignore = Data2->moveFirst(); // the move before stored what was pending
 }
 
 void Frm_Rep_J::newReport()
@@ -421,12 +425,13 @@ void Frm_Rep_J::DeleteSurgicalReport()
         failed(e);
         return;
     }
+    // Just re-read: the moves have nothing pending to store.
     if (deleted->replacement)
-        Data2->moveFirst();
+        std::ignore = Data2->moveFirst();
     else if (row < Data2->rowCount())
-        Data2->moveTo(row);
+        std::ignore = Data2->moveTo(row);
     else
-        Data2->moveFirst();
+        std::ignore = Data2->moveFirst();
     BindReportFields();
 }
 
@@ -445,7 +450,7 @@ void Frm_Rep_J::PrintSurgicalReport()
         m_services.messages.show(m, this);
         return;
     }
-    const QString path = databasePath(m_services.programFolder);
+    const QString path = databaseLocation(m_services);
     std::optional<QString> heading;
     {
         platform::Database db;

@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QUrl>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -32,6 +33,16 @@ bool changesSchema(const QString &sql)
     return false;
 }
 
+// What the server's PREPARE takes.
+bool preparable(const QString &sql)
+{
+    const QStringView s = QStringView(sql).trimmed();
+    for (const QStringView word : {u"SELECT", u"INSERT", u"UPDATE", u"DELETE", u"WITH", u"VALUES"})
+        if (s.startsWith(word, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 bool bindAndExec(QSqlQuery &q, const QString &sql, const QVariantList &params)
 {
     if (!q.prepare(sql))
@@ -48,6 +59,34 @@ QString quoted(const QString &identifier)
     QString inner = identifier;
     inner.replace(u'"', u"\"\""_s);
     return u'"' + inner + u'"';
+}
+
+QString serverLocation(const ServerAddress &address)
+{
+    QUrl url;
+    url.setScheme(u"postgresql"_s);
+    url.setHost(address.host.isEmpty() ? u"localhost"_s : address.host);
+    if (address.port > 0)
+        url.setPort(address.port);
+    if (!address.user.isEmpty())
+        url.setUserName(address.user);
+    url.setPath(u'/' + address.name);
+    return url.toString();
+}
+
+std::optional<ServerAddress> serverAddress(const QString &location)
+{
+    if (!location.startsWith(u"postgresql://"_s, Qt::CaseInsensitive))
+        return std::nullopt;
+    const QUrl url(location);
+    if (!url.isValid())
+        return std::nullopt;
+    ServerAddress a;
+    a.host = url.host();
+    a.port = url.port(0);
+    a.user = url.userName();
+    a.name = url.path().mid(1);
+    return a;
 }
 
 Database::Database() : m_dialect(&SqlDialect::sqlite())
@@ -78,6 +117,8 @@ bool Database::isJetFile(const QString &path)
 
 bool Database::open(const QString &path, const Options &options, DbError *error)
 {
+    if (const auto server = serverAddress(path))
+        return open(*server, error);
     close();
     m_lastError = {};
     const QFileInfo info(path);
@@ -104,33 +145,72 @@ bool Database::open(const QString &path, const Options &options, DbError *error)
                         error);
     }
 
+    if (!connect(
+            options.driver,
+            [&](QSqlDatabase &db) {
+                db.setDatabaseName(path);
+                if (!options.password.isEmpty())
+                    db.setPassword(options.password);
+            },
+            error))
+        return false;
+    m_path = path;
+    return true;
+}
+
+bool Database::open(const ServerAddress &server, DbError *error)
+{
+    close();
+    m_lastError = {};
+    if (server.name.trimmed().isEmpty())
+        return fail(DbError::make(DbError::Kind::MissingDatabase, u"No database name is given for the server."_s),
+                    error);
+    // The password is left to the client library: its password file or
+    // environment, never a setting of ours.
+    if (!connect(
+            u"QPSQL"_s,
+            [&](QSqlDatabase &db) {
+                if (!server.host.isEmpty())
+                    db.setHostName(server.host);
+                if (server.port > 0)
+                    db.setPort(server.port);
+                db.setDatabaseName(server.name);
+                if (!server.user.isEmpty())
+                    db.setUserName(server.user);
+            },
+            error))
+        return false;
+    m_path = serverLocation(server);
+    // The server's notices ("already exists, skipping") are no news to anyone.
+    (void)exec(u"SET client_min_messages TO warning"_s);
+    return true;
+}
+
+bool Database::connect(const QString &driver, const std::function<void(QSqlDatabase &)> &setUp, DbError *error)
+{
     m_connectionName = u"platform-db-%1"_s.arg(g_connectionSerial.fetchAndAddRelaxed(1));
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(options.driver, m_connectionName);
+        QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_connectionName);
         if (!db.isValid()) {
             QSqlDatabase::removeDatabase(m_connectionName);
             m_connectionName.clear();
-            return fail(
-                DbError::make(DbError::Kind::Other, u"The database driver %1 is not available."_s.arg(options.driver)),
-                error);
+            return fail(DbError::make(DbError::Kind::Other, u"The database driver %1 is not available."_s.arg(driver)),
+                        error);
         }
-        db.setDatabaseName(path);
-        if (!options.password.isEmpty())
-            db.setPassword(options.password);
-        const QString connectOptions = SqlDialect::forDriver(options.driver).connectOptions(options.driver);
+        setUp(db);
+        const QString connectOptions = SqlDialect::forDriver(driver).connectOptions(driver);
         if (!connectOptions.isEmpty())
             db.setConnectOptions(connectOptions);
         if (!db.open()) {
-            const DbError e = DbError::fromSql(db.lastError());
+            const DbError e = DbError::fromSql(db.lastError(), SqlDialect::forDriver(driver).isServer());
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_connectionName);
             m_connectionName.clear();
             return fail(e, error);
         }
     }
-    m_path = path;
-    m_driver = options.driver;
-    m_dialect = &SqlDialect::forDriver(options.driver);
+    m_driver = driver;
+    m_dialect = &SqlDialect::forDriver(driver);
     // The first read tells a database from any other file; nothing is written
     // before it succeeds.
     DbError probe;
@@ -143,6 +223,59 @@ bool Database::open(const QString &path, const Options &options, DbError *error)
     return true;
 }
 
+QVariant Database::bindable(const QVariant &value) const
+{
+    if (!m_dialect->isServer() || value.isNull())
+        return value;
+    // The server's columns of both kinds hold what the file's hold: a yes/no
+    // as 0/1, dates and times as the text SQLite's driver writes.
+    switch (value.typeId()) {
+    case QMetaType::Bool: return value.toBool() ? 1 : 0;
+    case QMetaType::QDate: return value.toDate().toString(Qt::ISODate);
+    case QMetaType::QTime: return value.toTime().toString(u"hh:mm:ss.zzz"_s);
+    case QMetaType::QDateTime: return value.toDateTime().toString(Qt::ISODateWithMs);
+    default: return value;
+    }
+}
+
+QString Database::withReturnedIdentity(const QString &sql, bool *returns)
+{
+    *returns = false;
+    const QString returning = m_dialect->returningIdentity();
+    if (returning.isEmpty())
+        return sql;
+    QStringView s = QStringView(sql).trimmed();
+    if (!s.startsWith(u"INSERT"_s, Qt::CaseInsensitive) || sql.contains(u"RETURNING"_s, Qt::CaseInsensitive))
+        return sql;
+    s = s.mid(6).trimmed();
+    if (!s.startsWith(u"INTO"_s, Qt::CaseInsensitive))
+        return sql;
+    s = s.mid(4).trimmed();
+    QString table;
+    if (s.startsWith(u'"')) {
+        for (qsizetype i = 1; i < s.size(); ++i) {
+            if (s.at(i) == u'"') {
+                if (i + 1 < s.size() && s.at(i + 1) == u'"') {
+                    table += u'"';
+                    ++i;
+                    continue;
+                }
+                break;
+            }
+            table += s.at(i);
+        }
+    } else {
+        qsizetype i = 0;
+        while (i < s.size() && !s.at(i).isSpace() && s.at(i) != u'(')
+            ++i;
+        table = s.left(i).toString();
+    }
+    if (table.isEmpty() || !columnsOf(table).contains(kRowIdColumn, Qt::CaseInsensitive))
+        return sql;
+    *returns = true;
+    return sql + returning;
+}
+
 QSqlQuery *Database::prepared(const QString &sql, qsizetype paramCount, DbError *failed)
 {
     // The count is part of the key: a call with the wrong count fails as a
@@ -153,19 +286,53 @@ QSqlQuery *Database::prepared(const QString &sql, qsizetype paramCount, DbError 
         return it.value().get();
     auto q = std::make_shared<QSqlQuery>(connection());
     q->setForwardOnly(true);
+    if (m_dialect->isServer() && paramCount == 0 && !preparable(sql)) {
+        // The server prepares only queries and row changes; the rest (the
+        // schema's statements, transactions, settings) runs as sent.
+        if (m_statements.size() >= kStatementLimit) {
+            m_statements.clear();
+            m_direct.clear();
+        }
+        m_statements.insert(key, q);
+        m_direct.insert(q.get(), sql);
+        return q.get();
+    }
     if (!q->prepare(sql)) {
-        *failed = DbError::fromSql(q->lastError());
+        *failed = DbError::fromSql(q->lastError(), m_dialect->isServer());
         return nullptr;
     }
-    if (m_statements.size() >= kStatementLimit)
+    if (m_statements.size() >= kStatementLimit) {
         m_statements.clear();
+        m_direct.clear();
+    }
     m_statements.insert(key, q);
     return q.get();
+}
+
+bool Database::run(QSqlQuery *q)
+{
+    const auto direct = m_direct.constFind(q);
+    return direct == m_direct.constEnd() ? q->exec() : q->exec(direct.value());
+}
+
+void Database::schemaMayChange(const QString &sql)
+{
+    if (!changesSchema(sql))
+        return;
+    m_columnTypes.clear();
+    // The server keeps prepared plans whose result shape a schema change
+    // invalidates ("cached plan must not change result type"); SQLite
+    // prepares such statements again by itself.
+    if (m_dialect->isServer()) {
+        m_statements.clear();
+        m_direct.clear();
+    }
 }
 
 void Database::forgetStatements()
 {
     m_statements.clear();
+    m_direct.clear();
     m_columnTypes.clear();
 }
 
@@ -184,6 +351,11 @@ void Database::close()
     m_transactionDepth = 0;
 }
 
+bool Database::isServer() const
+{
+    return m_dialect->isServer();
+}
+
 bool Database::isOpen() const
 {
     return !m_connectionName.isEmpty() && connection().isOpen();
@@ -200,24 +372,32 @@ std::optional<int> Database::exec(const QString &sql, const QVariantList &params
         fail(DbError::make(DbError::Kind::Other, u"The database is not open."_s), error);
         return std::nullopt;
     }
-    if (changesSchema(sql))
-        m_columnTypes.clear();
+    schemaMayChange(sql);
+    bool returnsIdentity = false;
+    const QString sent = withReturnedIdentity(sql, &returnsIdentity);
     DbError failed;
-    QSqlQuery *q = prepared(sql, params.size(), &failed);
+    QSqlQuery *q = prepared(sent, params.size(), &failed);
     if (!q) {
         fail(failed, error);
         return std::nullopt;
     }
     for (qsizetype i = 0; i < params.size(); ++i)
-        q->bindValue(int(i), params.at(i));
-    const bool ok = q->exec();
+        q->bindValue(int(i), bindable(params.at(i)));
+    const bool ok = run(q);
     if (!ok) {
-        const DbError e = DbError::fromSql(q->lastError());
+        const DbError e = DbError::fromSql(q->lastError(), m_dialect->isServer());
         q->finish();
         fail(e, error);
         return std::nullopt;
     }
-    m_lastInsertId = q->lastInsertId().toLongLong();
+    if (returnsIdentity) {
+        while (q->next())
+            m_lastInsertId = q->value(0).toLongLong();
+    } else if (!m_dialect->isServer()) {
+        // (The server's driver would ask lastval(), whose failure ends the
+        // transaction: the identity comes with the INSERT there.)
+        m_lastInsertId = q->lastInsertId().toLongLong();
+    }
     const int changed = q->numRowsAffected();
     q->finish();
     return changed;
@@ -229,8 +409,7 @@ RowSet Database::query(const QString &sql, const QVariantList &params, DbError *
         fail(DbError::make(DbError::Kind::Other, u"The database is not open."_s), error);
         return {};
     }
-    if (changesSchema(sql))
-        m_columnTypes.clear();
+    schemaMayChange(sql);
     DbError failed;
     QSqlQuery *q = prepared(sql, params.size(), &failed);
     if (!q) {
@@ -238,9 +417,9 @@ RowSet Database::query(const QString &sql, const QVariantList &params, DbError *
         return {};
     }
     for (qsizetype i = 0; i < params.size(); ++i)
-        q->bindValue(int(i), params.at(i));
-    if (!q->exec()) {
-        const DbError e = DbError::fromSql(q->lastError());
+        q->bindValue(int(i), bindable(params.at(i)));
+    if (!run(q)) {
+        const DbError e = DbError::fromSql(q->lastError(), m_dialect->isServer());
         q->finish();
         fail(e, error);
         return {};
@@ -258,10 +437,11 @@ RowSet Database::query(const QString &sql, const QVariantList &params, DbError *
             row << q->value(i);
         rows << std::move(row);
     }
+    m_rowsRead += rows.size();
     const QSqlError last = q->lastError();
     q->finish();
     if (last.isValid()) {
-        fail(DbError::fromSql(last), error);
+        fail(DbError::fromSql(last, m_dialect->isServer()), error);
         return {};
     }
     return RowSet(std::move(columns), std::move(rows));
@@ -280,9 +460,9 @@ std::optional<QList<qint64>> Database::integers(const QString &sql, const QVaria
         return std::nullopt;
     }
     for (qsizetype i = 0; i < params.size(); ++i)
-        q->bindValue(int(i), params.at(i));
-    if (!q->exec()) {
-        const DbError e = DbError::fromSql(q->lastError());
+        q->bindValue(int(i), bindable(params.at(i)));
+    if (!run(q)) {
+        const DbError e = DbError::fromSql(q->lastError(), m_dialect->isServer());
         q->finish();
         fail(e, error);
         return std::nullopt;
@@ -290,10 +470,11 @@ std::optional<QList<qint64>> Database::integers(const QString &sql, const QVaria
     QList<qint64> out;
     while (q->next())
         out << q->value(0).toLongLong();
+    m_rowsRead += out.size();
     const QSqlError last = q->lastError();
     q->finish();
     if (last.isValid()) {
-        fail(DbError::fromSql(last), error);
+        fail(DbError::fromSql(last, m_dialect->isServer()), error);
         return std::nullopt;
     }
     return out;
@@ -303,6 +484,17 @@ QVariant Database::scalar(const QString &sql, const QVariantList &params, DbErro
 {
     RowSet rs = query(sql, params, error);
     return rs.atRow() ? rs.value(0) : QVariant();
+}
+
+std::optional<int> Database::tableCount(DbError *error)
+{
+    DbError e;
+    const QVariant n = scalar(m_dialect->tableCountStatement(), {}, &e);
+    if (e || !n.isValid()) {
+        fail(e ? e : DbError::make(DbError::Kind::Other, u"The catalogue cannot be read."_s), error);
+        return std::nullopt;
+    }
+    return n.toInt();
 }
 
 bool Database::hasTable(const QString &name) const
@@ -360,7 +552,10 @@ bool Database::compactInto(const QString &target, DbError *error)
 {
     if (QFileInfo::exists(target))
         return fail(DbError::make(DbError::Kind::Other, u"The file '%1' already exists."_s.arg(target)), error);
-    return exec(m_dialect->compactIntoStatement(), {target}, error).has_value();
+    const QString statement = m_dialect->compactIntoStatement();
+    if (statement.isEmpty())
+        return fail(DbError::make(DbError::Kind::Other, u"A server's database is not compacted into a file."_s), error);
+    return exec(statement, {target}, error).has_value();
 }
 
 bool Database::checkIntegrity(DbError *error)
@@ -387,10 +582,8 @@ Transaction::Transaction(Database &db) : m_db(db)
         // unit that asked for it only at its first write would deadlock with
         // another writer, which SQLite answers with "database is locked" at
         // once instead of waiting out the busy timeout.
-        const bool sqlite = m_db.m_driver.contains(u"SQLITE"_s, Qt::CaseInsensitive)
-            || m_db.m_driver.contains(u"CIPHER"_s, Qt::CaseInsensitive);
         DbError e;
-        m_active = m_db.exec(sqlite ? u"BEGIN IMMEDIATE"_s : u"BEGIN"_s, {}, &e).has_value();
+        m_active = m_db.exec(m_db.dialect().beginStatement(), {}, &e).has_value();
         // Someone began the engine's transaction without us (a model's own
         // submit): this unit nests in it.
         if (!m_active && e.message.contains(u"within a transaction"_s)) {

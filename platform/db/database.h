@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,6 +26,27 @@ QString quoted(const QString &identifier);
 // The hidden row identity every table of ours carries, so that rows without
 // a key of their own can be told apart in grids.
 inline const QString kRowIdColumn = QStringLiteral("_rid");
+
+// Where a database lives on a PostgreSQL server. No password: it comes from
+// the client library's own password file (~/.pgpass, PGPASSFILE) or its
+// environment (PGPASSWORD), never from the program's settings.
+struct ServerAddress {
+    QString host; // empty: the client library's default (PGHOST or the local socket)
+    int port = 0; // 0: the default (PGPORT or 5432)
+    QString name; // the database
+    QString user; // empty: the client library's default (PGUSER or the login name)
+};
+
+// A server's database as a location that opens like a file's path
+// ("postgresql://user@host:port/name"), so that code that hands a path on
+// reaches the server unchanged.
+QString serverLocation(const ServerAddress &address);
+// The address of a server location; nullopt for a file's path.
+std::optional<ServerAddress> serverAddress(const QString &location);
+inline bool isServerLocation(const QString &location)
+{
+    return serverAddress(location).has_value();
+}
 
 // One open database file. Statements take bound parameters only; every
 // failure is answered with a DbError and kept as lastError().
@@ -51,10 +73,14 @@ public:
 
     // Opens the file shared and writable. A missing file, a file that is not
     // a database of this engine, or an old Jet file fails with the reason.
+    // A server location (serverLocation) connects to that database instead,
+    // with the QPSQL driver; it must exist already.
     [[nodiscard]] bool open(const QString &path, const Options &options, DbError *error = nullptr);
+    [[nodiscard]] bool open(const ServerAddress &server, DbError *error = nullptr);
     [[nodiscard]] bool open(const QString &path, DbError *error = nullptr) { return open(path, Options{}, error); }
     void close();
     bool isOpen() const;
+    bool isServer() const;
     QString path() const { return m_path; }
     QSqlDatabase connection() const;
     const DbError &lastError() const { return m_lastError; }
@@ -74,10 +100,17 @@ public:
                                           DbError *error = nullptr);
     // The first column of the first row; an invalid QVariant when no row.
     [[nodiscard]] QVariant scalar(const QString &sql, const QVariantList &params = {}, DbError *error = nullptr);
-    // The row identity given to the last inserted row.
+    // The row identity given to the last inserted row (on a server, of a
+    // table with the hidden identity).
     qint64 lastInsertId() const { return m_lastInsertId; }
+    // Rows handed back by query() and integers() on this connection so far:
+    // what a check that a window reads only what it shows counts.
+    qint64 rowsRead() const { return m_rowsRead; }
 
     bool hasTable(const QString &name) const; // tables and views, letter case ignored
+    // How many tables and views the database holds (0: a new, empty one);
+    // nullopt when the catalogue cannot be read.
+    std::optional<int> tableCount(DbError *error = nullptr);
     QStringList columnsOf(const QString &table) const;
     // Declared column types, lower case, by column name as stored.
     QList<std::pair<QString, QString>> columnTypes(const QString &table) const;
@@ -99,14 +132,24 @@ public:
 private:
     friend class Transaction;
     bool fail(const DbError &e, DbError *out);
+    bool connect(const QString &driver, const std::function<void(QSqlDatabase &)> &setUp, DbError *error);
+    // The statement as sent: an INSERT into a table with the hidden identity
+    // asks for the new row's identity where the driver does not report it.
+    QString withReturnedIdentity(const QString &sql, bool *returns);
     // A prepared statement for the text, kept for the next call; nullptr when
     // it cannot be prepared (the error is in `failed`).
     QSqlQuery *prepared(const QString &sql, qsizetype paramCount, DbError *failed);
     void forgetStatements();
+    bool run(QSqlQuery *q);
+    void schemaMayChange(const QString &sql);
+    // A bound value as the engine's columns take it.
+    QVariant bindable(const QVariant &value) const;
 
     // Statements are prepared once per connection and reused: a form steps
     // through the same few statements again and again.
     QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
+    // Those of them that the server runs as sent, with their text.
+    QHash<const QSqlQuery *, QString> m_direct;
     // Column lists by table (lower case), read once per connection and
     // forgotten when a statement changes the schema.
     mutable QHash<QString, QList<std::pair<QString, QString>>> m_columnTypes;
@@ -117,6 +160,7 @@ private:
     const SqlDialect *m_dialect;
     DbError m_lastError;
     qint64 m_lastInsertId = 0;
+    qint64 m_rowsRead = 0;
     int m_transactionDepth = 0;
     int m_savepointSerial = 0;
 };

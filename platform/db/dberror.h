@@ -21,6 +21,11 @@ struct DbError {
         Busy, // the file is locked by another process
         ReadOnly, // the file or its folder cannot be written
         NewerVersion, // the file was written by a later version of the program
+        ServerUnreachable, // no answer from the database server (down, wrong host or port)
+        AccessDenied, // the server refused the user (wrong password, no right)
+        MissingDatabase, // the server has no database of that name
+        ForeignDatabase, // the server's database holds another program's tables
+        RowGone, // the row being stored was deleted meanwhile (on another workstation)
         Other,
     };
 
@@ -31,7 +36,8 @@ struct DbError {
     bool isError() const { return kind != Kind::None; }
     explicit operator bool() const { return isError(); }
 
-    static DbError fromSql(const QSqlError &error);
+    // Classified by SQLite's result codes, or by a server's SQLSTATE.
+    static DbError fromSql(const QSqlError &error, bool fromServer = false);
     static DbError make(Kind kind, const QString &message, const QString &nativeCode = {});
 };
 

@@ -23,6 +23,14 @@ QString dbErrorSentence(DbError::Kind kind)
     case Kind::ReadOnly:
         return u"لا يمكن فتح ملف قاعدة البيانات للقراءة والكتابة، فقد يكون الملف أو مجلده محمياً من الكتابة."_s;
     case Kind::NewerVersion: return u"كتب الملف إصدار أحدث من هذا البرنامج."_s;
+    case Kind::ServerUnreachable:
+        return u"تعذر الاتصال بخادم قاعدة البيانات: تأكد من أن الخادم يعمل ومن اسم الجهاز ورقم المنفذ."_s;
+    case Kind::AccessDenied:
+        return u"رفض خادم قاعدة البيانات الدخول: اسم المستخدم أو كلمة المرور غير صحيحة، أو لا صلاحية له."_s;
+    case Kind::MissingDatabase: return u"لا توجد على خادم قاعدة البيانات قاعدة بيانات بهذا الاسم."_s;
+    case Kind::ForeignDatabase:
+        return u"قاعدة البيانات على الخادم ليست قاعدة بيانات هذا البرنامج، فهي تحوي جداول برنامج آخر."_s;
+    case Kind::RowGone: return u"حذف هذا السجل من جهاز آخر، فلم تحفظ التغييرات عليه."_s;
     case Kind::Other: break;
     }
     return u"رفض محرك قاعدة البيانات العملية."_s;

@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kPageSize = 200;
 constexpr int kCacheLimit = 4000;
+constexpr qsizetype kRunLimit = 20000;
 
 bool isDateType(const QString &t)
 {
@@ -86,12 +87,12 @@ bool RecordSource::fail(const DbError &e, DbError *out)
 
 bool RecordSource::hasCurrentRow() const
 {
-    return !m_adding && !m_onDeleted && m_pos >= 0 && m_pos < rowCount();
+    return !m_adding && !m_onDeleted && knownRowExists(m_pos);
 }
 
 qint64 RecordSource::currentRowId() const
 {
-    return hasCurrentRow() ? m_ids.at(m_pos) : -1;
+    return hasCurrentRow() ? idAt(m_pos) : -1;
 }
 
 int RecordSource::columnIndex(const QString &column) const
@@ -115,6 +116,504 @@ QString RecordSource::columnType(const QString &column) const
     return i < 0 ? QString() : m_types.at(i);
 }
 
+int RecordSource::rowCount() const
+{
+    if (m_count < 0) {
+        // Asked of the engine once; the source's own adds and deletes keep it.
+        DbError e;
+        QVariantList params = m_params;
+        const QString sql = u"SELECT count(*) FROM "_s + quoted(m_table) + whereClause({});
+        const QVariant n = m_db && m_db->isOpen() ? m_db->scalar(sql, params, &e) : QVariant();
+        if (e || !n.isValid()) {
+            // What is known stays reachable; the error is kept for the caller.
+            const_cast<RecordSource *>(this)->m_lastError = e;
+            int known = 0;
+            if (!m_runs.empty())
+                known = m_runs.rbegin()->first + int(m_runs.rbegin()->second.size());
+            return known + int(m_appended.size());
+        }
+        m_count = int(n.toLongLong());
+    }
+    return m_count;
+}
+
+bool RecordSource::isEmpty() const
+{
+    // A paged source held more than a page when it was read.
+    if (!m_whole && m_count < 0)
+        return false;
+    return rowCount() == 0;
+}
+
+bool RecordSource::knownRowExists(int row) const
+{
+    if (row < 0)
+        return false;
+    if (m_count < 0 && m_appended.isEmpty()) {
+        auto it = m_runs.upper_bound(row);
+        if (it != m_runs.begin() && row < std::prev(it)->first + int(std::prev(it)->second.size()))
+            return true;
+    }
+    return row < rowCount();
+}
+
+qint64 RecordSource::idAt(int row) const
+{
+    if (row < 0)
+        return -1;
+    auto known = [this](int r) -> qint64 {
+        auto it = m_runs.upper_bound(r);
+        if (it == m_runs.begin())
+            return -1;
+        --it;
+        const int at = r - it->first;
+        return at < int(it->second.size()) ? it->second.at(at) : -1;
+    };
+    if (m_appended.isEmpty() && m_count < 0) {
+        if (const qint64 id = known(row); id >= 0)
+            return id;
+    }
+    if (row >= rowCount())
+        return -1;
+    const int natural = naturalCount();
+    if (row >= natural)
+        return m_appended.at(row - natural);
+    qint64 id = known(row);
+    if (id < 0 && !m_whole) {
+        fetchIds(row);
+        id = known(row);
+    }
+    return id;
+}
+
+int RecordSource::positionOf(qint64 id) const
+{
+    for (const auto &[start, ids] : m_runs) {
+        const qsizetype at = ids.indexOf(id);
+        if (at >= 0)
+            return start + int(at);
+    }
+    const qsizetype at = m_appended.indexOf(id);
+    return at < 0 ? -1 : naturalCount() + int(at);
+}
+
+// The order as terms that paging can follow: names or plain expressions,
+// each optionally ASC or DESC, ending with the row identity so that no two
+// rows tie. Anything else (a collation, a NULLS clause, a parenthesis that
+// holds a comma) leaves the source read whole.
+bool RecordSource::parseOrder()
+{
+    m_order.clear();
+    const QString identity = rowIdentity();
+    if (identity.isEmpty())
+        return false;
+    const QString text = m_orderBy.trimmed();
+    QStringList parts;
+    if (!text.isEmpty()) {
+        int depth = 0;
+        bool inQuote = false;
+        QString part;
+        for (QChar ch : text) {
+            if (ch == u'"')
+                inQuote = !inQuote;
+            else if (!inQuote && ch == u'(')
+                ++depth;
+            else if (!inQuote && ch == u')')
+                --depth;
+            else if (!inQuote && ch == u'\'')
+                return false;
+            if (!inQuote && depth == 0 && ch == u',') {
+                parts << part;
+                part.clear();
+                continue;
+            }
+            part += ch;
+        }
+        if (inQuote || depth != 0)
+            return false;
+        parts << part;
+    }
+    for (QString part : std::as_const(parts)) {
+        part = part.trimmed();
+        OrderTerm term;
+        const QString upper = part.toUpper();
+        if (upper.endsWith(u" DESC"_s)) {
+            term.descending = true;
+            part.chop(5);
+        } else if (upper.endsWith(u" ASC"_s)) {
+            part.chop(4);
+        }
+        part = part.trimmed();
+        const QString word = part.toUpper();
+        if (part.isEmpty() || (!part.startsWith(u'"') && (word.contains(u"COLLATE"_s) || word.contains(u"NULLS"_s))))
+            return false;
+        term.expression = part;
+        m_order << term;
+    }
+    if (m_order.isEmpty() || m_order.last().expression.compare(identity, Qt::CaseInsensitive) != 0)
+        m_order << OrderTerm{identity, false};
+    return true;
+}
+
+QString RecordSource::whereClause(const QStringList &more) const
+{
+    QStringList parts;
+    if (!m_condition.isEmpty())
+        parts << u'(' + m_condition + u')';
+    for (const QString &m : more)
+        if (!m.isEmpty())
+            parts << m;
+    return parts.isEmpty() ? QString() : u" WHERE "_s + parts.join(u" AND "_s);
+}
+
+QString RecordSource::orderClause(bool reversed) const
+{
+    QStringList terms;
+    for (const OrderTerm &t : m_order)
+        terms << t.expression + ((t.descending != reversed) ? u" DESC"_s : QString());
+    return u" ORDER BY "_s + terms.join(u", "_s);
+}
+
+QString RecordSource::selectList() const
+{
+    QStringList cols{rowIdentity()};
+    for (const QString &c : m_columns)
+        cols << quoted(c);
+    return u"SELECT "_s + cols.join(u", "_s);
+}
+
+// Rows added here and held at the end are left out of the pages read by the
+// order, where they would come a second time.
+QString RecordSource::exclusion(QVariantList *params) const
+{
+    if (m_appended.isEmpty())
+        return {};
+    QStringList marks;
+    for (qint64 id : m_appended) {
+        marks << u"?"_s;
+        *params << id;
+    }
+    return rowIdentity() + u" NOT IN ("_s + marks.join(u", "_s) + u')';
+}
+
+std::optional<QVariantList> RecordSource::orderValues(qint64 id, bool withCondition) const
+{
+    QStringList terms;
+    for (const OrderTerm &t : m_order)
+        terms << t.expression;
+    QString sql
+        = u"SELECT "_s + terms.join(u", "_s) + u" FROM "_s + quoted(m_table) + u" WHERE "_s + rowIdentity() + u" = ?"_s;
+    QVariantList params{id};
+    if (withCondition && !m_condition.isEmpty()) {
+        sql += u" AND ("_s + m_condition + u')';
+        params += m_params;
+    }
+    DbError e;
+    const RowSet rs = m_db->query(sql, params, &e);
+    if (e || rs.count() == 0)
+        return std::nullopt;
+    return rs.row(0);
+}
+
+// The rows after (or before) a row in the order: the first term beyond the
+// row's, or equal to it and the next beyond, and so on, with NULL placed
+// where the engine sorts it.
+QString RecordSource::keyset(const QVariantList &values, bool after, QVariantList *params) const
+{
+    const bool nullsLow = m_db->dialect().nullsSortFirst();
+    QStringList alternatives;
+    for (int i = 0; i < m_order.size(); ++i) {
+        QStringList all;
+        QVariantList p;
+        for (int j = 0; j < i; ++j) {
+            const QVariant &v = values.value(j);
+            if (v.isNull()) {
+                all << m_order.at(j).expression + u" IS NULL"_s;
+            } else {
+                all << m_order.at(j).expression + u" = ?"_s;
+                p << v;
+            }
+        }
+        const QString &x = m_order.at(i).expression;
+        const QVariant &v = values.value(i);
+        const bool up = after != m_order.at(i).descending;
+        QString beyond;
+        if (v.isNull()) {
+            if (up == nullsLow)
+                beyond = x + u" IS NOT NULL"_s;
+        } else {
+            beyond = x + (up ? u" > ?"_s : u" < ?"_s);
+            p << v;
+            if (up != nullsLow)
+                beyond = u'(' + beyond + u" OR "_s + x + u" IS NULL)"_s;
+        }
+        if (beyond.isEmpty())
+            continue; // nothing lies beyond NULL on this side
+        all << beyond;
+        alternatives << u'(' + all.join(u" AND "_s) + u')';
+        *params += p;
+    }
+    if (alternatives.isEmpty())
+        return u"0 = 1"_s;
+    return u'(' + alternatives.join(u" OR "_s) + u')';
+}
+
+QList<qint64> RecordSource::readPage(const QString &sql, const QVariantList &params, DbError *error) const
+{
+    QList<qint64> ids;
+    DbError e;
+    const RowSet page = m_db->query(sql, params, &e);
+    if (e) {
+        const_cast<RecordSource *>(this)->m_lastError = e;
+        if (error)
+            *error = e;
+        return ids;
+    }
+    if (m_cache.size() > kCacheLimit)
+        m_cache.clear();
+    ids.reserve(page.count());
+    for (int i = 0; i < page.count(); ++i) {
+        QVariantList values = page.row(i);
+        const qint64 id = values.takeFirst().toLongLong();
+        ids << id;
+        m_cache.insert(id, values);
+    }
+    return ids;
+}
+
+// Up to `count` rows next to a known row, in the source's order, read from
+// the order's keys at that row: the engine seeks there by its index instead
+// of counting rows from an end.
+QList<qint64> RecordSource::readBeyond(qint64 anchor, int count, bool forward) const
+{
+    const auto values = orderValues(anchor, false);
+    if (!values)
+        return {};
+    const bool nullsLow = m_db->dialect().nullsSortFirst();
+    const OrderTerm &first = m_order.first();
+    const QVariant &v0 = values->value(0);
+    const bool up = forward != first.descending;
+    // A bound on the first term lets the engine seek; NULLs beyond it in
+    // this direction are read after, by themselves.
+    const bool towardNulls = up != nullsLow;
+    QVariantList params = m_params;
+    QStringList more;
+    if (!v0.isNull()) {
+        more << first.expression + (up ? u" >= ?"_s : u" <= ?"_s);
+        params << v0;
+    }
+    more << keyset(*values, forward, &params);
+    more << exclusion(&params);
+    const QString from = u" FROM "_s + quoted(m_table);
+    QList<qint64> ids = readPage(selectList() + from + whereClause(more) + orderClause(!forward) + u" LIMIT "_s
+                                     + QString::number(count),
+                                 params);
+    if (!v0.isNull() && towardNulls && ids.size() < count) {
+        QVariantList nullParams = m_params;
+        QStringList nullMore{first.expression + u" IS NULL"_s};
+        nullMore << exclusion(&nullParams);
+        ids += readPage(selectList() + from + whereClause(nullMore) + orderClause(!forward) + u" LIMIT "_s
+                            + QString::number(count - ids.size()),
+                        nullParams);
+    }
+    if (!forward)
+        std::reverse(ids.begin(), ids.end());
+    return ids;
+}
+
+void RecordSource::addRun(int start, const QList<qint64> &ids) const
+{
+    if (ids.isEmpty())
+        return;
+    QList<qint64> run = ids;
+    // Join the runs it touches or overlaps; where they overlap, what was just
+    // read wins.
+    auto it = m_runs.upper_bound(start);
+    if (it != m_runs.begin()) {
+        auto before = std::prev(it);
+        const int end = before->first + int(before->second.size());
+        if (end >= start) {
+            QList<qint64> joined = before->second.mid(0, start - before->first);
+            joined += run;
+            const int runEnd = start + int(run.size());
+            if (end > runEnd)
+                joined += before->second.mid(runEnd - before->first);
+            start = before->first;
+            run = joined;
+            m_runs.erase(before);
+        }
+    }
+    for (it = m_runs.lower_bound(start); it != m_runs.end();) {
+        const int runEnd = start + int(run.size());
+        if (it->first > runEnd)
+            break;
+        const int end = it->first + int(it->second.size());
+        if (end > runEnd)
+            run += it->second.mid(runEnd - it->first);
+        it = m_runs.erase(it);
+    }
+    m_runs[start] = run;
+}
+
+// Keeps memory flat however far a grid is scrolled: past a limit only the
+// run holding the given row stays.
+void RecordSource::trimRuns(int keep) const
+{
+    qsizetype total = 0;
+    for (const auto &[start, ids] : m_runs)
+        total += ids.size();
+    if (total <= kRunLimit)
+        return;
+    for (auto it = m_runs.begin(); it != m_runs.end();) {
+        if (keep >= it->first && keep < it->first + int(it->second.size()))
+            ++it;
+        else
+            it = m_runs.erase(it);
+    }
+}
+
+void RecordSource::fetchIds(int row) const
+{
+    const int natural = naturalCount();
+    auto next = m_runs.upper_bound(row);
+    int gapStart = 0;
+    std::optional<qint64> edgeBefore;
+    if (next != m_runs.begin()) {
+        auto before = std::prev(next);
+        gapStart = before->first + int(before->second.size());
+        edgeBefore = before->second.last();
+    }
+    const int gapEnd = next == m_runs.end() ? natural : next->first;
+    if (row < gapStart || row >= gapEnd)
+        return;
+    if (edgeBefore && row - gapStart < kPageSize) {
+        const int count = std::min(gapEnd - gapStart, row - gapStart + kPageSize);
+        addRun(gapStart, readBeyond(*edgeBefore, count, true));
+    } else if (next != m_runs.end() && gapEnd - row <= kPageSize) {
+        const int count = std::min(gapEnd - gapStart, gapEnd - row + kPageSize / 4);
+        const QList<qint64> ids = readBeyond(next->second.first(), count, false);
+        addRun(gapEnd - int(ids.size()), ids);
+    } else {
+        // A jump into the middle (a grid scrolled there): counted from the
+        // nearer end.
+        const int from = std::max(gapStart, row - kPageSize / 4);
+        const int count = std::min(kPageSize, gapEnd - from);
+        QVariantList params = m_params;
+        const QString where = whereClause({exclusion(&params)});
+        const QString base = selectList() + u" FROM "_s + quoted(m_table) + where;
+        if (from > natural / 2) {
+            const int skip = natural - (from + count);
+            QList<qint64> ids = readPage(base + orderClause(true) + u" LIMIT "_s + QString::number(count)
+                                             + u" OFFSET "_s + QString::number(skip),
+                                         params);
+            std::reverse(ids.begin(), ids.end());
+            addRun(from + count - int(ids.size()), ids);
+        } else {
+            addRun(from,
+                   readPage(base + orderClause(false) + u" LIMIT "_s + QString::number(count) + u" OFFSET "_s
+                                + QString::number(from),
+                            params));
+        }
+    }
+    trimRuns(row);
+}
+
+// Every identity at once: for an order paging cannot follow, and for a
+// source that turned out small.
+bool RecordSource::readWhole(DbError *error)
+{
+    QVariantList params = m_params;
+    QString sql = u"SELECT "_s + rowIdentity() + u" FROM "_s + quoted(m_table) + whereClause({exclusion(&params)});
+    sql += u" ORDER BY "_s
+        + (m_order.isEmpty() ? (m_orderBy.isEmpty() ? rowIdentity() : m_orderBy) : orderClause(false).mid(10));
+    const auto ids = m_db->integers(sql, params, error);
+    if (!ids)
+        return false;
+    QList<qint64> all = *ids;
+    all += m_appended;
+    m_appended.clear();
+    m_runs.clear();
+    if (!all.isEmpty())
+        m_runs[0] = all;
+    m_count = int(all.size());
+    m_whole = true;
+    return true;
+}
+
+std::optional<int> RecordSource::countBefore(qint64 id, DbError *error) const
+{
+    const auto values = orderValues(id, false);
+    if (!values)
+        return std::nullopt;
+    QVariantList params = m_params;
+    QStringList more{keyset(*values, false, &params)};
+    more << exclusion(&params);
+    const QVariant n = m_db->scalar(u"SELECT count(*) FROM "_s + quoted(m_table) + whereClause(more), params, error);
+    if (!n.isValid())
+        return std::nullopt;
+    return int(n.toLongLong());
+}
+
+// A row just added to the table joins the source last. Where the order puts
+// it last anyway it is simply the last row; otherwise it is held apart, at
+// the end, and left out of the pages read by the order.
+void RecordSource::placeAdded(qint64 id)
+{
+    m_highest = std::max(m_highest, id);
+    const int natural = naturalCount();
+    if (m_whole) {
+        if (m_runs.empty())
+            m_runs[0] = {};
+        m_runs.begin()->second << id;
+        ++m_count;
+        return;
+    }
+    bool last = false;
+    if (m_appended.isEmpty()) {
+        if (const auto values = orderValues(id, true)) {
+            QVariantList params = m_params;
+            QStringList more{rowIdentity() + u" <> ?"_s};
+            params << id;
+            more << keyset(*values, true, &params);
+            DbError e;
+            const RowSet rs
+                = m_db->query(u"SELECT 1 FROM "_s + quoted(m_table) + whereClause(more) + u" LIMIT 1"_s, params, &e);
+            last = !e && rs.count() == 0;
+        }
+    }
+    ++m_count;
+    if (last)
+        addRun(natural, {id});
+    else
+        m_appended << id;
+}
+
+void RecordSource::removeKnownRow(int row)
+{
+    const int natural = naturalCount();
+    const qint64 id = idAt(row);
+    if (id == m_highest)
+        --m_highest; // the engine may give the number again
+    if (row >= natural) {
+        m_appended.removeAt(row - natural);
+    } else {
+        std::map<int, QList<qint64>> moved;
+        for (auto &[start, ids] : m_runs) {
+            if (row >= start && row < start + int(ids.size())) {
+                ids.removeAt(row - start);
+                if (!ids.isEmpty())
+                    moved[start] = ids;
+            } else {
+                moved[start > row ? start - 1 : start] = ids;
+            }
+        }
+        m_runs.clear();
+        for (const auto &[start, ids] : moved)
+            addRun(start, ids);
+    }
+    --m_count;
+}
+
 bool RecordSource::requery(DbError *error)
 {
     if (!m_db || !m_db->isOpen())
@@ -126,7 +625,12 @@ bool RecordSource::requery(DbError *error)
         m_model->beginResetModel();
     m_cache.clear();
     m_queryRows.clear();
-    m_ids.clear();
+    m_runs.clear();
+    m_appended.clear();
+    m_count = 0;
+    m_whole = true;
+    m_order.clear();
+    m_dataVersion = QVariant();
     m_columns.clear();
     m_types.clear();
     m_columnIndex.clear();
@@ -146,33 +650,31 @@ bool RecordSource::requery(DbError *error)
         }
         if (m_identity.isEmpty())
             m_identity = m_db->dialect().engineRowIdentity();
-        QString from = u" FROM "_s + quoted(m_table);
-        if (!m_condition.isEmpty())
-            from += u" WHERE "_s + m_condition;
-        from += u" ORDER BY "_s + (m_orderBy.isEmpty() ? m_identity : m_orderBy);
         if (m_identity.isEmpty()) {
             e = DbError::make(DbError::Kind::Other, u"The table %1 has no row identity."_s.arg(m_table));
             ok = false;
+        } else if (!parseOrder()) {
+            ok = readWhole(&e);
         } else {
             // The first page with its values: for the few rows of a patient's
             // visits that is all of them, in one statement.
-            QStringList cols{m_identity};
-            for (const QString &c : std::as_const(m_columns))
-                cols << quoted(c);
-            const RowSet page = m_db->query(
-                u"SELECT "_s + cols.join(u", "_s) + from + u" LIMIT "_s + QString::number(kPageSize + 1), m_params, &e);
+            QList<qint64> ids = readPage(selectList() + u" FROM "_s + quoted(m_table) + whereClause({})
+                                             + orderClause(false) + u" LIMIT "_s + QString::number(kPageSize + 1),
+                                         m_params, &e);
             ok = !e;
-            for (int i = 0; ok && i < page.count(); ++i) {
-                QVariantList values = page.row(i);
-                const qint64 id = values.takeFirst().toLongLong();
-                m_ids << id;
-                if (i < kPageSize)
-                    m_cache.insert(id, values);
-            }
-            if (ok && page.count() > kPageSize) {
-                const auto ids = m_db->integers(u"SELECT "_s + m_identity + from, m_params, &e);
-                ok = ids.has_value();
-                m_ids = ok ? *ids : QList<qint64>();
+            if (!ids.isEmpty())
+                m_runs[0] = ids;
+            if (ids.size() > kPageSize) {
+                // More to come: counted when first needed, read where shown.
+                m_whole = false;
+                m_count = -1;
+                const QVariant highest = m_db->scalar(u"SELECT max("_s + m_identity + u") FROM "_s + quoted(m_table));
+                m_highest = highest.toLongLong();
+            } else {
+                m_count = int(ids.size());
+                m_highest = 0;
+                for (qint64 id : std::as_const(ids))
+                    m_highest = std::max(m_highest, id);
             }
         }
     } else {
@@ -183,11 +685,15 @@ bool RecordSource::requery(DbError *error)
             m_columns = rows.columns();
             for (int i = 0; i < m_columns.size(); ++i)
                 m_types << QString();
-            m_ids.reserve(rows.count());
+            QList<qint64> ids;
+            ids.reserve(rows.count());
             for (int i = 0; i < rows.count(); ++i) {
                 m_queryRows << rows.row(i);
-                m_ids << i;
+                ids << i;
             }
+            if (!ids.isEmpty())
+                m_runs[0] = ids;
+            m_count = int(ids.size());
         }
     }
     indexColumns();
@@ -211,17 +717,23 @@ bool RecordSource::appendNewRows(DbError *error)
         return false;
     // The highest identity held now: a deleted last row's number may be
     // given again by the engine.
-    qint64 highest = 0;
-    for (qint64 id : std::as_const(m_ids))
-        highest = std::max(highest, id);
+    qint64 highest = m_highest;
+    if (m_whole) {
+        highest = 0;
+        for (const auto &[start, ids] : m_runs)
+            for (qint64 id : ids)
+                highest = std::max(highest, id);
+        for (qint64 id : std::as_const(m_appended))
+            highest = std::max(highest, id);
+    }
     const QString identity = rowIdentity();
     if (identity.isEmpty())
         return fail(DbError::make(DbError::Kind::Other, u"The table %1 has no row identity."_s.arg(m_table)), error);
-    QString sql = u"SELECT "_s + identity + u" FROM "_s + quoted(m_table) + u" WHERE "_s + identity + u" > ?"_s;
-    if (!m_condition.isEmpty())
-        sql += u" AND ("_s + m_condition + u')';
     // In the order they were added: a range of the identity is read from
     // its own key, where the source's order might scan the whole table.
+    QString sql = selectList() + u" FROM "_s + quoted(m_table) + u" WHERE "_s + identity + u" > ?"_s;
+    if (!m_condition.isEmpty())
+        sql += u" AND ("_s + m_condition + u')';
     sql += u" ORDER BY "_s + identity;
     QVariantList params{highest};
     params += m_params;
@@ -231,18 +743,92 @@ bool RecordSource::appendNewRows(DbError *error)
         return fail(e, error);
     if (added.count() == 0)
         return true;
+    if (m_count < 0) {
+        // Counted without the rows just found, which join below.
+        QVariantList countParams = m_params;
+        countParams << highest;
+        const QVariant n = m_db->scalar(
+            u"SELECT count(*) FROM "_s + quoted(m_table) + whereClause({identity + u" <= ?"_s}), countParams, &e);
+        if (e)
+            return fail(e, error);
+        m_count = int(n.toLongLong());
+    }
     const int from = rowCount();
     const bool wasAfterLast = m_pos >= from;
     if (m_model)
         m_model->beginInsertRows({}, from, from + added.count() - 1);
-    for (int i = 0; i < added.count(); ++i)
-        m_ids << added.row(i).at(0).toLongLong();
+    for (int i = 0; i < added.count(); ++i) {
+        QVariantList values = added.row(i);
+        const qint64 id = values.takeFirst().toLongLong();
+        m_cache.insert(id, values);
+        placeAdded(id);
+    }
     if (wasAfterLast)
         m_pos = rowCount();
     if (m_model)
         m_model->endInsertRows();
     for (int row = from; row < rowCount(); ++row)
         emit rowInserted(row);
+    return true;
+}
+
+bool RecordSource::catchUp(DbError *error)
+{
+    if (isReadOnly() || !m_db || !m_db->isOpen())
+        return true;
+    const QString statement = m_db->dialect().dataVersionStatement();
+    DbError e;
+    const QVariant version = statement.isEmpty() ? QVariant() : m_db->scalar(statement, {}, &e);
+    if (e)
+        return fail(e, error);
+    const bool first = !m_dataVersion.isValid();
+    const bool changed = statement.isEmpty() || (!first && version != m_dataVersion);
+    m_dataVersion = version;
+    if (!changed)
+        return true;
+    // Another connection wrote: the pages and the count are read afresh
+    // around the current row, which stays current where it still exists.
+    const qint64 current = hasCurrentRow() ? idAt(m_pos) : -1;
+    if (m_model)
+        m_model->beginResetModel();
+    m_cache.clear();
+    m_runs.clear();
+    m_appended.clear();
+    m_count = -1;
+    bool ok = true;
+    int pos = -1; // the current row's place now; -1 when it is gone
+    if (m_order.isEmpty()) {
+        ok = readWhole(&e);
+        if (ok && current >= 0)
+            pos = positionOf(current);
+    } else {
+        m_whole = false;
+        if (current >= 0) {
+            const auto before = countBefore(current, &e);
+            ok = !e;
+            if (before) {
+                pos = *before;
+                addRun(pos, {current});
+            }
+        }
+        if (ok && rowCount() <= kPageSize) {
+            ok = readWhole(&e);
+            if (ok && pos >= 0)
+                pos = positionOf(current);
+        }
+    }
+    const bool gone = current >= 0 && pos < 0;
+    if (pos < 0)
+        pos = std::clamp(m_pos, -1, rowCount());
+    m_pos = pos;
+    if (gone)
+        m_onDeleted = true;
+    if (m_model)
+        m_model->endResetModel();
+    if (gone)
+        emit currentRowChanged();
+    if (!ok)
+        return fail(e, error);
     return true;
 }
 
@@ -269,19 +855,23 @@ void RecordSource::fetchAround(int row) const
     QVariantList params;
     QStringList marks;
     for (int i = from; i < to; ++i) {
-        if (m_cache.contains(m_ids.at(i)))
+        // Only rows already known: reading more identities is fetchIds' work.
+        auto it = m_runs.upper_bound(i);
+        qint64 id = -1;
+        if (i >= naturalCount())
+            id = m_appended.value(i - naturalCount(), -1);
+        else if (it != m_runs.begin() && i - std::prev(it)->first < int(std::prev(it)->second.size()))
+            id = std::prev(it)->second.at(i - std::prev(it)->first);
+        if (id < 0 || m_cache.contains(id))
             continue;
-        params << m_ids.at(i);
+        params << id;
         marks << u"?"_s;
     }
     if (params.isEmpty())
         return;
     const QString identity = rowIdentity();
-    QStringList cols{identity};
-    for (const QString &c : m_columns)
-        cols << quoted(c);
-    const QString sql = u"SELECT "_s + cols.join(u", "_s) + u" FROM "_s + quoted(m_table) + u" WHERE "_s + identity
-        + u" IN ("_s + marks.join(u',') + u')';
+    const QString sql
+        = selectList() + u" FROM "_s + quoted(m_table) + u" WHERE "_s + identity + u" IN ("_s + marks.join(u',') + u')';
     RowSet rs = m_db->query(sql, params);
     for (int i = 0; i < rs.count(); ++i) {
         QVariantList values = rs.row(i);
@@ -296,7 +886,9 @@ const QVariantList *RecordSource::rowValues(int row) const
         return nullptr;
     if (m_table.isEmpty())
         return &m_queryRows.at(row);
-    const qint64 id = m_ids.at(row);
+    const qint64 id = idAt(row);
+    if (id < 0)
+        return nullptr;
     auto it = m_cache.constFind(id);
     if (it == m_cache.constEnd()) {
         fetchAround(row);
@@ -460,13 +1052,13 @@ bool RecordSource::update(DbError *error)
             sql = u"INSERT INTO "_s + quoted(m_table) + u" ("_s + names.join(u", "_s) + u") VALUES ("_s
                 + marks.join(u", "_s) + u')';
         }
+        const int row = rowCount(); // counted before the new row is in the table
         if (!m_db->exec(sql, values, &e))
             return fail(e, error);
-        const int row = rowCount();
         const bool newRowShown = m_model && m_model->m_showsNewRow;
         if (m_model && !newRowShown)
             m_model->beginInsertRows({}, row, row);
-        m_ids << m_db->lastInsertId();
+        placeAdded(m_db->lastInsertId());
         m_edits.clear();
         m_adding = false;
         m_pos = row;
@@ -487,12 +1079,21 @@ bool RecordSource::update(DbError *error)
     QStringList sets;
     for (const QString &n : names)
         sets << n + u" = ?"_s;
-    values << m_ids.at(m_pos);
+    const qint64 id = idAt(m_pos);
+    values << id;
     const QString sql
         = u"UPDATE "_s + quoted(m_table) + u" SET "_s + sets.join(u", "_s) + u" WHERE "_s + rowIdentity() + u" = ?"_s;
-    if (!m_db->exec(sql, values, &e))
+    const std::optional<int> changed = m_db->exec(sql, values, &e);
+    if (!changed)
         return fail(e, error);
-    m_cache.remove(m_ids.at(m_pos));
+    // Another workstation deleted the row: the edits stay for the window to
+    // decide on, and the row is never written back as a new one.
+    if (*changed == 0)
+        return fail(
+            DbError::make(DbError::Kind::RowGone,
+                          u"The row of %1 being stored no longer exists; it was deleted meanwhile."_s.arg(m_table)),
+            error);
+    m_cache.remove(id);
     m_edits.clear();
     if (m_model)
         emit m_model->dataChanged(m_model->index(m_pos, 0), m_model->index(m_pos, m_model->columnCount() - 1));
@@ -577,7 +1178,7 @@ bool RecordSource::moveTo(int row)
     return true;
 }
 
-bool RecordSource::findFirstWhere(const QString &condition, const QVariantList &params)
+bool RecordSource::findFirstWhere(const QString &condition, const QVariantList &params, DbError *error)
 {
     if (isReadOnly() || !m_db)
         return false;
@@ -590,17 +1191,34 @@ bool RecordSource::findFirstWhere(const QString &condition, const QVariantList &
     all += m_params;
     DbError e;
     RowSet rs = m_db->query(sql, all, &e);
-    if (e) {
-        fail(e, nullptr);
-        return false;
-    }
+    if (e)
+        return fail(e, error);
     if (!rs.atRow())
         return false;
-    const int row = int(m_ids.indexOf(rs.value(0).toLongLong()));
-    return row >= 0 && moveTo(row);
+    const qint64 id = rs.value(0).toLongLong();
+    int row = positionOf(id);
+    if (row < 0 && !m_whole) {
+        // Not read yet: its place is the number of rows before it.
+        const auto before = countBefore(id, &e);
+        if (!before) {
+            if (e)
+                return fail(e, error);
+            return false;
+        }
+        row = *before;
+        addRun(row, {id});
+    }
+    if (row < 0)
+        return false;
+    if (!moveTo(row)) { // the pending edits were refused
+        if (error)
+            *error = m_lastError;
+        return false;
+    }
+    return true;
 }
 
-bool RecordSource::findFirst(const QString &column, const QVariant &value)
+bool RecordSource::findFirst(const QString &column, const QVariant &value, DbError *error)
 {
     if (isReadOnly()) {
         const int c = columnIndex(column);
@@ -610,7 +1228,7 @@ bool RecordSource::findFirst(const QString &column, const QVariant &value)
         }
         return false;
     }
-    return findFirstWhere(quoted(column) + u" = ?"_s, {value});
+    return findFirstWhere(quoted(column) + u" = ?"_s, {value}, error);
 }
 
 bool RecordSource::addNew()
@@ -632,14 +1250,15 @@ bool RecordSource::deleteCurrent(DbError *error)
     if (isReadOnly() || !hasCurrentRow())
         return fail(DbError::make(DbError::Kind::Other, u"No current record."_s), error);
     DbError e;
-    const qint64 id = m_ids.at(m_pos);
+    const qint64 id = idAt(m_pos);
+    (void)rowCount(); // counted while the row is still there
     if (!m_db->exec(u"DELETE FROM "_s + quoted(m_table) + u" WHERE "_s + rowIdentity() + u" = ?"_s, {id}, &e))
         return fail(e, error);
     m_edits.clear();
     const int row = m_pos;
     if (m_model)
         m_model->beginRemoveRows({}, row, row);
-    m_ids.removeAt(row);
+    removeKnownRow(row);
     m_cache.remove(id);
     if (m_model)
         m_model->endRemoveRows();

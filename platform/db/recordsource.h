@@ -9,6 +9,9 @@
 #include <QVariant>
 #include <QVector>
 
+#include <map>
+#include <optional>
+
 namespace platform {
 
 class Database;
@@ -19,8 +22,13 @@ class RecordSourceModel;
 // stored when the current row changes, before a re-read, or on update();
 // a store that fails keeps the edits and the row, and says why.
 //
-// Only the row identities are read up front; column values are fetched in
-// pages as they are asked for, so a large table opens as fast as a small one.
+// A small source is read whole at once. A large one is read in pages where
+// it is shown: the first page on opening, the last one on moving there, and
+// pages next to those read by the keys of the source's order from the row
+// at their edge (a table row's identity ends every order, so that it is one
+// total order). The count is asked of the engine once, when first needed,
+// and kept by the source's own adds and deletes, so opening, adding and
+// moving to either end cost the same at a thousand rows and at a million.
 class RecordSource : public QObject {
     Q_OBJECT
 public:
@@ -40,17 +48,22 @@ public:
     bool isReadOnly() const { return m_table.isEmpty(); }
 
     // Stores pending edits, reads the rows again and moves to the first.
-    bool requery(DbError *error = nullptr);
+    [[nodiscard]] bool requery(DbError *error = nullptr);
     // Stores pending edits and places the rows added to the table since it
     // was read (identities above every row it holds) after the rows it has,
     // in the order they were added, as if each had been added here; the
     // position and the other rows stay.
     // For a source whose order puts new rows last, where re-reading every
     // row identity of a large table is needless.
-    bool appendNewRows(DbError *error = nullptr);
+    [[nodiscard]] bool appendNewRows(DbError *error = nullptr);
+    // Sees what other connections committed since the source was read (rows
+    // added or deleted elsewhere), keeping the current row: the count is
+    // asked again and the pages are read afresh. One cheap statement when
+    // nothing changed.
+    [[nodiscard]] bool catchUp(DbError *error = nullptr);
 
-    int rowCount() const { return int(m_ids.size()); }
-    bool isEmpty() const { return m_ids.isEmpty(); }
+    int rowCount() const;
+    bool isEmpty() const;
     // -1 before the first row, rowCount() after the last.
     int currentRow() const { return m_pos; }
     bool isBeforeFirst() const { return !m_adding && (m_pos < 0 || isEmpty()); }
@@ -61,16 +74,18 @@ public:
 
     // Each move stores pending edits first; false when they were refused
     // (the position and the edits stay).
-    bool moveFirst();
-    bool moveLast();
-    bool moveNext(); // may leave the position after the last row
-    bool movePrevious(); // may leave the position before the first row
-    bool moveTo(int row);
+    [[nodiscard]] bool moveFirst();
+    [[nodiscard]] bool moveLast();
+    [[nodiscard]] bool moveNext(); // may leave the position after the last row
+    [[nodiscard]] bool movePrevious(); // may leave the position before the first row
+    [[nodiscard]] bool moveTo(int row);
     // Moves to the first row, in the source's order, satisfying a condition
     // on the table's columns (bound parameters). False, and the position
-    // unchanged, when none does.
-    bool findFirstWhere(const QString &condition, const QVariantList &params = {});
-    bool findFirst(const QString &column, const QVariant &value);
+    // unchanged, when none does; also false when the rows could not be read,
+    // and then the error says why.
+    [[nodiscard]] bool findFirstWhere(const QString &condition, const QVariantList &params = {},
+                                      DbError *error = nullptr);
+    [[nodiscard]] bool findFirst(const QString &column, const QVariant &value, DbError *error = nullptr);
 
     QStringList columns() const { return m_columns; }
     // The declared type of a column in lower case ("date", "boolean", ...).
@@ -112,6 +127,32 @@ private:
     const QVariantList *rowValues(int row) const;
     void fetchAround(int row) const;
     QString rowIdentity() const;
+
+    // The identity of a row, read with its page when not yet known; -1 when
+    // there is none (or it cannot be read).
+    qint64 idAt(int row) const;
+    int positionOf(qint64 id) const;
+    int naturalCount() const { return rowCount() - int(m_appended.size()); }
+    bool knownRowExists(int row) const;
+    bool parseOrder();
+    QString whereClause(const QStringList &more) const;
+    QString orderClause(bool reversed) const;
+    QString selectList() const;
+    QString exclusion(QVariantList *params) const;
+    // The values of the order's terms for one row (nullopt when gone).
+    std::optional<QVariantList> orderValues(qint64 id, bool withCondition) const;
+    // Rows after (or before) the row with these order values, in the
+    // source's order, as a condition with its parameters.
+    QString keyset(const QVariantList &values, bool after, QVariantList *params) const;
+    QList<qint64> readPage(const QString &sql, const QVariantList &params, DbError *error = nullptr) const;
+    QList<qint64> readBeyond(qint64 anchor, int count, bool forward) const;
+    void fetchIds(int row) const;
+    void addRun(int start, const QList<qint64> &ids) const;
+    void trimRuns(int keep) const;
+    bool readWhole(DbError *error);
+    void placeAdded(qint64 id);
+    void removeKnownRow(int row);
+    std::optional<int> countBefore(qint64 id, DbError *error) const;
     int columnIndex(const QString &column) const;
     bool convertForStore(const QString &column, const QVariant &in, QVariant *out, DbError *error) const;
     void setPosition(int pos);
@@ -128,7 +169,21 @@ private:
     QStringList m_types;
     QHash<QString, int> m_columnIndex; // case-folded name -> index in m_columns
     void indexColumns();
-    QVector<qint64> m_ids;
+
+    struct OrderTerm {
+        QString expression;
+        bool descending = false;
+    };
+    QList<OrderTerm> m_order; // ends with the row identity; empty: not paged
+    // Runs of consecutive rows whose identities are known, by their first row.
+    mutable std::map<int, QList<qint64>> m_runs;
+    mutable int m_count = -1; // rows of the source; -1 until first needed
+    bool m_whole = true; // every identity is in m_runs[0]
+    // Rows added here that the order puts elsewhere: they follow the others,
+    // as an added row does until the next re-read.
+    QList<qint64> m_appended;
+    qint64 m_highest = 0; // the table's highest identity when read, for appendNewRows
+    mutable QVariant m_dataVersion;
     mutable QHash<qint64, QVariantList> m_cache;
     QList<QVariantList> m_queryRows; // read-only sources keep their rows whole
 

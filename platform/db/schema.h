@@ -11,6 +11,22 @@ namespace platform {
 class Database;
 struct DbError;
 
+// The database engines the suite speaks. What they write differently is in
+// their dialect (sqldialect.h); schema statements that portable SQL cannot
+// say (triggers, full-text indexes) are given in each engine's form.
+enum class Engine {
+    Sqlite, // one file (plain or encrypted)
+    Postgres, // a PostgreSQL server, for several workstations
+};
+
+// Statements in each engine's own form, run after the portable ones.
+struct EngineStatements {
+    QStringList sqlite{};
+    QStringList postgres{};
+
+    const QStringList &of(Engine engine) const { return engine == Engine::Postgres ? postgres : sqlite; }
+};
+
 // Kinds of column a program's tables use. Text columns are created so that
 // comparing, sorting and LIKE ignore letter case, as the old files did.
 enum class ColumnType {
@@ -55,6 +71,7 @@ struct Migration {
     int version = 0; // the file's version once this step has run; strictly increasing in the list
     QString summary{}; // one line, for the log and messages
     QStringList statements{}; // portable SQL, run in order
+    EngineStatements engineStatements{}; // then the engine's own, in order
     // Optional, for data fixes; runs after the statements, inside the same
     // transaction. False (with *error set) fails the step.
     std::function<bool(Database &, DbError *)> apply{};
@@ -63,8 +80,10 @@ struct Migration {
 struct SchemaDef {
     QList<TableDef> tables;
     QList<ViewDef> views;
-    // Statements run after the tables and views exist (triggers for cascades).
+    // Statements run after the tables and views exist (triggers for cascades):
+    // the portable ones, then the engine's own.
     QStringList extraStatements;
+    EngineStatements engineStatements;
     // Run in order after the base schema, on a new file and on an older one.
     QList<Migration> migrations;
 

@@ -54,7 +54,7 @@ bool runMigrations(Database &db, const SchemaDef &schema, int from, DbError *err
             continue;
         DbError e;
         bool ok = true;
-        for (const QString &statement : m.statements) {
+        for (const QString &statement : m.statements + m.engineStatements.of(db.dialect().engine())) {
             if (!db.exec(statement, {}, &e)) {
                 ok = false;
                 break;
@@ -116,6 +116,10 @@ bool createSchema(Database &db, const SchemaDef &schema, DbError *error)
     if (!checkOrder(schema, error))
         return false;
     Transaction tx(db);
+    for (const QString &statement : db.dialect().schemaPreamble()) {
+        if (!db.exec(statement, {}, error))
+            return false;
+    }
     for (const TableDef &table : schema.tables) {
         QStringList defs{db.dialect().identityColumnDefinition()};
         for (const ColumnDef &c : table.columns) {
@@ -141,10 +145,10 @@ bool createSchema(Database &db, const SchemaDef &schema, DbError *error)
         }
     }
     for (const ViewDef &view : schema.views) {
-        if (!db.exec(u"CREATE VIEW IF NOT EXISTS "_s + quoted(view.name) + u" AS "_s + view.select, {}, error))
+        if (!db.exec(db.dialect().createViewStatement(view.name, view.select), {}, error))
             return false;
     }
-    for (const QString &statement : schema.extraStatements) {
+    for (const QString &statement : schema.extraStatements + schema.engineStatements.of(db.dialect().engine())) {
         if (!db.exec(statement, {}, error))
             return false;
     }

@@ -3,6 +3,7 @@
 #include "platform/db/schema.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 namespace platform {
@@ -17,10 +18,14 @@ class SqlDialect {
 public:
     virtual ~SqlDialect() = default;
 
-    // The dialect of a Qt SQL driver name (QSQLITE, QSQLCIPHER, ...); SQLite's
-    // for any driver without a dialect of its own.
+    // The dialect of a Qt SQL driver name (QSQLITE, QSQLCIPHER, QPSQL);
+    // SQLite's for any driver without a dialect of its own.
     static const SqlDialect &forDriver(const QString &driver);
     static const SqlDialect &sqlite();
+    static const SqlDialect &postgres();
+
+    virtual Engine engine() const = 0;
+    bool isServer() const { return engine() == Engine::Postgres; }
 
     // Connect options a new connection is given ("" for none).
     virtual QString connectOptions(const QString &driver) const = 0;
@@ -62,6 +67,37 @@ public:
     // table that has no kRowIdColumn (a file made by another tool); empty
     // when the engine keeps none.
     virtual QString engineRowIdentity() const = 0;
+
+    // Statements a new database runs before its first table: the engine's
+    // extensions and, where the engine has no version field of its own, the
+    // table that holds the schema version.
+    virtual QStringList schemaPreamble() const = 0;
+    // The one value: how many tables and views the database holds (0 for a
+    // database that is still empty).
+    virtual QString tableCountStatement() const = 0;
+    // Creates a view unless one of that name exists.
+    virtual QString createViewStatement(const QString &name, const QString &select) const = 0;
+    // Opens the outermost transaction; on SQLite it takes the write lock at
+    // once (see Transaction).
+    virtual QString beginStatement() const = 0;
+    // What an INSERT into a table with the hidden identity appends so that
+    // the engine answers the new row's identity ("" where the driver reports
+    // it by itself).
+    virtual QString returningIdentity() const = 0;
+    // A text expression compared, grouped and sorted ignoring letter case,
+    // whatever the column is declared with.
+    virtual QString caseInsensitive(const QString &expression) const = 0;
+    // The unique key of a text column ignoring letter case, as an index.
+    virtual QString caseInsensitiveUniqueIndex(const QString &index, const QString &table,
+                                               const QString &column) const = 0;
+    // True when NULL sorts before every value in an ascending order (SQLite),
+    // false when after it (PostgreSQL): a record source that pages by its
+    // order's keys must know where the rows without a key lie.
+    virtual bool nullsSortFirst() const = 0;
+    // A statement whose one value changes whenever another connection has
+    // committed to the database since this one last asked ("" when the
+    // engine has none: every change must then be assumed).
+    virtual QString dataVersionStatement() const = 0;
 };
 
 } // namespace platform

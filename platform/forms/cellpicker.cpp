@@ -184,10 +184,14 @@ void CellPicker::open()
     if (!m_list)
         return;
     m_list->storePending();
+    // Nothing to show when the list cannot be read; the source said why
+    // (errorOccurred). A refused row still being typed is dropped alone.
     if (!m_listSource->requery()) {
+        if (!m_listSource->isDirty() && !m_listSource->isAdding())
+            return;
         m_listSource->cancelUpdate();
         if (!m_listSource->requery())
-            return; // nothing to show; the source said why (errorOccurred)
+            return;
     }
     QWidget *window = m_grid->window();
     if (m_list->parentWidget() != window)

@@ -9,7 +9,7 @@
 #include "platform/forms/recordnavigator.h"
 #include "platform/testing/sqltest.h"
 #include "platform/testing/testservices.h"
-#include "typing.h"
+#include "platform/testing/widgets.h"
 
 #include <QApplication>
 #include <QImage>
@@ -27,6 +27,7 @@
 using namespace Qt::StringLiterals;
 using platform::Message;
 using platform::RecordNavigator;
+using platform::testing::typeInto;
 
 namespace {
 

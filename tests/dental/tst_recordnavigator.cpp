@@ -3,7 +3,7 @@
 #include "platform/db/schemabuilder.h"
 #include "platform/forms/recordnavigator.h"
 #include "platform/testing/sqltest.h"
-#include "typing.h"
+#include "platform/testing/widgets.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +14,7 @@
 
 using namespace Qt::StringLiterals;
 using platform::RecordNavigator;
+using platform::testing::typeInto;
 
 class TestRecordNavigator : public QObject {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "platform/db/cipher/ciphersqldriver.h"
 #include "platform/db/database.h"
+#include "platform/testing/filecontents.h"
 #include "platform/testing/smalldisk.h"
 #include "platform/testing/testservices.h"
 #include "register/backups/registerbackups.h"
@@ -7,29 +8,17 @@
 #include "register/shell/registerstore.h"
 #include "register/shell/ruvelleapp.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using platform::testing::fileDigest;
+using platform::testing::writeFile;
 
 namespace {
 
 const QString kPassword = u"velquard"_s;
-
-QByteArray digest(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
-                                       : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // A register of a fair size, so that a copy of it does not fit a small disk.
 bool makeRegister(const QString &path, int patients)
@@ -80,11 +69,11 @@ private slots:
         platform::testing::SmallDisk disk(64 * 1024);
         if (!disk.isMounted())
             QSKIP("no right to mount a small disk here");
-        const QByteArray before = digest(ruvelle::databasePath(m_t->folder()));
+        const QByteArray before = fileDigest(ruvelle::databasePath(m_t->folder()));
         QString error;
         QVERIFY(!ruvelle::backups::copyBackup(m_t->folder(), kPassword, disk.filePath(u"Data1.mdb"_s), &error));
         QVERIFY2(error.contains(u"القرص ممتلئ"_s), qPrintable(error));
-        QCOMPARE(digest(ruvelle::databasePath(m_t->folder())), before);
+        QCOMPARE(fileDigest(ruvelle::databasePath(m_t->folder())), before);
         QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
@@ -107,7 +96,7 @@ private slots:
     {
         const QString copy = m_t->file(u"copy.mdb"_s);
         QVERIFY(QFile::copy(ruvelle::databasePath(m_t->folder()), copy));
-        const QByteArray before = digest(ruvelle::databasePath(m_t->folder()));
+        const QByteArray before = fileDigest(ruvelle::databasePath(m_t->folder()));
         QString error;
         bool restored = true;
         {
@@ -116,7 +105,7 @@ private slots:
         }
         QVERIFY(!restored);
         QVERIFY2(error.contains(u"الملف أكبر مما يتسع له هذا القرص"_s), qPrintable(error));
-        QCOMPARE(digest(ruvelle::databasePath(m_t->folder())), before);
+        QCOMPARE(fileDigest(ruvelle::databasePath(m_t->folder())), before);
         QCOMPARE(hiddenAndTemporary(m_t->folder()), QStringList());
     }
 

@@ -1,6 +1,8 @@
 #include "platform/db/cipher/ciphersqldriver.h"
 #include "platform/db/database.h"
+#include "platform/testing/filecontents.h"
 #include "platform/testing/testservices.h"
+#include "platform/testing/widgets.h"
 #include "register/backups/backupwindows.h"
 #include "register/backups/registerbackups.h"
 #include "register/files/patientfiles.h"
@@ -9,7 +11,6 @@
 #include "register/shell/session.h"
 
 #include <QAction>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -24,6 +25,9 @@
 
 using namespace Qt::StringLiterals;
 using platform::Message;
+using platform::testing::columnTexts;
+using platform::testing::fileDigest;
+using platform::testing::headings;
 using namespace ruvelle;
 
 namespace {
@@ -60,35 +64,11 @@ QStringList namesIn(const QString &path, const QString &password = kPassword)
     return out;
 }
 
-QByteArray digest(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
 void stamp(const QString &path, const QDateTime &when)
 {
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadWrite));
     QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
-}
-
-QStringList column(const QTableWidget *grid, int c)
-{
-    QStringList out;
-    for (int r = 0; r < grid->rowCount(); ++r)
-        out << (grid->item(r, c) ? grid->item(r, c)->text() : QString());
-    return out;
-}
-
-QStringList headings(const QTableWidget *grid)
-{
-    QStringList out;
-    for (int c = 0; c < grid->columnCount(); ++c)
-        out << grid->horizontalHeaderItem(c)->text();
-    return out;
 }
 
 } // namespace
@@ -173,7 +153,7 @@ private slots:
         QCOMPARE(
             headings(w.grid()),
             (QStringList{u"أسم الملف      "_s, u"            حجم الملف          "_s, u"تاريخ ووقت أنشاء الملف   "_s}));
-        QCOMPARE(column(w.grid(), 0), QStringList(8));
+        QCOMPARE(columnTexts(w.grid(), 0), QStringList(8));
     }
 
     void listingSortsOnTheRealDate()
@@ -189,9 +169,9 @@ private slots:
             stamp(backup(name), when);
         }
         FrmExprotCopy w(m_t->services());
-        QCOMPARE(column(w.grid(), 0), (QStringList{u"Data1.mdb"_s, u"Data12.mdb"_s, u"Data3.mdb"_s}));
+        QCOMPARE(columnTexts(w.grid(), 0), (QStringList{u"Data1.mdb"_s, u"Data12.mdb"_s, u"Data3.mdb"_s}));
         const QString size = QString::number(QFileInfo(data()).size()) + u" bytes"_s;
-        QCOMPARE(column(w.grid(), 1), (QStringList{size, size, size}));
+        QCOMPARE(columnTexts(w.grid(), 1), (QStringList{size, size, size}));
         QCOMPARE(w.grid()->item(1, 2)->text(),
                  backups::dateTimeText(QDateTime(QDate(2026, 3, 9), QTime(9, 0)), QLocale()));
         QCOMPARE(backups::nextBackupName(w.rows()), u"Data13.mdb"_s);
@@ -208,7 +188,7 @@ private slots:
         QCOMPARE(m_t->messages.last().title, u"تمت العملية بنجاح"_s);
         QCOMPARE(namesIn(backup(u"Data1.mdb"_s)), (QStringList{u"أحمد"_s, u"بكر"_s}));
         QCOMPARE(namesIn(data()), (QStringList{u"أحمد"_s, u"بكر"_s}));
-        QCOMPARE(column(w.grid(), 0), QStringList{u"Data1.mdb"_s});
+        QCOMPARE(columnTexts(w.grid(), 0), QStringList{u"Data1.mdb"_s});
         QCOMPARE(leftovers(), QStringList{});
         QVERIFY(w.isEnabled());
         QVERIFY(w.findChild<QPushButton *>(u"Command1"_s)->isEnabled());
@@ -217,7 +197,7 @@ private slots:
         // The next one follows it; the copy is encrypted with the same password.
         m_t->messages.scriptAnswers({Message::Answer::Yes});
         w.Command1();
-        QCOMPARE(column(w.grid(), 0).size(), 2);
+        QCOMPARE(columnTexts(w.grid(), 0).size(), 2);
         QVERIFY(QFileInfo::exists(backup(u"Data2.mdb"_s)));
         QVERIFY(platform::cipherVerify(backup(u"Data2.mdb"_s), kPassword));
         QVERIFY(!platform::cipherVerify(backup(u"Data2.mdb"_s), u"other"_s));
@@ -251,22 +231,23 @@ private slots:
         stamp(backup(u"Data1.mdb"_s), QDateTime(QDate(2026, 11, 25), QTime(9, 0)));
         stamp(backup(u"Data2.mdb"_s), QDateTime(QDate(2026, 12, 3), QTime(9, 0)));
         stamp(backup(u"Data3.mdb"_s), QDateTime(QDate(2026, 12, 21), QTime(8, 0)));
-        const QByteArray before = digest(backup(u"Data3.mdb"_s));
+        const QByteArray before = fileDigest(backup(u"Data3.mdb"_s));
         FrmExprotCopy w(m_t->services());
-        QCOMPARE(column(w.grid(), 0), (QStringList{u"Data1.mdb"_s, u"Data2.mdb"_s, u"Data3.mdb"_s}));
+        QCOMPARE(columnTexts(w.grid(), 0), (QStringList{u"Data1.mdb"_s, u"Data2.mdb"_s, u"Data3.mdb"_s}));
         m_t->messages.scriptAnswers({Message::Answer::Yes});
         w.Command1();
         QCOMPARE(m_t->messages.last().title, u"تمت العملية بنجاح"_s);
-        QCOMPARE(digest(backup(u"Data3.mdb"_s)), before);
+        QCOMPARE(fileDigest(backup(u"Data3.mdb"_s)), before);
         QCOMPARE(namesIn(backup(u"Data4.mdb"_s)), (QStringList{u"أحمد"_s, u"بكر"_s}));
-        QCOMPARE(column(w.grid(), 0), (QStringList{u"Data1.mdb"_s, u"Data2.mdb"_s, u"Data3.mdb"_s, u"Data4.mdb"_s}));
+        QCOMPARE(columnTexts(w.grid(), 0),
+                 (QStringList{u"Data1.mdb"_s, u"Data2.mdb"_s, u"Data3.mdb"_s, u"Data4.mdb"_s}));
     }
 
     void refusingTheFirstQuestionLeavesTheGrid()
     {
         FrmExprotCopy w(m_t->services());
         QVERIFY(QFile::copy(data(), backup(u"Data4.mdb"_s)));
-        const QByteArray before = digest(data());
+        const QByteArray before = fileDigest(data());
         m_t->messages.scriptAnswers({Message::Answer::No});
         w.Command1();
         QCOMPARE(m_t->messages.last().text, u"تم إيقاف عملية النسخ الإحتياطى"_s);
@@ -274,7 +255,7 @@ private slots:
         QCOMPARE(m_t->messages.last().icon, Message::Icon::Stop);
         QCOMPARE(w.grid()->rowCount(), 8); // not refreshed
         QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList{u"Data4.mdb"_s});
-        QCOMPARE(digest(data()), before);
+        QCOMPARE(fileDigest(data()), before);
     }
 
     void compactionKeepsPasswordAndRows()
@@ -306,11 +287,11 @@ private slots:
     void refusedCompaction()
     {
         FrmExprotCopy w(m_t->services());
-        const QByteArray before = digest(data());
+        const QByteArray before = fileDigest(data());
         m_t->messages.scriptAnswers({Message::Answer::No});
         w.Command3();
         QCOMPARE(m_t->messages.last().text, u"تم إيقاف عملية تنظيم وضغط قاعدة البيانات"_s);
-        QCOMPARE(digest(data()), before);
+        QCOMPARE(fileDigest(data()), before);
     }
 
     // A compaction that cannot be done (here: the database does not open with
@@ -318,12 +299,12 @@ private slots:
     void failedBackupLeavesTheDatabase()
     {
         m_t->settings.setValue(kPasswordSection, kPasswordKey, u"wrong"_s);
-        const QByteArray before = digest(data());
+        const QByteArray before = fileDigest(data());
         FrmExprotCopy w(m_t->services());
         m_t->messages.scriptAnswers({Message::Answer::Yes});
         w.Command1();
         QCOMPARE(m_t->messages.last().title, u"رسالة خطأ"_s);
-        QCOMPARE(digest(data()), before);
+        QCOMPARE(fileDigest(data()), before);
         QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden), QStringList{});
         QCOMPARE(leftovers(), QStringList{});
         QVERIFY(w.isEnabled());
@@ -335,11 +316,11 @@ private slots:
     {
         QDir().mkpath(m_folder);
         QVERIFY(makeRegister(backup(u"Data3.mdb"_s), {u"زيد"_s}));
-        const QByteArray before = digest(backup(u"Data3.mdb"_s));
+        const QByteArray before = fileDigest(backup(u"Data3.mdb"_s));
         QString error;
         QVERIFY(!backups::copyBackup(m_t->folder(), u"wrong"_s, backup(u"Data3.mdb"_s), &error));
         QVERIFY(!error.isEmpty());
-        QCOMPARE(digest(backup(u"Data3.mdb"_s)), before);
+        QCOMPARE(fileDigest(backup(u"Data3.mdb"_s)), before);
         QCOMPARE(leftovers(), QStringList{});
         QVERIFY(backups::copyBackup(m_t->folder(), kPassword, backup(u"Data3.mdb"_s), &error));
         QCOMPARE(namesIn(backup(u"Data3.mdb"_s)), (QStringList{u"أحمد"_s, u"بكر"_s}));
@@ -396,12 +377,12 @@ private slots:
             listed << w.files()->item(i)->text();
         QCOMPARE(listed, (QStringList{u"Data10.mdb"_s, u"Data2.mdb"_s}));
         QCOMPARE(headings(w.current()).first(), u"أسم الملف   "_s);
-        QCOMPARE(column(w.current(), 0), QStringList{u"Data.mdb"_s});
-        QCOMPARE(column(w.current(), 1), QStringList{QString::number(QFileInfo(data()).size()) + u" bytes"_s});
-        QCOMPARE(column(w.picked(), 0), QStringList{QString()});
+        QCOMPARE(columnTexts(w.current(), 0), QStringList{u"Data.mdb"_s});
+        QCOMPARE(columnTexts(w.current(), 1), QStringList{QString::number(QFileInfo(data()).size()) + u" bytes"_s});
+        QCOMPARE(columnTexts(w.picked(), 0), QStringList{QString()});
         QVERIFY(!w.findChild<QPushButton *>(u"Command1"_s)->isEnabled());
         w.pick(u"Data2.mdb"_s);
-        QCOMPARE(column(w.picked(), 0), QStringList{u"Data2.mdb"_s});
+        QCOMPARE(columnTexts(w.picked(), 0), QStringList{u"Data2.mdb"_s});
         QVERIFY(w.findChild<QPushButton *>(u"Command1"_s)->isEnabled());
     }
 
@@ -428,12 +409,12 @@ private slots:
         QCOMPARE(namesIn(data()), QStringList{u"زيد"_s});
         // The upper grid shows the restored file; restore waits for another click.
         const backups::FileRow restored = backups::describe(backup(name), QLocale());
-        QCOMPARE(column(w.current(), 0), QStringList{u"Data.mdb"_s});
-        QCOMPARE(column(w.current(), 1), QStringList{backups::sizeText(restored.size)});
-        QCOMPARE(column(w.current(), 2), QStringList{restored.dateText});
+        QCOMPARE(columnTexts(w.current(), 0), QStringList{u"Data.mdb"_s});
+        QCOMPARE(columnTexts(w.current(), 1), QStringList{backups::sizeText(restored.size)});
+        QCOMPARE(columnTexts(w.current(), 2), QStringList{restored.dateText});
         QVERIFY(!w.findChild<QPushButton *>(u"Command1"_s)->isEnabled());
         QVERIFY(w.findChild<QPushButton *>(u"Command2"_s)->isEnabled());
-        QCOMPARE(column(w.picked(), 0), QStringList{QString()});
+        QCOMPARE(columnTexts(w.picked(), 0), QStringList{QString()});
         QVERIFY(QFileInfo::exists(backup(name)));
         QCOMPARE(leftovers(), QStringList{});
     }
@@ -453,7 +434,7 @@ private slots:
         QFETCH(QString, stop);
         QDir().mkpath(m_folder);
         QVERIFY(makeRegister(backup(u"Data1.mdb"_s), {u"زيد"_s}));
-        const QByteArray before = digest(data());
+        const QByteArray before = fileDigest(data());
         FrmImportCopy w(m_t->services());
         w.pick(u"Data1.mdb"_s);
         m_t->messages.scriptAnswers(answers);
@@ -463,7 +444,7 @@ private slots:
                  answers.size() == 1 ? u"رسالة التحذير الأولى"_s : u"رسالة التحذير الثانيه"_s);
         QCOMPARE(m_t->messages.last().text, stop);
         QCOMPARE(m_t->messages.last().title, u"إيقاف العمليه"_s);
-        QCOMPARE(digest(data()), before);
+        QCOMPARE(fileDigest(data()), before);
     }
 
     void restoreRefusesWhatIsNotOurs_data()
@@ -498,14 +479,14 @@ private slots:
             else if (kind == u"jet"_s)
                 f.write(QByteArray(4, '\0') + "Standard Jet DB" + QByteArray(4096, '\x7f'));
         }
-        const QByteArray before = digest(data());
+        const QByteArray before = fileDigest(data());
         FrmImportCopy w(m_t->services());
         w.pick(u"Data7.mdb"_s);
         m_t->messages.scriptAnswers({Message::Answer::Yes, Message::Answer::Yes});
         w.Command1();
         QCOMPARE(m_t->messages.last().title, u"رسالة خطأ"_s);
         QCOMPARE(m_t->messages.last().icon, Message::Icon::Stop);
-        QCOMPARE(digest(data()), before);
+        QCOMPARE(fileDigest(data()), before);
         QCOMPARE(namesIn(data()), (QStringList{u"أحمد"_s, u"بكر"_s}));
         QCOMPARE(leftovers(), QStringList{});
         QVERIFY(w.isEnabled());

@@ -1,5 +1,6 @@
 #include "platform/report/reportpreview.h"
 #include "platform/testing/testservices.h"
+#include "platform/testing/widgets.h"
 #include "register/files/frmdataparts.h"
 #include "register/files/frmfindagent.h"
 #include "register/files/frmfindnumber.h"
@@ -9,7 +10,6 @@
 #include "register/shell/registerstore.h"
 #include "register/shell/session.h"
 
-#include <QApplication>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QHeaderView>
@@ -20,10 +20,13 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 using platform::Message;
+using platform::testing::columnTexts;
+using platform::testing::headings;
+using platform::testing::typeInto;
+using platform::testing::whenModal;
 
 namespace {
 
@@ -35,36 +38,9 @@ QStringList file(const QString &name, const QString &number = u"F-10"_s, const Q
             u"0666"_s, u"الرياض"_s, u"لا يوجد"_s, u"A+"_s,  u"لا يوجد"_s, u"لا يوجد"_s};
 }
 
-QStringList column(const QTableWidget *grid, int c)
-{
-    QStringList out;
-    for (int r = 0; r < grid->rowCount(); ++r)
-        out << (grid->item(r, c) ? grid->item(r, c)->text() : QString());
-    return out;
-}
-
-QStringList headings(const QTableWidget *grid)
-{
-    QStringList out;
-    for (int c = 0; c < grid->columnCount(); ++c)
-        out << grid->horizontalHeaderItem(c)->text();
-    return out;
-}
-
 void click(QTableWidget *grid, int row)
 {
     grid->setCurrentCell(row, 1, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-}
-
-// Runs `look` on the modal window that the next call opens, then closes it.
-void whenModal(const std::function<void(QWidget *)> &look)
-{
-    QTimer::singleShot(0, qApp, [look] {
-        QWidget *w = QApplication::activeModalWidget();
-        look(w);
-        if (w)
-            w->close();
-    });
 }
 
 } // namespace
@@ -156,15 +132,15 @@ private slots:
         w.nameBox()->setEditText(typed);
         w.search();
         QTableWidget *grid = w.grid();
-        QCOMPARE(column(grid, 1), names);
+        QCOMPARE(columnTexts(grid, 1), names);
         QStringList numbers;
         QStringList ids;
         for (int i = 0; i < names.size(); ++i) {
             numbers << QString::number(i + 1);
             ids << QString::number(m_ids.value(names.at(i)));
         }
-        QCOMPARE(column(grid, 0), numbers);
-        QCOMPARE(column(grid, 8), ids);
+        QCOMPARE(columnTexts(grid, 0), numbers);
+        QCOMPARE(columnTexts(grid, 8), ids);
         QCOMPARE(grid->isEnabled(), !names.isEmpty());
         QCOMPARE(w.findChild<QPushButton *>(u"CmdEdit"_s)->isEnabled(), !names.isEmpty());
         if (names.isEmpty()) {
@@ -188,10 +164,10 @@ private slots:
         w.show();
         w.nameBox()->setEditText(u"Bakr"_s);
         QTest::keyClick(w.nameBox()->lineEdit(), Qt::Key_Return);
-        QCOMPARE(column(w.grid(), 1), QStringList{u"Bakr"_s});
+        QCOMPARE(columnTexts(w.grid(), 1), QStringList{u"Bakr"_s});
         w.nameBox()->setCurrentIndex(0);
         emit w.nameBox()->activated(0);
-        QCOMPARE(column(w.grid(), 1), QStringList{u"Zaid Omar"_s});
+        QCOMPARE(columnTexts(w.grid(), 1), QStringList{u"Zaid Omar"_s});
         QCOMPARE(m_t->messages.count(), 0);
     }
 
@@ -216,12 +192,10 @@ private slots:
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QLineEdit *box = w.nameBox()->lineEdit();
-        box->setFocus(Qt::OtherFocusReason);
-        for (const QChar ch : typed)
-            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        typeInto(box, typed, platform::testing::BeforeTyping::TakeFocus);
         QCOMPARE(w.nameBox()->currentText(), typed);
         QTest::keyClick(box, Qt::Key_Return);
-        QCOMPARE(column(w.grid(), 1), names);
+        QCOMPARE(columnTexts(w.grid(), 1), names);
     }
 
     // In the pick list, "50%_discount" keeps its own order; Arabic names stay
@@ -423,11 +397,11 @@ private slots:
         ruvelle::FrmFindNumber w(*m_session);
         w.numberBox()->setText(typed);
         w.search();
-        QCOMPARE(column(w.grid(), 5), identities);
+        QCOMPARE(columnTexts(w.grid(), 5), identities);
         QStringList ids;
         for (const QString &identity : identities)
             ids << QString::number(m_ids.value(u"k"_s + identity));
-        QCOMPARE(column(w.grid(), 6), ids);
+        QCOMPARE(columnTexts(w.grid(), 6), ids);
         QCOMPARE(w.findChild<QPushButton *>(u"CmdPrint"_s)->isEnabled(), !identities.isEmpty());
         if (identities.isEmpty()) {
             QCOMPARE(m_t->messages.last().text,

@@ -1,4 +1,5 @@
 #include "platform/testing/testservices.h"
+#include "platform/testing/widgets.h"
 #include "register/files/frmdataparts.h"
 #include "register/files/patientfiles.h"
 #include "register/shell/registerstore.h"
@@ -13,6 +14,7 @@
 
 using namespace Qt::StringLiterals;
 using platform::Message;
+using platform::testing::typeInto;
 
 class TestPatientFiles : public QObject {
     Q_OBJECT
@@ -49,11 +51,6 @@ private:
     int count(const QString &table)
     {
         return m_session->db.scalar(u"SELECT count(*) FROM \"%1\""_s.arg(table)).toInt();
-    }
-    void typeInto(QLineEdit *edit, const QString &text)
-    {
-        for (QChar ch : text)
-            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     }
 
 private slots:

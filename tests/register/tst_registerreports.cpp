@@ -1,6 +1,8 @@
 #include "platform/report/reportpainter.h"
 #include "platform/report/reportpreview.h"
+#include "platform/testing/pdftext.h"
 #include "platform/testing/testservices.h"
+#include "platform/testing/widgets.h"
 #include "register/files/filesearch.h"
 #include "register/files/patientfiles.h"
 #include "register/files/registerreports.h"
@@ -9,15 +11,13 @@
 #include "register/shell/session.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimeZone>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
+using platform::testing::whenModal;
 using namespace platform::report;
 using platform::Message;
 
@@ -35,17 +35,6 @@ PrintContext context()
                         QLocale(QLocale::English, QLocale::UnitedStates),
                         {},
                         u"HH:mm:ss"_s};
-}
-
-QString pdfText(const QString &path)
-{
-    QProcess tool;
-    tool.start(u"pdftotext"_s, {u"-enc"_s, u"UTF-8"_s, path, u"-"_s});
-    if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
-        return {};
-    QString text = QString::fromUtf8(tool.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-    static const QRegularExpression marks(u"[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}\\s]"_s);
-    return text.remove(marks);
 }
 
 QString compact(QString text)
@@ -77,16 +66,6 @@ QStringList columnTexts(const Page &page, const QString &name)
     for (const PageItem *i : items)
         out << i->text;
     return out;
-}
-
-void whenModal(const std::function<void(QWidget *)> &look)
-{
-    QTimer::singleShot(0, qApp, [look] {
-        QWidget *w = QApplication::activeModalWidget();
-        look(w);
-        if (w)
-            w->close();
-    });
 }
 
 } // namespace
@@ -189,7 +168,7 @@ private slots:
             pages = preview->pageCount();
             m_t->files.answers << pdfPath(u"DataPrint"_s);
             if (preview->exportPdf())
-                pdf = pdfText(pdfPath(u"DataPrint"_s));
+                pdf = compact(platform::testing::pdfText(pdfPath(u"DataPrint"_s)));
         });
         QVERIFY(ruvelle::PrintPatientFile(*m_session, id, nullptr));
         QCOMPARE(pages, 1);
@@ -330,7 +309,7 @@ private slots:
             title = preview->windowTitle();
             m_t->files.answers << pdfPath(u"ReportAllPrice"_s);
             if (preview->exportPdf())
-                pdf = pdfText(pdfPath(u"ReportAllPrice"_s));
+                pdf = compact(platform::testing::pdfText(pdfPath(u"ReportAllPrice"_s)));
         });
         main.findChild<QPushButton *>(u"Command6"_s)->click();
         QCOMPARE(title, u"معاينة اسماء المرضى جميعا"_s);

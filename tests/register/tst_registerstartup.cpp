@@ -1,6 +1,8 @@
 #include "platform/db/database.h"
 #include "platform/db/passwordhash.h"
+#include "platform/testing/filecontents.h"
 #include "platform/testing/testservices.h"
+#include "platform/testing/widgets.h"
 #include "register/shell/frmeditpassword.h"
 #include "register/shell/frmintro.h"
 #include "register/shell/frmmain.h"
@@ -8,7 +10,6 @@
 #include "register/shell/registerstore.h"
 #include "register/shell/ruvelleapp.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 
 using namespace Qt::StringLiterals;
 using platform::Message;
+using platform::testing::fileDigest;
 
 // Engine and system words (lines without Arabic) stand on lines of their
 // own, marked left to right, after the Arabic that says what they mean.
@@ -55,20 +57,12 @@ private:
         m_app = std::make_unique<ruvelle::RuvelleApp>(m_t->services(), [this](int code) { m_ended << code; });
         return m_app->start();
     }
-    void typeInto(QLineEdit *edit, const QString &text)
+    static void typeInto(QLineEdit *edit, const QString &text)
     {
-        edit->clear();
-        for (QChar ch : text)
-            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        platform::testing::typeInto(edit, text, platform::testing::BeforeTyping::ClearText);
     }
     QPushButton *button(QWidget *w, const QString &name) { return w->findChild<QPushButton *>(name); }
     QLineEdit *box(QWidget *w, const QString &name) { return w->findChild<QLineEdit *>(name); }
-    static QByteArray digest(const QString &path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
-                                           : QByteArray();
-    }
 
 private slots:
     void init()
@@ -117,7 +111,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(bytes);
         }
-        const QByteArray before = digest(dbPath());
+        const QByteArray before = fileDigest(dbPath());
         QVERIFY(!start());
         QCOMPARE(m_ended, QList<int>{1});
         QCOMPARE(m_t->messages.count(), 1);
@@ -127,7 +121,7 @@ private slots:
         QVERIFY2(engineLinesMarked(m_t->messages.last().text, &english), qPrintable(m_t->messages.last().text));
         QVERIFY(english > 0);
         QCOMPARE(m_t->messages.last().icon, Message::Icon::Stop);
-        QCOMPARE(digest(dbPath()), before);
+        QCOMPARE(fileDigest(dbPath()), before);
         QCOMPARE(QFile::exists(dbPath()), !bytes.isEmpty());
         QVERIFY(!m_app->login());
     }
@@ -194,11 +188,11 @@ private slots:
         QVERIFY(start());
         m_app.reset();
         m_t->settings.setValue(u"Database"_s, u"DatabasePassword"_s, u"changed"_s);
-        const QByteArray before = digest(dbPath());
+        const QByteArray before = fileDigest(dbPath());
         QVERIFY(!start());
         QCOMPARE(m_ended, QList<int>{1});
         QVERIFY(m_t->messages.last().text.contains(u"كلمة سر قاعدة البيانات"_s));
-        QCOMPARE(digest(dbPath()), before);
+        QCOMPARE(fileDigest(dbPath()), before);
     }
 
     // A fixed dialog without title text and without control box; every

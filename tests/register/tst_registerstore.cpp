@@ -1,11 +1,11 @@
 #include "platform/db/cipher/ciphersqldriver.h"
 #include "platform/db/database.h"
 #include "platform/db/passwordhash.h"
+#include "platform/testing/filecontents.h"
 #include "platform/testing/sqltest.h"
 #include "register/files/patientfiles.h"
 #include "register/shell/registerstore.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +13,7 @@
 using namespace Qt::StringLiterals;
 using platform::Database;
 using platform::DbError;
+using platform::testing::fileDigest;
 
 class TestRegisterStore : public QObject {
     Q_OBJECT
@@ -22,13 +23,6 @@ private:
     QString m_path;
     Database m_db;
 
-    static QByteArray digest(const QString &path)
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-    }
     void writeFile(const QByteArray &bytes)
     {
         QFile f(m_path);
@@ -69,11 +63,11 @@ private slots:
         m_db.close();
         QVERIFY(ruvelle::openRegisterDatabase(m_db, m_path, u"velquard"_s, false));
         m_db.close();
-        const QByteArray before = digest(m_path);
+        const QByteArray before = fileDigest(m_path);
         DbError e;
         QVERIFY(!ruvelle::openRegisterDatabase(m_db, m_path, u"wrong"_s, false, &e));
         QCOMPARE(e.kind, DbError::Kind::NotADatabase);
-        QCOMPARE(digest(m_path), before);
+        QCOMPARE(fileDigest(m_path), before);
     }
 
     void refusedFilesStayUntouched_data()
@@ -92,7 +86,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(int, kind);
         writeFile(bytes);
-        const QByteArray before = digest(m_path);
+        const QByteArray before = fileDigest(m_path);
         DbError e;
         // Even when creating is allowed, an existing file is never replaced.
         QVERIFY(!ruvelle::openRegisterDatabase(m_db, m_path, u"velquard"_s, true, &e));
@@ -101,7 +95,7 @@ private slots:
         else
             QCOMPARE(int(e.kind), kind);
         QVERIFY(!e.message.isEmpty());
-        QCOMPARE(digest(m_path), before);
+        QCOMPARE(fileDigest(m_path), before);
         QCOMPARE(QFile(m_path).size(), bytes.size());
     }
 
@@ -115,11 +109,11 @@ private slots:
         QVERIFY(m_db.open(m_path, o));
         QVERIFY_EXEC(m_db, u"CREATE TABLE other (x)"_s);
         m_db.close();
-        const QByteArray before = digest(m_path);
+        const QByteArray before = fileDigest(m_path);
         DbError e;
         QVERIFY(!ruvelle::openRegisterDatabase(m_db, m_path, u"velquard"_s, true, &e));
         QCOMPARE(e.kind, DbError::Kind::MissingTable);
-        QCOMPARE(digest(m_path), before);
+        QCOMPARE(fileDigest(m_path), before);
     }
 
     void missingFileNotCreatedUnlessAllowed()

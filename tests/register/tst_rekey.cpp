@@ -1,28 +1,18 @@
 #include "platform/db/database.h"
+#include "platform/testing/filecontents.h"
 #include "platform/testing/sqltest.h"
 #include "platform/testing/testservices.h"
 #include "register/backups/registerbackups.h"
 #include "register/shell/registerstore.h"
 #include "register/shell/rekeycommand.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTest>
 #include <QTextStream>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QByteArray digest(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
-                                       : QByteArray();
-}
-
-} // namespace
+using platform::testing::fileDigest;
 
 class TestRekey : public QObject {
     Q_OBJECT
@@ -62,7 +52,7 @@ void TestRekey::rekey()
         QVERIFY_EXEC(db, u"INSERT INTO \"Agent\" (\"ID\", \"AgentName\") VALUES (7, 'سالم')"_s);
     }
     t.settings.setValue(ruvelle::kPasswordSection, ruvelle::kPasswordKey, stored);
-    const QByteArray before = digest(path);
+    const QByteArray before = fileDigest(path);
 
     QString input = typed, output;
     QTextStream in(&input), out(&output);
@@ -75,7 +65,7 @@ void TestRekey::rekey()
     QVERIFY(!QFile::exists(ruvelle::backups::tempPath(t.folder())));
     platform::Database db;
     if (!changes) {
-        QCOMPARE(digest(path), before);
+        QCOMPARE(fileDigest(path), before);
         QCOMPARE(t.settings.value(ruvelle::kPasswordSection, ruvelle::kPasswordKey), stored);
         return;
     }
@@ -90,7 +80,7 @@ void TestRekey::rekey()
     db.close();
     // The backup taken first is the register as it was, with the old password.
     const QString backup = QDir(copies).filePath(u"Data1.mdb"_s);
-    QCOMPARE(digest(backup), before);
+    QCOMPARE(fileDigest(backup), before);
     QVERIFY(output.contains(QDir::toNativeSeparators(backup)));
 }
 

@@ -2,6 +2,7 @@
 #include "clinic/records/kalvaroapp.h"
 #include "clinic/store/clinicdatabase.h"
 #include "dental/pelmora.h"
+#include "platform/testing/filecontents.h"
 #include "platform/testing/testservices.h"
 #include "register/shell/registerstore.h"
 #include "register/shell/ruvelleapp.h"
@@ -12,16 +13,7 @@
 
 using namespace Qt::StringLiterals;
 using platform::Message;
-
-namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
+using platform::testing::fileBytes;
 
 class TestDamagedStart : public QObject {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "clinic/records/sheet/examsheet.h"
 
+#include "clinic/records/clinicmessages.h"
 #include "clinic/records/sheet/phraselists.h"
 #include "clinic/records/sheet/phrasepopup.h"
 #include "clinic/records/sheet/prescriptionpane.h"
@@ -295,6 +296,10 @@ void ExamSheet::buildPage(int index, QWidget *page)
         connect(m_prescription, &sheet::PrescriptionPane::helpRequested, this, &ExamSheet::helpRequested);
         connect(m_prescription, &sheet::PrescriptionPane::phraseListCloseRequested, m_phrases,
                 &sheet::PhraseLists::close);
+        connect(m_prescription, &sheet::PrescriptionPane::readFailed, this,
+                [this](const platform::DbError &e) { showReadError(m_services, e, window()); });
+        connect(m_prescription, &sheet::PrescriptionPane::storeFailed, this,
+                [this](const platform::DbError &e) { showStoreError(m_services, e, window()); });
         return;
     }
 

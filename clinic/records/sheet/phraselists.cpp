@@ -1,5 +1,6 @@
 #include "clinic/records/sheet/phraselists.h"
 
+#include "clinic/records/clinicmessages.h"
 #include "clinic/records/sheet/phrasepopup.h"
 #include "platform/forms/services.h"
 #include "platform/forms/twips.h"
@@ -68,6 +69,8 @@ PhraseLists::PhraseLists(platform::Services &services, platform::Database &db, Q
       m_host(host)
 {
     connect(m_popup, &PhrasePopup::phrasePicked, this, &PhraseLists::AppendPhrase);
+    connect(m_popup, &PhrasePopup::readFailed, this,
+            [this](const platform::DbError &e) { showReadError(m_services, e, m_host->window()); });
 }
 
 void PhraseLists::addTarget(int list, QAbstractButton *button, QWidget *field)

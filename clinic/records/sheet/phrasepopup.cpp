@@ -66,11 +66,17 @@ int PhrasePopup::purge(platform::Database &db, PurgeRule rule)
 
 bool PhrasePopup::toggle(int list)
 {
+    // Tidying only: what it could not delete goes with the next purge.
     purge(m_db, m_rule);
     storePending();
     m_list = list;
     m_source->setTable(u"tab_Public"_s, u"\"num_m\" = ?"_s, {list});
-    m_source->requery();
+    platform::DbError e;
+    if (!m_source->requery(&e)) {
+        hide();
+        emit readFailed(e);
+        return false;
+    }
     for (int row = 0; m_grid && row < m_source->model()->rowCount(); ++row)
         m_grid->setRowHidden(row, false);
     if (isShowing()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include "platform/db/dberror.h"
 #include "platform/db/likeliteral.h"
 #include "platform/forms/boundgrid.h"
 
@@ -63,6 +64,8 @@ public:
 signals:
     // A double-click on a phrase of the open list.
     void phrasePicked(int list, const QString &phrase);
+    // The list could not be read; it is not shown.
+    void readFailed(const platform::DbError &error);
 
 private:
     void tagRow();

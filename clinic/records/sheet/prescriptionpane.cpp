@@ -1,5 +1,6 @@
 #include "clinic/records/sheet/prescriptionpane.h"
 
+#include "clinic/records/clinicmessages.h"
 #include "clinic/records/sheet/phrasepopup.h"
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
@@ -87,6 +88,7 @@ PrescriptionPane::PrescriptionPane(platform::Database &db, platform::RecordSourc
     m_datCatalogue->setDatabase(&m_db);
     m_datCatalogue->setTable(u"tab_medicine"_s, {}, {}, u"\"N_D\""_s);
     m_picker = new platform::CellPicker(m_grid, m_datCatalogue, this);
+    reportFailedReads(m_datCatalogue, this, [this](const platform::DbError &e) { emit readFailed(e); });
     m_picker->button()->setObjectName(u"ComDbg1"_s);
     m_picker->list()->setObjectName(u"DBG1"_s);
     m_picker->addColumn(kNameColumn, u"N_D"_s);
@@ -152,11 +154,15 @@ void PrescriptionPane::loadPrescription()
     m_grid->storePending();
     m_loadedVisit = visitKey();
     m_datMedicine->setTable(u"Tab_Medicine_Per"_s, u"\"id_m\" = ?"_s, {m_loadedVisit});
-    if (!m_datMedicine->requery()) {
+    platform::DbError e;
+    if (!m_datMedicine->requery(&e) && m_datMedicine->isDirty()) {
         m_datMedicine->cancelUpdate();
-        m_datMedicine->requery();
+        e = {};
+        std::ignore = m_datMedicine->requery(&e);
     }
     shapeGrid();
+    if (e)
+        emit readFailed(e);
 }
 
 void PrescriptionPane::shapeGrid()
@@ -184,16 +190,23 @@ void PrescriptionPane::purgePlaceholders(bool withBlank)
     QString sql = u"DELETE FROM \"Tab_Medicine_Per\" WHERE \"N_D\" = '.'"_s;
     if (withBlank)
         sql += u" OR \"N_D\" = ' '"_s;
+    // Tidying only: rows it could not delete go with the next purge.
     const auto deleted = m_db.exec(sql);
     if (!deleted || *deleted == 0 || m_datMedicine->table().isEmpty())
         return;
     // Rows on screen may be gone: read again, staying on the row when it is left.
     const qint64 id = m_datMedicine->currentRowId();
     const int column = m_grid->currentIndex().column();
-    m_datMedicine->requery();
+    platform::DbError e;
+    if (!m_datMedicine->requery(&e)) {
+        shapeGrid();
+        emit readFailed(e);
+        return;
+    }
     shapeGrid();
-    if (id >= 0 && !m_datMedicine->findFirstWhere(u"rowid = ?"_s, {id}))
-        m_datMedicine->moveTo(m_datMedicine->rowCount());
+    // Just re-read: the moves have nothing pending to store.
+    if (id >= 0 && !m_datMedicine->findFirstWhere(u"\"_rid\" = ?"_s, {id}))
+        std::ignore = m_datMedicine->moveTo(m_datMedicine->rowCount());
     if (column >= 0 && m_datMedicine->hasCurrentRow())
         m_grid->setCurrentIndex(m_grid->model()->index(m_datMedicine->currentRow(), column));
 }
@@ -215,19 +228,26 @@ void PrescriptionPane::toolbarCommand(const QString &key)
         emit phraseListCloseRequested();
         m_grid->setFocus();
     } else if (key == u"del"_s) {
-        if (src->hasCurrentRow() && src->deleteCurrent())
-            src->moveNext();
+        platform::DbError e;
+        if (src->hasCurrentRow()) {
+            if (src->deleteCurrent(&e))
+                std::ignore = src->moveNext(); // the edits went with the row
+            else
+                emit storeFailed(e);
+        }
     } else if (key == u"next"_s) {
+        // The grid's move stored the row or cancelled its refused edit: the
+        // move back onto the last row has nothing to store.
         if (src->hasCurrentRow()) {
             m_grid->moveSourceTo(src->currentRow() + 1);
             if (src->isAfterLast())
-                src->moveLast();
+                std::ignore = src->moveLast();
         }
     } else if (key == u"prev"_s) {
         if (src->hasCurrentRow()) {
             m_grid->moveSourceTo(src->currentRow() - 1);
             if (src->isBeforeFirst())
-                src->moveFirst();
+                std::ignore = src->moveFirst();
         }
     } else if (key == u"help"_s) {
         emit helpRequested();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/dberror.h"
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/cellpicker.h"
 
@@ -51,6 +52,10 @@ signals:
     void helpRequested();
     // The "add" button also closes the phrase list, which is not ours.
     void phraseListCloseRequested();
+    // The medicines could not be read (the grid shows none), or a row could
+    // not be deleted.
+    void readFailed(const platform::DbError &error);
+    void storeFailed(const platform::DbError &error);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

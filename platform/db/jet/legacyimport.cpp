@@ -597,7 +597,9 @@ bool Importer::run(QSqlDatabase &db, QList<ImportedTable> &imported)
             if (!exec(db, u"CREATE VIEW %1 AS %2"_s.arg(quoted(view.name), view.select)))
                 return abandon();
         }
-        for (const QString &statement : m_options.schema->extraStatements) {
+        // The conversion writes a file: SQLite's forms.
+        for (const QString &statement :
+             m_options.schema->extraStatements + m_options.schema->engineStatements.of(Engine::Sqlite)) {
             if (!exec(db, statement))
                 return abandon();
         }

@@ -13,6 +13,7 @@
 #include "platform/db/dates.h"
 #include "platform/testing/sqltest.h"
 #include "platform/testing/testservices.h"
+#include "platform/testing/widgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,6 +34,9 @@ using namespace Qt::StringLiterals;
 using clinic::Frm_Calc;
 using clinic::accounts::AccountSearch;
 using platform::Message;
+using platform::testing::Columns;
+using platform::testing::headings;
+using platform::testing::typeInto;
 
 class TestFrmCalc : public QObject {
     Q_OBJECT
@@ -56,10 +60,7 @@ private:
     }
     template<class T = QWidget> T *control(const QString &name) const
     {
-        T *w = m_w->findChild<T *>(name);
-        if (!w)
-            qWarning("no control %s", qPrintable(name));
-        return w;
+        return platform::testing::findControl<T>(m_w.get(), name);
     }
     QString shown(int index) const { return m_w->LCalc(index)->text(); }
     void entry(const QString &name, const QString &date, const QString &received, const QString &owed)
@@ -81,9 +82,7 @@ private:
     }
     void clickButton(const QString &name)
     {
-        QWidget *b = control(name);
-        QVERIFY(b);
-        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+        platform::testing::clickControl(m_w.get(), name);
         QCoreApplication::processEvents();
     }
     int column(platform::RecordSource *s, const QString &name) { return int(s->columns().indexOf(name)); }
@@ -133,9 +132,7 @@ private:
                 row = r;
         }
         QVERIFY2(row >= 0, qPrintable(text));
-        const QRect cell = list->visualRect(list->model()->index(row, c));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        platform::testing::doubleClickCell(list, list->model()->index(row, c));
         QCoreApplication::processEvents();
     }
     void goToCell(platform::BoundGrid *grid, int row, const QString &column)
@@ -193,26 +190,15 @@ private slots:
         withButtonLibrary();
         openWindow();
         const auto check = [this] {
-            auto *model = m_w->DBGrid1->model();
-            QStringList headings;
-            for (int c = 0; c < model->columnCount(); ++c) {
-                if (!m_w->DBGrid1->isColumnHidden(c))
-                    headings << model->headerData(c, Qt::Horizontal).toString();
-            }
-            QCOMPARE(headings, (QStringList{u"البيان"_s, u"التاريخ"_s, u"الباقي"_s, u"المقبوض"_s, u"الاسم"_s}));
+            QCOMPARE(headings(m_w->DBGrid1, Columns::Shown),
+                     (QStringList{u"البيان"_s, u"التاريخ"_s, u"الباقي"_s, u"المقبوض"_s, u"الاسم"_s}));
             QVERIFY(m_w->DBGrid1->isColumnHidden(column(m_w->DatMk, u"id"_s)));
         };
         check();
         m_w->SearchEntriesBetween({2004, 1, 1}, {2004, 12, 31});
         check();
         m_w->SSTab1->setCurrentIndex(1);
-        auto *model = m_w->DBGrid2->model();
-        QStringList headings;
-        for (int c = 0; c < model->columnCount(); ++c) {
-            if (!m_w->DBGrid2->isColumnHidden(c))
-                headings << model->headerData(c, Qt::Horizontal).toString();
-        }
-        QCOMPARE(headings, (QStringList{u"المدفوع"_s, u"التاريخ"_s, u"البيان"_s}));
+        QCOMPARE(headings(m_w->DBGrid2, Columns::Shown), (QStringList{u"المدفوع"_s, u"التاريخ"_s, u"البيان"_s}));
     }
 
     void totalsOfTheEntries()
@@ -725,10 +711,7 @@ private slots:
         m_w->DBGrid1->edit(m_w->DBGrid1->currentIndex());
         QWidget *editor = m_w->DBGrid1->openEditor();
         QVERIFY(editor);
-        const auto type = [&](const QString &text) {
-            for (QChar ch : text)
-                QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-        };
+        const auto type = [&](const QString &text) { typeInto(editor, text); };
         type(u"م"_s);
         QCOMPARE(m_w->DatPerson->value(u"names"_s).toString(), u"محمد أحمد"_s);
         type(u"ر"_s);

@@ -14,6 +14,7 @@
 #include "platform/testing/pdftext.h"
 #include "platform/testing/sqltest.h"
 #include "platform/testing/testservices.h"
+#include "platform/testing/widgets.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -34,7 +35,9 @@
 using namespace Qt::StringLiterals;
 using clinic::Frm_Date;
 using platform::Message;
+using platform::testing::doubleClickCell;
 using platform::testing::TestServices;
+using platform::testing::typeInto;
 namespace appointments = clinic::appointments;
 
 namespace {
@@ -85,21 +88,13 @@ private:
 
     template<typename T = QWidget> T *child(const QString &name) const
     {
-        T *w = m_book->findChild<T *>(name);
-        if (!w)
-            qWarning("no control %s", qPrintable(name));
-        return w;
+        return platform::testing::findControl<T>(m_book, name);
     }
     platform::BoundGrid *grid() const { return child<platform::BoundGrid>(u"DBGrid1"_s); }
     QLineEdit *box(const QString &name) const { return child<QLineEdit>(name); }
     QString count() const { return child<QLabel>(u"Label1"_s)->text(); }
 
-    void press(const QString &name)
-    {
-        QWidget *b = child(name);
-        QVERIFY(b);
-        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
-    }
+    void press(const QString &name) { platform::testing::clickControl(m_book, name); }
 
     QModelIndex cell(int row, int column) const { return grid()->model()->index(row, column); }
     int newRow() const { return grid()->model()->rowCount() - 1; }
@@ -114,7 +109,7 @@ private:
     void clickCell(int row, int column)
     {
         grid()->scrollTo(cell(row, column));
-        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, grid()->visualRect(cell(row, column)).center());
+        platform::testing::clickCell(grid(), cell(row, column));
         QCOMPARE(grid()->currentIndex(), cell(row, column));
     }
     // Typed into the cell's own editor, closed by Enter (or, when given, by
@@ -140,19 +135,6 @@ private:
     {
         QTest::keyClicks(box(name), keys);
         settle();
-    }
-    void typeInto(QWidget *w, const QString &text)
-    {
-        for (const QChar ch : text)
-            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
-
-    // As a user double-clicks: a click first, then the double click.
-    static void doubleClick(QAbstractItemView *view, const QModelIndex &index)
-    {
-        QCoreApplication::processEvents();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
     }
 
     QStringList storedRows()
@@ -740,7 +722,7 @@ private slots:
         // A double-click copies the name into the cell, stored at once.
         const QModelIndex sami = dbg2->model()->index(3, column);
         QCOMPARE(sami.data().toString(), u"سامي"_s);
-        doubleClick(dbg2, sami);
+        doubleClickCell(dbg2, sami);
         QCOMPARE(storedRows(), QStringList{u"2004-03-05 10:00:00 الجمعة سامي"_s});
         // The Enter action closes the list; a listing hides the button too.
         clickCell(0, Frm_Date::ColNames);
@@ -790,7 +772,7 @@ private slots:
         QCOMPARE(dbg3->model()->headerData(column, Qt::Horizontal).toString(), u" البيـــان"_s);
         QCOMPARE(dbg3->columnWidth(column), platform::twips::toPixelsX(4120, dbg3));
         const QModelIndex review = dbg3->model()->index(1, column);
-        doubleClick(dbg3, review);
+        doubleClickCell(dbg3, review);
         QCOMPARE(m_db.scalar(u"SELECT bean FROM tab_date"_s).toString(), u"مراجعة"_s);
         // Back in the grid the list goes; the button opens and closes it.
         grid()->setFocus();

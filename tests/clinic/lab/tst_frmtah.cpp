@@ -12,6 +12,7 @@
 #include "platform/testing/pdftext.h"
 #include "platform/testing/sqltest.h"
 #include "platform/testing/testservices.h"
+#include "platform/testing/widgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,17 +79,13 @@ private:
         auto *editor = qobject_cast<QLineEdit *>(w->DBGT->openEditor());
         if (!editor)
             return nullptr;
-        for (QChar ch : typed)
-            QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        platform::testing::typeInto(editor, typed);
         return editor;
     }
     static void doubleClickListRow(Frm_Tah *w, int row)
     {
         platform::BoundGrid *list = w->picker()->list();
-        QCoreApplication::processEvents();
-        const QRect r = list->visualRect(list->model()->index(row, list->columnOf(u"Test"_s)));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+        platform::testing::doubleClickCell(list, list->model()->index(row, list->columnOf(u"Test"_s)));
     }
 
 private Q_SLOTS:
@@ -131,8 +128,7 @@ private Q_SLOTS:
         QVERIFY(!com2->isVisible());
         // A click on a test cell places it there; on another column it goes.
         auto clickCell = [&](int row, const QString &column) {
-            const QRect r = w->DBGT->visualRect(cell(w.get(), row, column));
-            QTest::mouseClick(w->DBGT->viewport(), Qt::LeftButton, {}, r.center());
+            platform::testing::clickCell(w->DBGT, cell(w.get(), row, column));
         };
         clickCell(1, u"Test"_s);
         QVERIFY(com2->isVisible());

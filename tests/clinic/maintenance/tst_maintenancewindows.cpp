@@ -8,12 +8,12 @@
 #include "clinic/store/maintenance.h"
 #include "platform/db/database.h"
 #include "platform/db/dates.h"
+#include "platform/testing/filecontents.h"
 #include "platform/testing/sqltest.h"
 #include "platform/testing/testservices.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -24,6 +24,7 @@
 using namespace Qt::StringLiterals;
 using clinic::maintenance::EmptyGroup;
 using platform::Message;
+using platform::testing::fileDigest;
 
 // The backup, restore and emptying commands as the user meets them: from
 // the main window's menu, through the dialogs, to the file on disk and the
@@ -36,12 +37,6 @@ private:
     std::unique_ptr<clinic::KalvaroApp> m_app;
     QString dbPath() const { return clinic::databasePath(m_t->folder()); }
 
-    static QByteArray digest(const QString &file)
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
-                                           : QByteArray();
-    }
     clinic::FrmPerson *main() const { return m_app->mainWindow(); }
     QString count() const { return main()->findChild<QLabel *>(u"LCount"_s)->text(); }
     static QString countText(int n) { return u"عدد السجلات :  %1  سجل"_s.arg(n); }
@@ -153,7 +148,7 @@ private slots:
         startProgram();
         const QStringList before
             = QDir(m_t->folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        const QByteArray data = digest(dbPath());
+        const QByteArray data = fileDigest(dbPath());
         m_t->files.answers = {QString()};
         command(action, dialogOk);
         if (message.isEmpty()) {
@@ -163,7 +158,7 @@ private slots:
             QCOMPARE(m_t->messages.last().icon, Message::Icon::Stop);
         }
         QCOMPARE(QDir(m_t->folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
-        QCOMPARE(digest(dbPath()), data);
+        QCOMPARE(fileDigest(dbPath()), data);
         QVERIFY(main()->isVisible());
     }
 
@@ -196,12 +191,12 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(3000, 'x'));
         }
-        const QByteArray data = digest(dbPath());
+        const QByteArray data = fileDigest(dbPath());
         m_t->files.answers = {bad};
         command(u"MnuRestore"_s, true);
         QCOMPARE(m_t->messages.last().title, u"رسالة خطأ"_s);
         QCOMPARE(m_t->messages.last().icon, Message::Icon::Stop);
-        QCOMPARE(digest(dbPath()), data);
+        QCOMPARE(fileDigest(dbPath()), data);
         QVERIFY(main()->isVisible());
         QCOMPARE(count(), countText(1));
     }

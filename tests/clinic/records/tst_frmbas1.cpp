@@ -3,6 +3,7 @@
 #include "clinic/store/loginpassword.h"
 #include "platform/db/database.h"
 #include "platform/testing/testservices.h"
+#include "platform/testing/widgets.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -34,10 +35,7 @@ private:
     QPushButton *button(const QString &name) const { return m_w->findChild<QPushButton *>(name); }
     void type(const QString &name, const QString &text)
     {
-        QLineEdit *e = box(name);
-        e->clear();
-        for (QChar ch : text)
-            QTest::sendKeyEvent(QTest::Click, e, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        platform::testing::typeInto(box(name), text, platform::testing::BeforeTyping::ClearText);
     }
     void click(const QString &name) { QTest::mouseClick(button(name), Qt::LeftButton); }
     bool stored(const QString &typed) { return clinic::loginpassword::matches(m_db, typed).value_or(false); }

@@ -14,6 +14,7 @@
 #include "platform/forms/twips.h"
 #include "platform/testing/sqltest.h"
 #include "platform/testing/testservices.h"
+#include "platform/testing/widgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,22 +56,12 @@ private:
     }
     template<class T = QWidget> T *control(const QString &name) const
     {
-        T *w = m_w->findChild<T *>(name);
-        if (!w)
-            qWarning("no control %s", qPrintable(name));
-        return w;
+        return platform::testing::findControl<T>(m_w.get(), name);
     }
-    void click(const QString &name)
+    void click(const QString &name) { platform::testing::clickControl(m_w.get(), name); }
+    static void typeInto(QWidget *w, const QString &text)
     {
-        QWidget *w = control(name);
-        QVERIFY(w);
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    }
-    void typeInto(QWidget *w, const QString &text)
-    {
-        w->setFocus();
-        for (QChar ch : text)
-            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        platform::testing::typeInto(w, text, platform::testing::BeforeTyping::TakeFocus);
     }
     // The sheet's tabs are built when first shown or when the program is
     // idle; a test that reaches fields of tabs it does not show builds them.
@@ -433,7 +424,7 @@ private slots:
         QFETCH(QString, command);
         addPatientsBehind(2);
         openWindow();
-        m_w->DatPerson->moveLast();
+        QVERIFY(m_w->DatPerson->moveLast());
         typeInto(control<QLineEdit>(u"txtname"_s), u"ريم"_s);
         QStringList opened;
         m_w->runModal = [&](QDialog &dialog) {
@@ -463,7 +454,7 @@ private slots:
         QFETCH(QString, command);
         addPatientsBehind(2);
         openWindow();
-        m_w->DatPerson->moveLast();
+        QVERIFY(m_w->DatPerson->moveLast());
         click(u"CmdNewVisit"_s);
         const qint64 key = visitKey();
         QVERIFY(key > 2);
@@ -614,6 +605,38 @@ private slots:
         click(u"CmdTol(3)"_s);
         QCOMPARE(liver->currentText(), u"ضخامة خفيفة"_s);
         QCOMPARE(m_t->messages.count(), 0);
+    }
+
+    // Visits that cannot be read: the error is shown, and the visit and the
+    // findings of the patient before do not stay on screen under this one.
+    void unreadableVisitsShowTheErrorAndNoOtherPatientsVisit()
+    {
+        addPatientsBehind(2);
+        QVERIFY_EXEC(m_db, u"UPDATE tab_visit SET date_visit = '2020-01-02', \"4\" = 'صداع' WHERE idkey = 1"_s);
+        QVERIFY_EXEC(m_db, u"UPDATE tab_visit1 SET \"87\" = 'زكام' WHERE id_m = 1"_s);
+        openWindow();
+        m_w->examSheet()->buildTab(8);
+        QCOMPARE(control<QLineEdit>(u"TxtDateVisit"_s)->text(), u"02/01/2020"_s);
+        QCOMPARE(control<QPlainTextEdit>(u"Txt_ملاحظات_الطبيب"_s)->toPlainText(), u"زكام"_s);
+        QVERIFY_EXEC(m_db, u"ALTER TABLE tab_visit RENAME TO tab_visit_away"_s);
+
+        click(u"CmdTol(2)"_s);
+        QCOMPARE(control<QLineEdit>(u"TxtNum"_s)->text(), u"2"_s);
+        QCOMPARE(m_t->messages.count(), 1);
+        QCOMPARE(m_t->messages.last().icon, Message::Icon::Exclamation);
+        QVERIFY2(m_t->messages.last().text.contains(u"tab_visit"_s), qPrintable(m_t->messages.last().text));
+        QVERIFY(m_w->DatVisit->isEmpty());
+        for (const QString &name : {u"TxtDateVisit"_s, u"TxtNumVisit"_s, u"Txt_Id_key_visit"_s})
+            QVERIFY2(control<QLineEdit>(name)->text().isEmpty(), qPrintable(name));
+        QVERIFY(control<QPlainTextEdit>(u"Txt_الشكاية"_s)->toPlainText().isEmpty());
+        QVERIFY(control<QPlainTextEdit>(u"Txt_ملاحظات_الطبيب"_s)->toPlainText().isEmpty());
+
+        // Readable again: the next move shows the visits, with no further message.
+        QVERIFY_EXEC(m_db, u"ALTER TABLE tab_visit_away RENAME TO tab_visit"_s);
+        click(u"CmdTol(3)"_s);
+        QCOMPARE(control<QLineEdit>(u"TxtDateVisit"_s)->text(), u"02/01/2020"_s);
+        QCOMPARE(control<QPlainTextEdit>(u"Txt_ملاحظات_الطبيب"_s)->toPlainText(), u"زكام"_s);
+        QCOMPARE(m_t->messages.count(), 1);
     }
 
     void printHeadingOpensOnce()

@@ -6,7 +6,10 @@
 #include "clinic/store/loginpassword.h"
 #include "platform/db/database.h"
 #include "platform/db/dates.h"
+#include "platform/forms/databaselocation.h"
+#include "platform/testing/testdatabase.h"
 #include "platform/testing/testservices.h"
+#include "platform/testing/widgets.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -17,6 +20,7 @@
 
 using namespace Qt::StringLiterals;
 using platform::Message;
+using platform::testing::click;
 
 // Engine and system words (lines without Arabic) stand on lines of their
 // own, marked left to right, after the Arabic that says what they mean.
@@ -45,10 +49,11 @@ class TestLoginGate : public QObject {
 
 private:
     std::unique_ptr<platform::testing::TestServices> m_t;
+    std::unique_ptr<platform::testing::FreshDatabase> m_fresh;
     std::unique_ptr<clinic::KalvaroApp> m_app;
     QList<int> m_ended;
 
-    QString dbPath() const { return clinic::databasePath(m_t->folder()); }
+    QString dbPath() const { return m_fresh->location(); }
     void storePassword(const QString &password)
     {
         platform::Database db;
@@ -61,7 +66,6 @@ private:
         m_app->start();
         QVERIFY(m_app->splash());
     }
-    void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     int loginWindows() const
     {
         int n = 0;
@@ -69,11 +73,9 @@ private:
             n += qobject_cast<clinic::FrmBas *>(w) && w->isVisible();
         return n;
     }
-    void typeInto(QLineEdit *edit, const QString &text)
+    static void typeInto(QLineEdit *edit, const QString &text)
     {
-        edit->clear();
-        for (QChar ch : text)
-            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        platform::testing::typeInto(edit, text, platform::testing::BeforeTyping::ClearText);
     }
 
 private slots:
@@ -81,11 +83,15 @@ private slots:
     {
         platform::dates::setShortDateFormat(u"dd/MM/yyyy"_s);
         m_t = std::make_unique<platform::testing::TestServices>();
+        m_fresh = std::make_unique<platform::testing::FreshDatabase>(m_t->folder());
+        QVERIFY_FRESH(*m_fresh);
+        m_fresh->pointSettings(m_t->settings);
         m_ended.clear();
     }
     void cleanup()
     {
         m_app.reset();
+        m_fresh.reset();
         m_t.reset();
     }
 
@@ -223,6 +229,7 @@ private slots:
 
     void oldJetFileIsConvertedOnce()
     {
+        SKIP_ON_SERVER("an old Jet file is carried onto a server by the move tool, not at start");
         const QString fixtures = qEnvironmentVariable("SUITE_FIXTURES");
         const QString jet = fixtures + u"/jet/nwind.mdb"_s;
         if (fixtures.isEmpty() || !QFile::exists(jet))
@@ -259,6 +266,7 @@ private slots:
     }
     void unusableDatabaseEndsWithAMessage()
     {
+        SKIP_ON_SERVER("a file's content");
         QFETCH(QByteArray, content);
         QFETCH(QString, expected);
         if (content.isEmpty()) {
@@ -285,6 +293,47 @@ private slots:
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), content); // never modified or replaced
         }
+    }
+
+    // Settings that point at a server which does not answer: the message
+    // says so in Arabic with the engine's words, and the program ends.
+    void unreachableServerEndsWithAMessage()
+    {
+        platform::setServerSettings(m_t->settings, u"127.0.0.1"_s, 9, u"kalvaro"_s, u"reception"_s);
+        start();
+        click(m_app->splash());
+        QCOMPARE(m_ended, QList<int>{1});
+        QVERIFY(!m_app->mainWindow());
+        QCOMPARE(m_t->messages.count(), 1);
+        const Message &m = m_t->messages.last();
+        QCOMPARE(m.icon, Message::Icon::Stop);
+        QVERIFY2(m.text.contains(u"تعذر الاتصال بخادم قاعدة البيانات"_s), qPrintable(m.text));
+        QVERIFY2(m.text.contains(u"127.0.0.1"_s) || m.text.contains(u"connect"_s, Qt::CaseInsensitive),
+                 qPrintable(m.text)); // the engine's detail
+        QVERIFY2(engineLinesMarked(m.text), qPrintable(m.text));
+        // No file was made in its place.
+        QVERIFY(!QFile::exists(clinic::databasePath(m_t->folder())));
+    }
+
+    // A server database that holds another program's tables is refused and
+    // left as it was.
+    void foreignServerDatabaseIsRefusedUntouched()
+    {
+        if (!platform::testing::onServer())
+            QSKIP("the server engine's case");
+        {
+            platform::Database db;
+            QVERIFY(db.open(dbPath()));
+            QVERIFY(db.exec(u"CREATE TABLE \"invoices\" (\"n\" integer)"_s));
+        }
+        start();
+        click(m_app->splash());
+        QCOMPARE(m_ended, QList<int>{1});
+        QCOMPARE(m_t->messages.count(), 1);
+        QVERIFY2(m_t->messages.last().text.contains(u"جداول برنامج آخر"_s), qPrintable(m_t->messages.last().text));
+        platform::Database db;
+        QVERIFY(db.open(dbPath()));
+        QCOMPARE(db.tableCount().value_or(-1), 1);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "platform/db/dates.h"
 #include "platform/testing/busyfile.h"
 #include "platform/testing/testservices.h"
+#include "platform/testing/widgets.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -37,9 +38,7 @@ private slots:
     {
         auto *name = m_w->findChild<QLineEdit *>(u"txtname"_s);
         QVERIFY(name);
-        name->setFocus();
-        for (QChar ch : u"سامي"_s)
-            QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        platform::testing::typeInto(name, u"سامي"_s, platform::testing::BeforeTyping::TakeFocus);
         QSignalSpy ended(m_w.get(), &clinic::FrmPerson::fatalError);
         {
             platform::testing::BusyFile other(clinic::databasePath(m_t->folder()));

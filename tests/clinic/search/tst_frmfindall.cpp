@@ -9,6 +9,7 @@
 #include "platform/forms/twips.h"
 #include "platform/testing/sqltest.h"
 #include "platform/testing/testservices.h"
+#include "platform/testing/widgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,17 +65,12 @@ private:
     }
     template<class T = QWidget> T *control(const QString &name) const
     {
-        T *w = m_find->findChild<T *>(name);
-        if (!w)
-            qWarning("no control %s", qPrintable(name));
-        return w;
+        return platform::testing::findControl<T>(m_find.get(), name);
     }
     QLineEdit *find() const { return control<QLineEdit>(u"TxtFind"_s); }
-    void typeInto(QWidget *w, const QString &text)
+    static void typeInto(QWidget *w, const QString &text)
     {
-        w->setFocus();
-        for (QChar ch : text)
-            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        platform::testing::typeInto(w, text, platform::testing::BeforeTyping::TakeFocus);
     }
     void clickOk() { control<QPushButton>(u"OKButton"_s)->click(); }
     void choose(const QString &option) { control<QRadioButton>(option)->click(); }
@@ -444,9 +440,7 @@ private slots:
         // A double-click picks a name.
         find()->clear();
         list->scrollToTop();
-        const QPoint at = list->visualRect(list->model()->index(1, nameColumn)).center();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        platform::testing::doubleClickCell(list, list->model()->index(1, nameColumn));
         QCOMPARE(find()->text(), kNames[2]);
         QVERIFY(!list->isVisible());
         QCOMPARE(m_find->windowTitle(), u" الاسم : { أحمد سعيد } موجود "_s);

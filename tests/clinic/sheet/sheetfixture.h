@@ -46,7 +46,7 @@ struct SheetFixture {
     {
         using namespace Qt::StringLiterals;
         visit.setTable(u"tab_visit"_s, u"\"id_person\" = ?"_s, {person.value(u"id"_s)}, u"\"idkey\""_s);
-        visit.requery();
+        QVERIFY(visit.requery());
     }
     void loadVisit()
     {
@@ -54,7 +54,7 @@ struct SheetFixture {
         if (visit.isAdding())
             return;
         visit1.setTable(u"tab_visit1"_s, u"\"id_m\" = ?"_s, {visit.value(u"idkey"_s)});
-        visit1.requery();
+        QVERIFY(visit1.requery());
         if (sheet)
             sheet->loadPrescription();
     }

@@ -7,6 +7,7 @@
 #include "platform/forms/boundgrid.h"
 #include "platform/db/dates.h"
 #include "platform/forms/twips.h"
+#include "platform/testing/widgets.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,6 +26,7 @@
 
 using namespace Qt::StringLiterals;
 using clinic::sheet::FieldKind;
+using platform::testing::click;
 
 class TestExamSheet : public QObject {
     Q_OBJECT
@@ -40,12 +42,7 @@ private:
             w = sheet()->window()->findChild<T *>(name);
         return w;
     }
-    static void type(QWidget *w, const QString &text)
-    {
-        for (QChar ch : text)
-            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
-    static void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    static void type(QWidget *w, const QString &text) { platform::testing::typeInto(w, text); }
     void showTab(int index)
     {
         QTabBar *bar = sheet()->tabBar();
@@ -78,11 +75,7 @@ private:
     }
     void doubleClickRow(QAbstractItemView *grid, int row, int column)
     {
-        QCoreApplication::processEvents(); // the grid lays itself out once shown
-        const QRect r = grid->visualRect(grid->model()->index(row, column));
-        // A widget's double-click event alone, as QTest sends it, comes without its first press.
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
-        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+        platform::testing::doubleClickCell(grid, grid->model()->index(row, column));
     }
     // The open editor; closed ones linger until deleted later.
     static QLineEdit *cellEditor(QAbstractItemView *grid)
@@ -126,9 +119,7 @@ private:
     }
     void clickCell(QAbstractItemView *grid, int row, int column)
     {
-        QCoreApplication::processEvents();
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                          grid->visualRect(grid->model()->index(row, column)).center());
+        platform::testing::clickCell(grid, grid->model()->index(row, column));
     }
     void toolbarClick(const QString &key)
     {
@@ -956,6 +947,31 @@ private slots:
         QVERIFY(!phraseGrid()->isVisible());
         QVERIFY(!catalogueGrid()->isVisible());
     }
+    // A list that cannot be read is not opened, and the user is told why, once.
+    void unreadableListsSayWhy()
+    {
+        addCatalogue();
+        addPhrases(12, {u"سعال"_s});
+        m_f->makeSheet();
+        showSheet();
+        showTab(9);
+        auto *grid = prescriptionGrid();
+        clickCell(grid, grid->model()->rowCount() - 1, 1);
+        QVERIFY(catalogueButton()->isVisible());
+        QVERIFY_EXEC(m_f->db, u"ALTER TABLE tab_medicine RENAME TO tab_medicine_away"_s);
+        click(catalogueButton());
+        QVERIFY(!catalogueGrid()->isVisible());
+        QCOMPARE(m_f->t.messages.count(), 1);
+        QVERIFY2(m_f->t.messages.last().text.contains(u"tab_medicine"_s), qPrintable(m_f->t.messages.last().text));
+
+        sheet()->setCurrentIndex(10);
+        QVERIFY_EXEC(m_f->db, u"ALTER TABLE tab_Public RENAME TO tab_Public_away"_s);
+        click(phraseButton(12));
+        QVERIFY(!phraseGrid()->isVisible());
+        QCOMPARE(m_f->t.messages.count(), 2);
+        QVERIFY2(m_f->t.messages.last().text.contains(u"tab_Public"_s), qPrintable(m_f->t.messages.last().text));
+    }
+
     void purgeRulesForTheMainWindowAndTheSurgicalReports_data()
     {
         QTest::addColumn<int>("rule");

@@ -2,10 +2,10 @@
 #include "clinic/store/legacyclinic.h"
 #include "clinic/store/maintenance.h"
 #include "platform/db/database.h"
+#include "platform/testing/filecontents.h"
 #include "platform/testing/fakelegacysource.h"
 #include "platform/testing/sqltest.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
+using platform::testing::fileDigest;
 using namespace clinic::maintenance;
 using platform::Database;
 
@@ -29,13 +30,6 @@ private:
 
     QString dbPath() const { return clinic::databasePath(m_dir->filePath(u"program"_s)); }
     QString path(const QString &name) const { return m_dir->filePath(name); }
-    static QByteArray digest(const QString &file)
-    {
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-    }
     static QStringList filesIn(const QString &folder)
     {
         return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -114,12 +108,12 @@ private slots:
     {
         QFETCH(QString, where);
         writeFile(path(u"afile"_s), "x");
-        const QByteArray before = digest(dbPath());
+        const QByteArray before = fileDigest(dbPath());
         platform::DbError e;
         QVERIFY(!BackupDatabase(dbPath(), path(where), &e));
         QVERIFY(!e.message.isEmpty());
         QCOMPARE(filesIn(m_dir->path()), QStringList{u"afile"_s});
-        QCOMPARE(digest(dbPath()), before);
+        QCOMPARE(fileDigest(dbPath()), before);
     }
 
     // A file system that fills up half way through: the earlier backup of
@@ -128,7 +122,7 @@ private slots:
     {
         const QString target = path(u"backups/copy.dat"_s);
         QVERIFY(BackupDatabase(dbPath(), target));
-        const QByteArray earlier = digest(target);
+        const QByteArray earlier = fileDigest(target);
         addPatients(1);
         const QString big(200000, u'ب');
         for (int i = 0; i < 20; ++i)
@@ -146,7 +140,7 @@ private slots:
         setrlimit(RLIMIT_FSIZE, &old);
         QVERIFY(!ok);
         QVERIFY(!e.message.isEmpty());
-        QCOMPARE(digest(target), earlier);
+        QCOMPARE(fileDigest(target), earlier);
         QCOMPARE(filesIn(path(u"backups"_s)), QStringList{u"copy.dat"_s});
     }
 
@@ -212,13 +206,13 @@ private slots:
             QVERIFY(QFile::copy(nwind, source));
         }
         m_db.close();
-        const QByteArray before = digest(dbPath());
-        const QByteArray sourceBefore = digest(source);
+        const QByteArray before = fileDigest(dbPath());
+        const QByteArray sourceBefore = fileDigest(source);
         const RestoreResult r = RestoreDatabase(source, dbPath());
         QVERIFY(!r.ok);
         QVERIFY(!r.error.message.isEmpty());
-        QCOMPARE(digest(dbPath()), before);
-        QCOMPARE(digest(source), sourceBefore);
+        QCOMPARE(fileDigest(dbPath()), before);
+        QCOMPARE(fileDigest(source), sourceBefore);
         QCOMPARE(filesIn(path(u"program"_s)), QStringList{u"Kalvaro.mdb"_s});
     }
 

@@ -10,6 +10,7 @@
 #include "platform/testing/pdftext.h"
 #include "platform/testing/sqltest.h"
 #include "platform/testing/testservices.h"
+#include "platform/testing/widgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -248,7 +249,7 @@ private Q_SLOTS:
         date->clear();
         QTest::keyClicks(date, u"1a2/b0-3/2x026"_s);
         QCOMPARE(date->text(), u"12/03/2026"_s);
-        QTest::sendKeyEvent(QTest::Click, date, Qt::Key_unknown, u"ب"_s, Qt::NoModifier);
+        platform::testing::typeInto(date, u"ب"_s);
         QCOMPARE(date->text(), u"12/03/2026"_s);
     }
 
@@ -301,7 +302,7 @@ private Q_SLOTS:
         // Renaming only does not read the list again.
         m_onDialog = [](QDialog &dialog) {
             auto &list = static_cast<clinic::Frm_Hosp &>(dialog);
-            list.Data1->moveFirst();
+            QVERIFY(list.Data1->moveFirst());
             list.Data1->setValue(u"names"_s, u"Renamed"_s);
             QVERIFY(list.Data1->update());
         };

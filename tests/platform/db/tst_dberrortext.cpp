@@ -27,7 +27,8 @@ private slots:
         QTest::addColumn<int>("kind");
         for (Kind k :
              {Kind::MissingFile, Kind::NotADatabase, Kind::LegacyFormat, Kind::MissingTable, Kind::UniqueViolation,
-              Kind::Constraint, Kind::InvalidValue, Kind::Busy, Kind::ReadOnly, Kind::NewerVersion, Kind::Other})
+              Kind::Constraint, Kind::InvalidValue, Kind::Busy, Kind::ReadOnly, Kind::NewerVersion, Kind::RowGone,
+              Kind::Other})
             QTest::newRow(qPrintable(QString::number(int(k)))) << int(k);
     }
     void everyKindHasAnArabicSentence()

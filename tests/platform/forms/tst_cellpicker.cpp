@@ -3,6 +3,7 @@
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/cellpicker.h"
 #include "platform/testing/sqltest.h"
+#include "platform/testing/widgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +20,9 @@ using namespace Qt::StringLiterals;
 using platform::BoundGrid;
 using platform::CellPicker;
 using platform::RecordSource;
+using platform::testing::clickCell;
+using platform::testing::doubleClickCell;
+using platform::testing::typeInto;
 
 // A window with a grid of prescription-like lines and a picker on its name
 // column drawing from a small catalogue.
@@ -37,11 +41,6 @@ private:
     static constexpr int kForm = 1;
     static constexpr int kQuantity = 2;
 
-    static void type(QWidget *w, const QString &text)
-    {
-        for (QChar ch : text)
-            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
     QString scalar(const QString &sql) { return m_db.scalar(sql).toString(); }
     QModelIndex cell(int row, int column) { return m_grid->model()->index(row, column); }
     QRect rowInWindow(int row)
@@ -49,18 +48,7 @@ private:
         const QRect r = m_grid->visualRect(cell(row, kName));
         return QRect(m_grid->viewport()->mapTo(m_window.get(), r.topLeft()), r.size());
     }
-    void clickCell(QAbstractItemView *view, const QModelIndex &index)
-    {
-        QCoreApplication::processEvents();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-    }
-    void doubleClickListRow(int row)
-    {
-        QCoreApplication::processEvents();
-        const QRect r = m_picker->list()->visualRect(m_picker->list()->model()->index(row, 0));
-        QTest::mouseClick(m_picker->list()->viewport(), Qt::LeftButton, {}, r.center());
-        QTest::mouseDClick(m_picker->list()->viewport(), Qt::LeftButton, {}, r.center());
-    }
+    void doubleClickListRow(int row) { doubleClickCell(m_picker->list(), m_picker->list()->model()->index(row, 0)); }
     QLineEdit *openEditorAt(const QModelIndex &index)
     {
         m_grid->setCurrentIndex(index);
@@ -202,7 +190,7 @@ private slots:
         QVERIFY(editor);
         if (byKeys) {
             editor->selectAll();
-            type(editor, typed);
+            typeInto(editor, typed);
         } else {
             editor->selectAll();
             editor->insert(typed);
@@ -368,7 +356,7 @@ private slots:
         clickCell(m_grid, cell(newRow, kName));
         QLineEdit *editor = openEditorAt(cell(newRow, kName));
         QVERIFY(editor);
-        type(editor, u"x"_s);
+        typeInto(editor, u"x"_s);
         QTest::keyClick(editor, Qt::Key_Escape);
         QVERIFY(!m_lines->isAdding());
         QCOMPARE(m_grid->currentIndex(), cell(newRow, kName)); // the cursor stays
@@ -379,7 +367,7 @@ private slots:
 
         editor = openEditorAt(cell(newRow, kForm));
         QVERIFY(editor);
-        type(editor, u"syrup"_s);
+        typeInto(editor, u"syrup"_s);
         QTest::keyClick(editor, Qt::Key_Down);
         QCOMPARE(scalar(u"SELECT count(*) FROM lines WHERE form = 'syrup'"_s), u"1"_s);
         QCOMPARE(m_grid->currentIndex(), cell(newRow + 1, kForm));
@@ -403,7 +391,7 @@ private slots:
         QCOMPARE(editor->inputMask(), u"99:99"_s);
         editor->selectAll();
         editor->setCursorPosition(0);
-        type(editor, u"0930"_s);
+        typeInto(editor, u"0930"_s);
         QVERIFY(edited.count() > 0);
         QTest::keyClick(editor, Qt::Key_Return);
         QCOMPARE(enter.count(), 1);

@@ -1,4 +1,5 @@
 #include "platform/db/jet/jetconversion.h"
+#include "platform/testing/filecontents.h"
 #include "platform/testing/fakelegacysource.h"
 
 #include <QCryptographicHash>
@@ -10,14 +11,9 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using platform::testing::fileBytes;
 
 namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QVariant scalar(const QString &path, const QString &sql)
 {

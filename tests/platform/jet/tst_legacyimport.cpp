@@ -1,6 +1,7 @@
 #include "platform/db/database.h"
 #include "platform/db/jet/jetreader.h"
 #include "platform/db/jet/legacyimport.h"
+#include "platform/testing/filecontents.h"
 #include "platform/testing/fakelegacysource.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 
 using namespace Qt::StringLiterals;
 using platform::ColumnType;
+using platform::testing::fileBytes;
 
 Q_DECLARE_METATYPE(platform::ColumnType)
 
@@ -93,12 +95,6 @@ platform::SchemaDef clinicSchema()
     schema.tables = {patients, users};
     schema.views = {{u"PatientNames"_s, u"SELECT \"Name\" FROM \"Patients\""_s}};
     return schema;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace

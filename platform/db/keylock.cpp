@@ -1,0 +1,32 @@
+#include "platform/db/keylock.h"
+
+#include "platform/db/database.h"
+
+#include <QCryptographicHash>
+#include <QtEndian>
+
+using namespace Qt::StringLiterals;
+
+namespace platform {
+
+namespace {
+
+// A number of the name that every process computes alike (qHash is seeded
+// per process).
+qint64 lockKey(const QString &name)
+{
+    const QByteArray digest = QCryptographicHash::hash(u"keys:"_s.append(name).toUtf8(), QCryptographicHash::Sha1);
+    return qFromBigEndian<qint64>(digest.constData());
+}
+
+} // namespace
+
+bool lockForNewKeys(Database &db, const QString &name, DbError *error)
+{
+    if (!db.connection().driverName().contains(u"PSQL"_s, Qt::CaseInsensitive))
+        return true;
+    // The lock's own value is void; the row says it was taken.
+    return db.scalar(u"SELECT 1 FROM (SELECT pg_advisory_xact_lock(?)) AS taken"_s, {lockKey(name)}, error).isValid();
+}
+
+} // namespace platform

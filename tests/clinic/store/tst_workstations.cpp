@@ -1,0 +1,150 @@
+#include "clinic/store/clinicdatabase.h"
+#include "platform/db/database.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QMap>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using platform::Database;
+
+// Several workstations (processes) adding to one register at the same moment.
+class TestWorkstations : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void concurrentAddsKeepTheRegisterWhole_data();
+    void concurrentAddsKeepTheRegisterWhole();
+
+private:
+    qint64 count(const QString &sql)
+    {
+        platform::DbError e;
+        const QVariant v = m_db.scalar(sql, {}, &e);
+        if (e)
+            qWarning("%s: %s", qPrintable(sql), qPrintable(e.message));
+        return v.toLongLong();
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_location;
+    Database m_db;
+};
+
+void TestWorkstations::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_location = clinic::databasePath(m_dir->path());
+    // An empty register: the workstations seed it, once between them.
+    platform::DbError e;
+    QVERIFY2(clinic::openClinicDatabase(m_db, m_location, &e), qPrintable(e.message));
+}
+
+void TestWorkstations::cleanup()
+{
+    m_db.close();
+}
+
+void TestWorkstations::concurrentAddsKeepTheRegisterWhole_data()
+{
+    QTest::addColumn<int>("workstations");
+    QTest::addColumn<int>("rounds");
+    QTest::newRow("two") << 2 << 12;
+    QTest::newRow("four") << 4 << 10;
+}
+
+void TestWorkstations::concurrentAddsKeepTheRegisterWhole()
+{
+    QFETCH(int, workstations);
+    QFETCH(int, rounds);
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(u"workstation"_s);
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int i = 1; i <= workstations; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->start(program, {m_location, QString::number(i), QString::number(rounds)});
+        QVERIFY2(p->waitForStarted(10000), qPrintable(p->errorString()));
+        processes.push_back(std::move(p));
+    }
+    // All begin at once.
+    for (auto &p : processes)
+        p->write("go\n");
+
+    QDeadlineTimer deadline(120000);
+    QSet<qint64> reportedPatients;
+    QSet<qint64> reportedVisits;
+    QMap<QString, int> booked; // day and hour -> how many workstations stored it
+    int refused = 0;
+    for (auto &p : processes) {
+        QVERIFY2(p->waitForFinished(int(qMax<qint64>(1, deadline.remainingTime()))), "a workstation hung");
+        const QString errors = QString::fromUtf8(p->readAllStandardError());
+        QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, qPrintable(errors));
+        const QStringList lines = QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        for (const QString &line : lines) {
+            const QStringList w = line.split(u' ');
+            if (w.first() == u"patient"_s) {
+                QVERIFY2(!reportedPatients.contains(w.at(1).toLongLong()), qPrintable(u"number twice: "_s + line));
+                reportedPatients.insert(w.at(1).toLongLong());
+            } else if (w.first() == u"visit"_s) {
+                QVERIFY2(!reportedVisits.contains(w.at(1).toLongLong()), qPrintable(u"key twice: "_s + line));
+                reportedVisits.insert(w.at(1).toLongLong());
+            } else if (w.first() == u"booked"_s) {
+                ++booked[w.at(1) + u' ' + w.at(2)];
+            } else if (w.first() == u"refused"_s) {
+                ++refused;
+            }
+        }
+    }
+    const int added = workstations * rounds;
+    QCOMPARE(reportedPatients.size(), added);
+    QCOMPARE(reportedVisits.size(), added);
+
+    // Patients: the seed and every one added, each number once.
+    QCOMPARE(count(u"SELECT count(*) FROM \"tab_person\""_s), added + 1);
+    QCOMPARE(count(u"SELECT count(DISTINCT \"id\") FROM \"tab_person\""_s), added + 1);
+    QCOMPARE(count(u"SELECT count(*) FROM \"tab_person\" WHERE \"id\" = 1"_s), 1);
+    QCOMPARE(count(u"SELECT max(\"id\") FROM \"tab_person\""_s), added + 1);
+    QCOMPARE(count(u"SELECT count(*) FROM \"tab_person\" WHERE \"names\" IS NULL AND \"id\" <> 1"_s), 0);
+    // Visits: a first one per patient and every further one, keys once,
+    // numbered 1, 2, ... within each patient, each with its examination row.
+    QCOMPARE(count(u"SELECT count(*) FROM \"tab_visit\""_s), 2 * added + 1);
+    QCOMPARE(count(u"SELECT count(DISTINCT \"idkey\") FROM \"tab_visit\""_s), 2 * added + 1);
+    QCOMPARE(count(u"SELECT count(*) FROM \"tab_person\" p WHERE NOT EXISTS "
+                   "(SELECT 1 FROM \"tab_visit\" v WHERE v.\"id_person\" = p.\"id\")"_s),
+             0);
+    QCOMPARE(count(u"SELECT count(*) FROM \"tab_visit\" v WHERE NOT EXISTS "
+                   "(SELECT 1 FROM \"tab_person\" p WHERE p.\"id\" = v.\"id_person\")"_s),
+             0);
+    QCOMPARE(count(u"SELECT count(*) FROM (SELECT \"id_person\", \"num_visit\" FROM \"tab_visit\" "
+                   "GROUP BY \"id_person\", \"num_visit\" HAVING count(*) > 1) AS doubled"_s),
+             0);
+    QCOMPARE(count(u"SELECT count(*) FROM (SELECT \"id_person\" FROM \"tab_visit\" GROUP BY \"id_person\" "
+                   "HAVING max(\"num_visit\") <> count(*) OR min(\"num_visit\") <> 1) AS gaps"_s),
+             0);
+    QCOMPARE(count(u"SELECT count(*) FROM \"tab_visit1\""_s), 2 * added + 1);
+    QCOMPARE(count(u"SELECT count(*) FROM \"tab_visit\" v WHERE (SELECT count(*) FROM \"tab_visit1\" x "
+                   "WHERE x.\"id_m\" = v.\"idkey\") <> 1"_s),
+             0);
+    // Appointments: every hour tried by every workstation, stored once.
+    const int hours = 8;
+    const int tries = workstations * qMin(rounds, hours);
+    QCOMPARE(booked.size(), qMin(rounds, hours));
+    for (auto it = booked.cbegin(); it != booked.cend(); ++it)
+        QVERIFY2(it.value() == 1, qPrintable(u"booked twice: "_s + it.key()));
+    QCOMPARE(refused, tries - int(booked.size()));
+    QCOMPARE(count(u"SELECT count(*) FROM \"tab_date\""_s), booked.size());
+    QCOMPARE(count(u"SELECT count(DISTINCT \"id\") FROM \"tab_date\""_s), booked.size());
+}
+
+QTEST_GUILESS_MAIN(TestWorkstations)
+#include "tst_workstations.moc"
