@@ -953,7 +953,8 @@ void FrmPerson::newVisit()
         return;
     DbError e;
     const auto key = visits::addVisit(m_db, currentPatientId(), m_services.clock.today(), &e);
-    if (!key || !DatVisit->requery(&e)) {
+    // The new visit sorts last: it joins the list without a re-read.
+    if (!key || !DatVisit->appendNewRows(&e)) {
         failed(e);
         return;
     }
