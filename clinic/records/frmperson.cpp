@@ -19,6 +19,7 @@
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/visits.h"
 #include "clinic/surgery/frm_rep_j.h"
+#include "platform/db/dberrortext.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/binder.h"
 #include "platform/forms/boundgrid.h"
@@ -619,6 +620,22 @@ void FrmPerson::failed(const DbError &error, QWidget *field)
         m_services.messages.show(m, this);
         if (field)
             field->setFocus();
+        return;
+    }
+    if (error.kind == DbError::Kind::RowGone) {
+        // Another workstation deleted the patient or visit being edited: what
+        // was typed has no row left to go to, and is never stored as a new
+        // one. Say so, drop it, and show the register as it is now.
+        Message m;
+        m.text = platform::dbErrorSentence(error.kind);
+        m.title = u"Kalvaro"_s;
+        m.icon = Message::Icon::Exclamation;
+        m_services.messages.show(m, this);
+        for (platform::RecordSource *source : {Datvisit1, DatVisit, DatPerson})
+            source->cancelUpdate();
+        DbError e;
+        if (!DatPerson->requery(&e))
+            showStoreError(m_services, e, this);
         return;
     }
     // The register is open: a busy file or a full disk is no reason to end.
