@@ -19,6 +19,8 @@ class PrescriptionPane;
 
 namespace clinic {
 
+class PatientRecords;
+
 // The examination sheet SSTab1 of the main window: eleven tabs of fields
 // bound to the current visit (DatVisit, Datvisit1) and, for the
 // gynaecological history, the current patient (DatPerson); the phrase
@@ -31,9 +33,7 @@ namespace clinic {
 class ExamSheet : public QTabWidget {
     Q_OBJECT
 public:
-    ExamSheet(platform::Services &services, platform::Database &db, platform::RecordSource *datPerson,
-              platform::RecordSource *datVisit, platform::RecordSource *datVisit1, platform::RecordSource *datMedicine,
-              QWidget *parent = nullptr);
+    ExamSheet(platform::Services &services, platform::Database &db, PatientRecords &records, QWidget *parent = nullptr);
 
     // Builds tab i's fields now, where they are not built yet.
     void buildTab(int index);
@@ -42,8 +42,8 @@ public:
     // nothing else to do (after the first paint of the window).
     void buildRemainingTabsWhenIdle();
 
-    // The current visit changed: its medicines are read and the grid shaped
-    // (once the treatment tab is built; until then nothing shows them).
+    // Reads the current visit's medicines again and shapes the grid (the
+    // records read them by themselves whenever the visit moves).
     void loadPrescription();
     // Shapes the prescription grid again (after the emptying window).
     void shapePrescriptionGrid();
@@ -87,10 +87,7 @@ private:
 
     platform::Services &m_services;
     platform::Database &m_db;
-    platform::RecordSource *m_datPerson;
-    platform::RecordSource *m_datVisit;
-    platform::RecordSource *m_datVisit1;
-    platform::RecordSource *m_datMedicine;
+    PatientRecords &m_records;
     platform::Binder *m_visitBinder;
     platform::Binder *m_detailBinder;
     platform::Binder *m_personBinder;
