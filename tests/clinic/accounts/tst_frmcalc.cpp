@@ -1,16 +1,17 @@
+#include "button/orinloader.h"
 #include "clinic/accounts/frm_calc.h"
 #include "clinic/accounts/frm_date_calc.h"
 #include "clinic/accounts/frmfindcalc.h"
 #include "clinic/accounts/incomechart.h"
+#include "clinic/records/databaselocation.h"
 #include "clinic/records/frmperson.h"
 #include "clinic/store/clinicdatabase.h"
-#include "button/orinloader.h"
 #include "platform/db/database.h"
+#include "platform/db/dates.h"
 #include "platform/db/money.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/cellpicker.h"
-#include "platform/db/dates.h"
 #include "platform/testing/sqltest.h"
 #include "platform/testing/testservices.h"
 #include "platform/testing/widgets.h"
@@ -152,7 +153,7 @@ private slots:
     {
         m_t = std::make_unique<platform::testing::TestServices>();
         m_search = {};
-        QVERIFY(clinic::openClinicDatabase(m_db, clinic::databasePath(m_t->folder())));
+        QVERIFY(clinic::openClinicDatabase(m_db, clinic::databaseLocation(m_t->services())));
     }
     void cleanup()
     {

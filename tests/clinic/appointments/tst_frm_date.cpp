@@ -1,13 +1,14 @@
 #include "button/orinloader.h"
 #include "clinic/appointments/frm_date.h"
+#include "clinic/records/databaselocation.h"
 #include "clinic/records/frmperson.h"
 #include "clinic/reports/frm_help.h"
 #include "clinic/store/appointments.h"
 #include "clinic/store/clinicdatabase.h"
 #include "platform/db/database.h"
+#include "platform/db/dates.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
-#include "platform/db/dates.h"
 #include "platform/forms/twips.h"
 #include "platform/report/reportpainter.h"
 #include "platform/report/reportpreview.h"
@@ -165,7 +166,7 @@ private slots:
         m_test->clock.time = QDateTime(QDate(2004, 3, 5), QTime(9, 0));
         withButtonLibrary();
         m_db.close();
-        QVERIFY(clinic::openClinicDatabase(m_db, clinic::databasePath(m_test->folder())));
+        QVERIFY(clinic::openClinicDatabase(m_db, clinic::databaseLocation(m_test->services())));
     }
 
     void cleanup()

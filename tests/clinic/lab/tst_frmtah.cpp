@@ -1,12 +1,13 @@
 #include "clinic/lab/frm_tah.h"
 #include "clinic/lab/labcelldelegate.h"
+#include "clinic/records/databaselocation.h"
 #include "clinic/reports/frm_help.h"
 #include "clinic/store/clinicdatabase.h"
 #include "platform/db/database.h"
+#include "platform/db/dates.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/cellpicker.h"
-#include "platform/db/dates.h"
 #include "platform/forms/twips.h"
 #include "platform/report/reportpreview.h"
 #include "platform/testing/pdftext.h"
@@ -97,7 +98,7 @@ private Q_SLOTS:
     void init()
     {
         m_test = std::make_unique<platform::testing::TestServices>();
-        QVERIFY(clinic::openClinicDatabase(m_db, clinic::databasePath(m_test->folder())));
+        QVERIFY(clinic::openClinicDatabase(m_db, clinic::databaseLocation(m_test->services())));
         m_onDialog = {};
         m_dialogsRun.clear();
     }
@@ -345,8 +346,8 @@ private Q_SLOTS:
         addTest(7, u"Hb"_s, u"12"_s);
         auto w = open(7);
         w->DBGT->setCurrentIndex(cell(w.get(), 0, u"Result"_s));
-        QFile::remove(clinic::databasePath(m_test->folder()));
-        QFile(clinic::databasePath(m_test->folder())).open(QIODevice::WriteOnly);
+        QFile::remove(clinic::databaseLocation(m_test->services()));
+        QFile(clinic::databaseLocation(m_test->services())).open(QIODevice::WriteOnly);
         press(w.get(), u"Print"_s);
         QVERIFY(m_dialogsRun.isEmpty());
         QCOMPARE(m_test->messages.count(), 1);

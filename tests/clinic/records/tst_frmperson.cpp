@@ -1,17 +1,18 @@
 #include "clinic/lab/frm_tah.h"
+#include "clinic/records/databaselocation.h"
 #include "clinic/records/frmperson.h"
+#include "clinic/records/listwindows.h"
 #include "clinic/records/sheet/examsheet.h"
 #include "clinic/reports/frm_help.h"
 #include "clinic/reports/frm_lab.h"
-#include "clinic/surgery/frm_rep_j.h"
-#include "platform/report/reportpreview.h"
-#include "clinic/records/listwindows.h"
 #include "clinic/store/clinicdatabase.h"
+#include "clinic/surgery/frm_rep_j.h"
 #include "platform/db/database.h"
+#include "platform/db/dates.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
-#include "platform/db/dates.h"
 #include "platform/forms/twips.h"
+#include "platform/report/reportpreview.h"
 #include "platform/testing/sqltest.h"
 #include "platform/testing/testservices.h"
 #include "platform/testing/widgets.h"
@@ -43,7 +44,7 @@ private:
     std::unique_ptr<clinic::FrmPerson> m_w;
     platform::Database m_db; // a second connection, as another program would see the file
 
-    QString dbPath() const { return clinic::databasePath(m_t->folder()); }
+    QString dbPath() const { return clinic::databaseLocation(m_t->services()); }
     void openWindow()
     {
         m_w = std::make_unique<clinic::FrmPerson>(m_t->services());

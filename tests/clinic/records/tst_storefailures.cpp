@@ -1,3 +1,4 @@
+#include "clinic/records/databaselocation.h"
 #include "clinic/records/frmperson.h"
 #include "clinic/store/clinicdatabase.h"
 #include "platform/db/database.h"
@@ -41,7 +42,7 @@ private slots:
         platform::testing::typeInto(name, u"سامي"_s, platform::testing::BeforeTyping::TakeFocus);
         QSignalSpy ended(m_w.get(), &clinic::FrmPerson::fatalError);
         {
-            platform::testing::BusyFile other(clinic::databasePath(m_t->folder()));
+            platform::testing::BusyFile other(clinic::databaseLocation(m_t->services()));
             QVERIFY(other.isHolding());
             QVERIFY(!m_w->NewPatient());
         }
@@ -55,7 +56,7 @@ private slots:
         QVERIFY(m_w->NewPatient());
         QCOMPARE(ended.count(), 0);
         platform::Database db;
-        QVERIFY(clinic::openClinicDatabase(db, clinic::databasePath(m_t->folder())));
+        QVERIFY(clinic::openClinicDatabase(db, clinic::databaseLocation(m_t->services())));
         QCOMPARE(db.scalar(u"SELECT count(*) FROM tab_person WHERE names = ?"_s, {u"سامي"_s}).toInt(), 1);
     }
 

@@ -1,3 +1,4 @@
+#include "clinic/records/databaselocation.h"
 #include "clinic/reports/reportlayouts.h"
 #include "clinic/reports/visitreportpreview.h"
 #include "clinic/store/clinicdatabase.h"
@@ -166,7 +167,7 @@ private Q_SLOTS:
         test.settings.values = m_arabic.values;
         {
             platform::Database db;
-            QVERIFY(clinic::openClinicDatabase(db, clinic::databasePath(test.folder())));
+            QVERIFY(clinic::openClinicDatabase(db, clinic::databaseLocation(test.services())));
             QVERIFY_EXEC(db, u"INSERT INTO tab_person (id, names) VALUES (1, 'محمد الأحمد')"_s);
             QVERIFY_EXEC(db, u"INSERT INTO tab_visit (idkey, id_person, num_visit, \"4\") VALUES (7, 1, 2, ?)"_s,
                          {u"صداع وحرارة منذ 10/5، مع سعال جاف"_s});

@@ -1,3 +1,4 @@
+#include "clinic/records/databaselocation.h"
 #include "clinic/reports/frm_lab.h"
 #include "clinic/store/clinicdatabase.h"
 #include "platform/db/database.h"
@@ -67,7 +68,7 @@ private Q_SLOTS:
     void init()
     {
         m_test = std::make_unique<platform::testing::TestServices>();
-        QVERIFY(clinic::openClinicDatabase(m_db, clinic::databasePath(m_test->folder())));
+        QVERIFY(clinic::openClinicDatabase(m_db, clinic::databaseLocation(m_test->services())));
     }
     void cleanup()
     {
@@ -222,14 +223,14 @@ private Q_SLOTS:
     void unreadableDatabaseIsReported()
     {
         m_db.close();
-        QVERIFY(QFile::remove(clinic::databasePath(m_test->folder())));
+        QVERIFY(QFile::remove(clinic::databaseLocation(m_test->services())));
         Frm_Lab *w = open();
         QCOMPARE(m_test->messages.count(), 1);
         QCOMPARE(m_test->messages.last().title, u"رسالة خطأ"_s);
         txt1(w)->setPlainText(u"x"_s);
         click(w, u"OKButton"_s);
         QCOMPARE(m_test->messages.count(), 2);
-        QVERIFY(!QFile::exists(clinic::databasePath(m_test->folder())));
+        QVERIFY(!QFile::exists(clinic::databaseLocation(m_test->services())));
     }
 };
 

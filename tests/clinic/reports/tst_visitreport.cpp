@@ -1,3 +1,4 @@
+#include "clinic/records/databaselocation.h"
 #include "clinic/reports/reportlayouts.h"
 #include "clinic/reports/visitreportpreview.h"
 #include "clinic/store/clinicdatabase.h"
@@ -53,7 +54,7 @@ private Q_SLOTS:
     void init()
     {
         m_test = std::make_unique<platform::testing::TestServices>();
-        m_path = clinic::databasePath(m_test->folder());
+        m_path = clinic::databaseLocation(m_test->services());
         QVERIFY(clinic::openClinicDatabase(m_db, m_path));
         QVERIFY_EXEC(m_db, u"INSERT INTO tab_person (id, names) VALUES (1, 'محمد الأحمد')"_s);
         addVisit(7, 2, u"صداع منذ 10/5"_s, u"شقيقة"_s);

@@ -4,10 +4,13 @@
 #include "platform/db/database.h"
 #include "platform/db/dates.h"
 #include "platform/testing/sqltest.h"
+#include "platform/testing/testdatabase.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace clinic::patientsearch;
@@ -36,6 +39,7 @@ class TestPatientSearch : public QObject {
 private:
     QTemporaryDir m_dir;
     Database m_db;
+    std::unique_ptr<platform::testing::FreshDatabase> m_fresh;
 
     qint64 addPerson(qint64 id, const QVariant &name)
     {
@@ -86,7 +90,9 @@ private slots:
     {
         platform::dates::setShortDateFormat(u"dd/MM/yyyy"_s);
         m_db.close();
-        const QString path = clinic::databasePath(m_dir.path());
+        m_fresh = std::make_unique<platform::testing::FreshDatabase>(m_dir.path());
+        QVERIFY_FRESH(*m_fresh);
+        const QString path = m_fresh->location();
         QFile::remove(path);
         QVERIFY(clinic::openClinicDatabase(m_db, path));
     }

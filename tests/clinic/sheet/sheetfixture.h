@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clinic/records/databaselocation.h"
 #include "clinic/records/sheet/examsheet.h"
 #include "clinic/store/clinicdatabase.h"
 #include "platform/db/database.h"
@@ -25,7 +26,7 @@ struct SheetFixture {
     bool open()
     {
         using namespace Qt::StringLiterals;
-        if (!clinic::openClinicDatabase(db, clinic::databasePath(t.folder())))
+        if (!clinic::openClinicDatabase(db, clinic::databaseLocation(t.services())))
             return false;
         if (!clinic::SeedRegister(db, t.clock.today()))
             return false;

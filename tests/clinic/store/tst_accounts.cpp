@@ -1,12 +1,15 @@
 #include "clinic/store/accounts.h"
 #include "clinic/store/clinicdatabase.h"
 #include "platform/db/database.h"
-#include "platform/db/money.h"
 #include "platform/db/dates.h"
+#include "platform/db/money.h"
 #include "platform/testing/sqltest.h"
+#include "platform/testing/testdatabase.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace clinic::accounts;
@@ -27,6 +30,7 @@ class TestAccounts : public QObject {
 private:
     QTemporaryDir m_dir;
     Database m_db;
+    std::unique_ptr<platform::testing::FreshDatabase> m_fresh;
 
     void entry(const QString &name, const QString &date, const QVariant &received, const QVariant &owed,
                const QString &bean = {})
@@ -60,7 +64,9 @@ private slots:
     void init()
     {
         m_db.close();
-        const QString path = clinic::databasePath(m_dir.path());
+        m_fresh = std::make_unique<platform::testing::FreshDatabase>(m_dir.path());
+        QVERIFY_FRESH(*m_fresh);
+        const QString path = m_fresh->location();
         QFile::remove(path);
         QVERIFY(clinic::openClinicDatabase(m_db, path));
     }

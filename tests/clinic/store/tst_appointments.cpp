@@ -1,15 +1,18 @@
 #include "clinic/store/appointments.h"
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/clinicschema.h"
-#include "platform/db/schemabuilder.h"
 #include "platform/db/database.h"
-#include "platform/db/recordsource.h"
 #include "platform/db/dates.h"
+#include "platform/db/recordsource.h"
+#include "platform/db/schemabuilder.h"
 #include "platform/testing/sqltest.h"
+#include "platform/testing/testdatabase.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using platform::Database;
@@ -26,6 +29,7 @@ private:
     QTemporaryDir m_dir;
     QString m_path;
     Database m_db;
+    std::unique_ptr<platform::testing::FreshDatabase> m_fresh;
 
     int count(const QString &sql, const QVariantList &params = {}) { return m_db.scalar(sql, params).toInt(); }
 
@@ -64,8 +68,10 @@ private slots:
 
     void init()
     {
-        m_path = clinic::databasePath(m_dir.path());
         m_db.close();
+        m_fresh = std::make_unique<platform::testing::FreshDatabase>(m_dir.path());
+        QVERIFY_FRESH(*m_fresh);
+        m_path = m_fresh->location();
         QFile::remove(m_path);
         QVERIFY(clinic::openClinicDatabase(m_db, m_path));
     }

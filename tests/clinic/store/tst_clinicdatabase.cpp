@@ -4,10 +4,13 @@
 #include "platform/db/database.h"
 #include "platform/db/passwordhash.h"
 #include "platform/testing/sqltest.h"
+#include "platform/testing/testdatabase.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using platform::Database;
@@ -20,6 +23,7 @@ private:
     QTemporaryDir m_dir;
     QString m_path;
     Database m_db;
+    std::unique_ptr<platform::testing::FreshDatabase> m_fresh;
     const QDate m_today{2026, 3, 14};
 
     int count(const QString &sql, const QVariantList &params = {}) { return m_db.scalar(sql, params).toInt(); }
@@ -47,8 +51,10 @@ private:
 private slots:
     void init()
     {
-        m_path = clinic::databasePath(m_dir.path());
         m_db.close();
+        m_fresh = std::make_unique<platform::testing::FreshDatabase>(m_dir.path());
+        QVERIFY_FRESH(*m_fresh);
+        m_path = m_fresh->location();
         QFile::remove(m_path);
         QVERIFY(clinic::openClinicDatabase(m_db, m_path));
     }

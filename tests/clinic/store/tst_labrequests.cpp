@@ -4,9 +4,12 @@
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
 #include "platform/testing/sqltest.h"
+#include "platform/testing/testdatabase.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using clinic::lab::RangeCheck;
@@ -20,6 +23,7 @@ class TestLabRequests : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     Database m_db;
+    std::unique_ptr<platform::testing::FreshDatabase> m_fresh;
 
     void addTest(qint64 visit, const QString &test, const QVariant &result)
     {
@@ -36,11 +40,14 @@ private Q_SLOTS:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(clinic::openClinicDatabase(m_db, clinic::databasePath(m_dir->path())));
+        m_fresh = std::make_unique<platform::testing::FreshDatabase>(m_dir->path());
+        QVERIFY_FRESH(*m_fresh);
+        QVERIFY(clinic::openClinicDatabase(m_db, m_fresh->location()));
     }
     void cleanup()
     {
         m_db.close();
+        m_fresh.reset();
         m_dir.reset();
     }
 

@@ -3,9 +3,12 @@
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
 #include "platform/testing/sqltest.h"
+#include "platform/testing/testdatabase.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using platform::Database;
@@ -18,6 +21,7 @@ class TestSurgicalReports : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     Database m_db;
+    std::unique_ptr<platform::testing::FreshDatabase> m_fresh;
     const QDate m_today{2026, 3, 14};
 
     int count(const QString &sql, const QVariantList &params = {}) { return m_db.scalar(sql, params).toInt(); }
@@ -31,11 +35,14 @@ private Q_SLOTS:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(clinic::openClinicDatabase(m_db, clinic::databasePath(m_dir->path())));
+        m_fresh = std::make_unique<platform::testing::FreshDatabase>(m_dir->path());
+        QVERIFY_FRESH(*m_fresh);
+        QVERIFY(clinic::openClinicDatabase(m_db, m_fresh->location()));
     }
     void cleanup()
     {
         m_db.close();
+        m_fresh.reset();
         m_dir.reset();
     }
 

@@ -1,11 +1,12 @@
+#include "clinic/records/databaselocation.h"
 #include "clinic/records/sheet/phrasepopup.h"
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/surgery/frm_hosp.h"
 #include "clinic/surgery/frm_rep_j.h"
 #include "platform/db/database.h"
+#include "platform/db/dates.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
-#include "platform/db/dates.h"
 #include "platform/report/reportpreview.h"
 #include "platform/testing/pdftext.h"
 #include "platform/testing/sqltest.h"
@@ -88,7 +89,7 @@ private Q_SLOTS:
     void init()
     {
         m_test = std::make_unique<platform::testing::TestServices>();
-        QVERIFY(clinic::openClinicDatabase(m_db, clinic::databasePath(m_test->folder())));
+        QVERIFY(clinic::openClinicDatabase(m_db, clinic::databaseLocation(m_test->services())));
         m_onDialog = {};
         m_dialogsRun.clear();
     }
