@@ -4,6 +4,7 @@
 #include "platform/db/database.h"
 #include "platform/db/dates.h"
 #include "platform/testing/busyfile.h"
+#include "platform/testing/testdatabase.h"
 #include "platform/testing/testservices.h"
 #include "platform/testing/widgets.h"
 
@@ -37,6 +38,7 @@ private slots:
 
     void busyFileKeepsTypedNameAndProgram()
     {
+        SKIP_ON_SERVER("another process's lock on the file");
         auto *name = m_w->findChild<QLineEdit *>(u"txtname"_s);
         QVERIFY(name);
         platform::testing::typeInto(name, u"سامي"_s, platform::testing::BeforeTyping::TakeFocus);

@@ -38,7 +38,7 @@ private:
         const auto amount = [](const QVariant &v) -> QVariant {
             return v.isNull() ? QVariant() : QVariant(qlonglong(units(v.toString())));
         };
-        QVERIFY_EXEC(m_db, u"INSERT INTO \"Tab_Calc\" (names, dat, Mk, bake, bean) VALUES (?, ?, ?, ?, ?)"_s,
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"Tab_Calc\" (names, dat, \"Mk\", bake, bean) VALUES (?, ?, ?, ?, ?)"_s,
                      {name.isNull() ? QVariant() : QVariant(name), date.isEmpty() ? QVariant() : QVariant(date),
                       amount(received), amount(owed), bean});
     }
@@ -82,24 +82,26 @@ private slots:
         const EntryFilter name = EntryFilter::namePrefix(u"أحمد"_s);
         const EntryFilter equal = EntryFilter::nameEquals(u"أحمد"_s);
         const PaymentFilter paid = PaymentFilter::between({2004, 1, 1}, {2004, 12, 31});
-        QTest::newRow("period totals") << u"SELECT SUM(Mk), SUM(bake) FROM Tab_Calc WHERE "_s + period.condition()
-                                       << period.params() << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_date"_s;
-        QTest::newRow("period rows") << u"SELECT rowid FROM Tab_Calc WHERE "_s + period.condition() << period.params()
-                                     << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_date"_s;
-        QTest::newRow("name rows") << u"SELECT rowid FROM Tab_Calc WHERE "_s + name.condition() + u" ORDER BY "_s
+        QTest::newRow("period totals") << u"SELECT SUM(\"Mk\"), SUM(bake) FROM \"Tab_Calc\" WHERE "_s
+                + period.condition() << period.params()
+                                       << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_date"_s;
+        QTest::newRow("period rows") << u"SELECT \"_rid\" FROM \"Tab_Calc\" WHERE "_s + period.condition()
+                                     << period.params() << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_date"_s;
+        QTest::newRow("name rows") << u"SELECT \"_rid\" FROM \"Tab_Calc\" WHERE "_s + name.condition() + u" ORDER BY "_s
                 + name.orderBy() << name.params()
                                    << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_name"_s;
-        QTest::newRow("name totals") << u"SELECT SUM(Mk), SUM(bake) FROM Tab_Calc WHERE "_s + name.condition()
+        QTest::newRow("name totals") << u"SELECT SUM(\"Mk\"), SUM(bake) FROM \"Tab_Calc\" WHERE "_s + name.condition()
                                      << name.params() << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_name"_s;
         QTest::newRow("one patient's totals")
-            << u"SELECT SUM(Mk), SUM(bake) FROM Tab_Calc WHERE "_s + equal.condition() << equal.params()
-            << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_name (names=?)"_s;
+            << u"SELECT SUM(\"Mk\"), SUM(bake) FROM \"Tab_Calc\" WHERE "_s + equal.condition() << equal.params()
+            << u"SEARCH \"Tab_Calc\" USING COVERING INDEX Tab_Calc_by_name (names=?)"_s;
         QTest::newRow("period payments") << u"SELECT SUM(almd) FROM tab_calc_visit WHERE "_s + paid.condition()
                                          << paid.params()
                                          << u"SEARCH tab_calc_visit USING COVERING INDEX tab_calc_visit_by_date"_s;
     }
     void searchesAndTotalsReadTheIndexes()
     {
+        SKIP_ON_SERVER("the plan's wording is SQLite's (EXPLAIN QUERY PLAN)");
         QFETCH(QString, sql);
         QFETCH(QVariantList, params);
         QFETCH(QString, index);
