@@ -1,6 +1,7 @@
 // The appointment listing of the clinic, from its own database file: reads
 // the rows through the report's data source, paginates DataRepDate and
-// writes the PDF. Usage: bench_clinicreport [rows] [output.pdf]
+// writes the PDF, against drawing the same pages straight with QPainter
+// onto the same PDF writer. Usage: bench_clinicreport [rows] [output.pdf] [runs]
 
 #include "clinic/reports/clinicfeed.h"
 #include "clinic/reports/reportlayouts.h"
@@ -10,8 +11,9 @@
 #include "platform/report/paginator.h"
 #include "platform/report/reportpainter.h"
 
+#include "bench/report/straightpainter.h"
+
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimeZone>
@@ -26,6 +28,8 @@ int main(int argc, char **argv)
     const int count = args.size() > 1 ? args.at(1).toInt() : 10000;
     QTemporaryDir dir;
     const QString pdf = args.size() > 2 ? args.at(2) : dir.filePath(u"appointments.pdf"_s);
+    const QString straight = dir.filePath(u"straight.pdf"_s);
+    const int runs = args.size() > 3 ? std::max(1, args.at(3).toInt()) : (count > 5000 ? 3 : 7);
     const QString path = clinic::databasePath(dir.path());
     QTextStream out(stdout);
 
@@ -57,24 +61,48 @@ int main(int argc, char **argv)
     clinic::fillAppointmentPeriod(layout, {u"2024/01/01"_s, u"2024/12/31"_s});
     const PrintContext context{QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9), QTimeZone::utc()), QLocale(), {}, {}};
 
-    QElapsedTimer timer;
-    timer.start();
-    const Document document = paginate(
-        layout, clinic::clinicFeed(path, u"SELECT * FROM \"tab_date\" ORDER BY \"dat\", \"tim1\""_s), context);
-    const qint64 paginated = timer.elapsed();
-    if (!document.ok()) {
-        QTextStream(stderr) << document.error << '\n';
-        return 1;
+    const FeedFactory source = clinic::clinicFeed(path, u"SELECT * FROM \"tab_date\" ORDER BY \"dat\", \"tim1\""_s);
+    std::vector<double> paginatedMs, totalMs, totalCpu, straightMs, straightCpu;
+    long residentWithDocument = 0;
+    int pages = 0;
+    benchreport::Stopwatch watch;
+    for (int run = 0; run < runs; ++run) {
+        watch.start();
+        const Document document = paginate(layout, source, context);
+        paginatedMs.push_back(watch.wallMs());
+        if (!document.ok()) {
+            QTextStream(stderr) << document.error << '\n';
+            return 1;
+        }
+        residentWithDocument = std::max(residentWithDocument, benchreport::residentKiB());
+        QString error;
+        if (!writePdf(document, pdf, &error)) {
+            QTextStream(stderr) << error << '\n';
+            return 1;
+        }
+        totalMs.push_back(watch.wallMs());
+        totalCpu.push_back(watch.cpuMs());
+        pages = document.pageCount();
+
+        // The same pages drawn straight onto the same PDF writer.
+        watch.start();
+        if (!benchreport::writeStraightPdf(document, straight))
+            return 1;
+        straightMs.push_back(watch.wallMs());
+        straightCpu.push_back(watch.cpuMs());
     }
-    QString error;
-    if (!writePdf(document, pdf, &error)) {
-        QTextStream(stderr) << error << '\n';
-        return 1;
-    }
-    const qint64 total = timer.elapsed();
-    out << count << " rows, " << document.pageCount() << " pages\n"
-        << "read + paginate: " << paginated << " ms\n"
-        << "read + paginate + PDF: " << total << " ms (" << (total ? document.pageCount() * 1000.0 / total : 0)
-        << " pages/s)\n";
+    using benchreport::median;
+    const double total = median(totalMs);
+    out << count << " rows, " << pages << " pages, " << runs << " runs (medians)\n"
+        << "read + paginate: " << qRound(median(paginatedMs)) << " ms\n"
+        << "read + paginate + PDF: " << qRound(total) << " ms (CPU " << qRound(median(totalCpu)) << " ms, "
+        << (total > 0 ? pages * 1000.0 / total : 0) << " pages/s)\n"
+        << "the same pages drawn straight to PDF: " << qRound(median(straightMs)) << " ms (CPU "
+        << qRound(median(straightCpu)) << " ms)\n"
+        << "ratio read + paginate + PDF / straight: "
+        << QString::number(total / std::max(0.001, median(straightMs)), 'f', 2) << "x wall, "
+        << QString::number(median(totalCpu) / std::max(0.001, median(straightCpu)), 'f', 2) << "x CPU\n"
+        << "resident: " << residentWithDocument << " KiB with the paginated document, peak "
+        << benchreport::peakResidentKiB() << " KiB\n";
     return 0;
 }

@@ -49,12 +49,15 @@ int main(int argc, char *argv[])
     if (!src.requery())
         return 1;
     const double open = ms(t);
+    const int count = src.rowCount();
+    const double counted = ms(t);
     if (!src.moveLast())
         return 1;
     const QString last = src.value(u"names"_s).toString();
     const double toLast = ms(t);
     if (!src.moveFirst())
         return 1;
+    const double toFirst = ms(t);
     qsizetype seen = 0;
     for (int i = 0; i < 1000; ++i) {
         if (!src.moveNext())
@@ -66,9 +69,16 @@ int main(int argc, char *argv[])
     if (!src.moveNext())
         return 1;
     const double store = ms(t);
-    std::printf(
-        "rows %d: fill %.0f ms, open (re-read) %.1f ms, move last %.2f ms, next %.3f ms, store on move %.2f ms\n", rows,
-        fill, open, toLast, steps, store);
+    // A new row joins the source as its last.
+    if (!src.addNew() || !src.setValue(u"id"_s, rows + 1) || !src.update() || src.rowCount() != count + 1)
+        return 1;
+    const double add = ms(t);
+    if (!src.moveFirst() || !src.moveLast() || src.value(u"id"_s).toInt() != rows + 1)
+        return 1;
+    const double ends = ms(t) / 2;
+    std::printf("rows %d: fill %.0f ms, open (re-read) %.2f ms, count %.2f ms, move last %.2f ms, move first %.2f ms, "
+                "next %.3f ms, store on move %.2f ms, add a row %.2f ms, first/last after %.3f ms\n",
+                rows, fill, open, counted, toLast, toFirst, steps, store, add, ends);
     QFile status(u"/proc/self/status"_s);
     if (status.open(QIODevice::ReadOnly)) {
         for (const QByteArray &line : status.readAll().split('\n'))

@@ -17,8 +17,8 @@
 #include "clinic/search/frmfindall.h"
 #include "clinic/store/appointments.h"
 #include "clinic/store/clinicdatabase.h"
-#include "clinic/store/visits.h"
 #include "clinic/surgery/frm_rep_j.h"
+#include "platform/db/dberrortext.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/binder.h"
 #include "platform/forms/boundgrid.h"
@@ -100,18 +100,14 @@ FrmPerson::FrmPerson(platform::Services &services, QWidget *parent)
     setLayoutDirection(Qt::RightToLeft);
     setWindowState(Qt::WindowMaximized);
 
-    DatPerson = new platform::RecordSource(this);
-    DatVisit = new platform::RecordSource(this);
-    Datvisit1 = new platform::RecordSource(this);
-    DatMedicine = new platform::RecordSource(this);
+    m_records = new PatientRecords(m_db, this);
+    DatPerson = m_records->patients();
+    DatVisit = m_records->visits();
+    Datvisit1 = m_records->examination();
+    DatMedicine = m_records->prescription();
     DatWork = new platform::RecordSource(this);
     DatAddr = new platform::RecordSource(this);
-    for (auto [source, name] : {std::pair{DatPerson, u"DatPerson"_s},
-                                {DatVisit, u"DatVisit"_s},
-                                {Datvisit1, u"Datvisit1"_s},
-                                {DatMedicine, u"DatMedicine"_s},
-                                {DatWork, u"DatWork"_s},
-                                {DatAddr, u"DatAddr"_s}}) {
+    for (auto [source, name] : {std::pair{DatWork, u"DatWork"_s}, {DatAddr, u"DatAddr"_s}}) {
         source->setObjectName(name);
         source->setDatabase(&m_db);
     }
@@ -455,18 +451,15 @@ bool FrmPerson::openRegister()
     DatAddr->setTable(u"tab_addr"_s, {}, {}, u"\"Addr\""_s);
     connect(DatWork, &platform::RecordSource::requeried, this, [this] { fillList(m_work, DatWork); });
     connect(DatAddr, &platform::RecordSource::requeried, this, [this] { fillList(m_addr, DatAddr); });
-    DatPerson->setTable(u"tab_person"_s, {}, {}, u"\"id\""_s);
-    if (!DatWork->requery(&e) || !DatAddr->requery(&e) || !DatPerson->requery(&e)) {
+    connect(m_records, &PatientRecords::loadFailed, this, &FrmPerson::loadFailed);
+    if (!DatWork->requery(&e) || !DatAddr->requery(&e) || !m_records->open(&e)) {
         showDatabaseError(m_services, e, this);
         emit fatalError();
         return false;
     }
     BindPatientFields();
     BindVisitFields();
-    connect(DatPerson, &platform::RecordSource::currentRowChanged, this, &FrmPerson::loadVisits);
-    connect(DatVisit, &platform::RecordSource::currentRowChanged, this, &FrmPerson::loadVisit);
     m_open = true;
-    loadVisits();
     buildExamSheet();
     CountRecords();
     return true;
@@ -474,7 +467,7 @@ bool FrmPerson::openRegister()
 
 void FrmPerson::buildExamSheet()
 {
-    m_examSheet = new ExamSheet(m_services, m_db, DatPerson, DatVisit, Datvisit1, DatMedicine, m_sheetHost);
+    m_examSheet = new ExamSheet(m_services, m_db, *m_records, m_sheetHost);
     m_sheetHost->layout()->addWidget(m_examSheet);
     // The patient's four history boxes take their phrases from lists 1 to 4.
     static const char16_t *const history[4] = {u"TxtThsos", u"TxtS_M", u"TxtS_J", u"TxtS_D"};
@@ -534,63 +527,12 @@ void FrmPerson::fillList(QComboBox *combo, platform::RecordSource *source)
     combo->setEditText(text);
 }
 
-qint64 FrmPerson::currentPatientId() const
+void FrmPerson::loadFailed(const DbError &error, PatientRecords::LoadStep step)
 {
-    return DatPerson->value(u"id"_s).toLongLong();
-}
-
-void FrmPerson::loadVisits()
-{
-    if (!m_open)
-        return;
-    const QVariant id = DatPerson->hasCurrentRow() ? DatPerson->value(u"id"_s) : QVariant();
-    DatVisit->setTable(u"tab_visit"_s, u"\"id_person\" = ?"_s, {id}, u"\"idkey\""_s);
-    DbError e;
-    LoadFailure failure = LoadFailure::Reading;
-    ++m_loadDepth; // the visit's own load, run from here, reports through this one
-    if (!DatVisit->requery(&e) && DatVisit->isDirty()) {
-        // An edit of the last patient's visit that could not be stored goes,
-        // so that none of that patient's visits stays under this one.
-        failure = LoadFailure::Storing;
-        DatVisit->cancelUpdate();
-        std::ignore = DatVisit->requery(); // a failure here is the one already in e
-    }
-    --m_loadDepth;
-    if (e)
-        loadFailed(e, failure);
-    else if (m_loadError)
-        loadFailed(std::exchange(m_loadError, DbError()), m_loadFailure);
-}
-
-void FrmPerson::loadFailed(const DbError &error, LoadFailure failure)
-{
-    if (m_loadDepth > 0) {
-        if (!m_loadError) {
-            m_loadError = error;
-            m_loadFailure = failure;
-        }
-        return;
-    }
-    m_loadError = DbError();
-    if (failure == LoadFailure::Storing)
+    if (step == PatientRecords::LoadStep::Storing)
         failed(error);
     else
         showReadError(m_services, error, this);
-}
-
-void FrmPerson::loadVisit()
-{
-    const QVariant key = DatVisit->hasCurrentRow() ? DatVisit->value(u"idkey"_s) : QVariant();
-    DbError e;
-    Datvisit1->setTable(u"tab_visit1"_s, u"\"id_m\" = ?"_s, {key});
-    if (!Datvisit1->requery(&e)) {
-        // Refused edits of the examination row stay, as at every store.
-        loadFailed(e, Datvisit1->isDirty() ? LoadFailure::Storing : LoadFailure::Reading);
-        return;
-    }
-    // The sheet reads the visit's medicines itself and shapes its grid.
-    if (m_examSheet)
-        m_examSheet->loadPrescription();
 }
 
 void FrmPerson::CountRecords()
@@ -599,11 +541,12 @@ void FrmPerson::CountRecords()
     // a second program writing to the file is seen here, without a count of
     // the whole table on every move.
     DbError e;
-    if (!DatPerson->catchUp(&e)) {
+    const auto n = m_records->countPatients(&e);
+    if (!n) {
         failed(e);
         return;
     }
-    m_count->setText(u"عدد السجلات :  "_s + QString::number(DatPerson->rowCount()) + u"  سجل"_s);
+    m_count->setText(u"عدد السجلات :  "_s + QString::number(*n) + u"  سجل"_s);
 }
 
 void FrmPerson::failed(const DbError &error, QWidget *field)
@@ -619,6 +562,22 @@ void FrmPerson::failed(const DbError &error, QWidget *field)
             field->setFocus();
         return;
     }
+    if (error.kind == DbError::Kind::RowGone) {
+        // Another workstation deleted the patient or visit being edited: what
+        // was typed has no row left to go to, and is never stored as a new
+        // one. Say so, drop it, and show the register as it is now.
+        Message m;
+        m.text = platform::dbErrorSentence(error.kind);
+        m.title = u"Kalvaro"_s;
+        m.icon = Message::Icon::Exclamation;
+        m_services.messages.show(m, this);
+        for (platform::RecordSource *source : {Datvisit1, DatVisit, DatPerson})
+            source->cancelUpdate();
+        DbError e;
+        if (!DatPerson->requery(&e))
+            showStoreError(m_services, e, this);
+        return;
+    }
     // The register is open: a busy file or a full disk is no reason to end.
     // The row stays as typed, and the next move or store tries again.
     showStoreError(m_services, error, this);
@@ -629,19 +588,14 @@ void FrmPerson::failed(const DbError &error, QWidget *field)
 bool FrmPerson::storePending()
 {
     DbError e;
-    if (DatVisit->isDirty() && !DatVisit->update(&e)) {
-        failed(e, m_dateVisit);
-        return false;
-    }
-    if (DatPerson->isDirty() && !DatPerson->update(&e)) {
-        failed(e, m_dateFirst);
-        return false;
-    }
-    if (Datvisit1->isDirty() && !Datvisit1->update(&e)) {
-        failed(e);
-        return false;
-    }
-    return true;
+    PatientRecords::Part refused = PatientRecords::Part::None;
+    if (m_records->storePending(&e, &refused))
+        return true;
+    failed(e,
+           refused == PatientRecords::Part::Visit         ? m_dateVisit
+               : refused == PatientRecords::Part::Patient ? m_dateFirst
+                                                          : nullptr);
+    return false;
 }
 
 void FrmPerson::closePopupLists()
@@ -721,12 +675,10 @@ bool FrmPerson::NewPatient()
     if (!storePending())
         return false;
     DbError e;
-    // The new patient sorts last: only it is read, not every patient again.
-    if (!addPatient(m_db, m_services.clock.today(), &e) || !DatPerson->appendNewRows(&e)) {
+    if (!m_records->addPatient(m_services.clock.today(), &e)) {
         failed(e);
         return false;
     }
-    std::ignore = DatPerson->moveLast(); // appendNewRows stored every edit
     txtname->setFocus();
     return true;
 }
@@ -748,26 +700,7 @@ void FrmPerson::askDeletePatient()
 bool FrmPerson::DeletePatient()
 {
     DbError e;
-    const QVariant n = m_db.scalar(u"SELECT count(*) FROM \"tab_person\""_s, {}, &e);
-    if (e) {
-        failed(e);
-        return false;
-    }
-    // What was typed into the patient being deleted goes with it.
-    DatVisit->cancelUpdate();
-    DatPerson->cancelUpdate();
-    if (n.toLongLong() > 1) {
-        if (!DatPerson->deleteCurrent(&e)) {
-            failed(e);
-            return false;
-        }
-        // The edits went with the deleted row: the moves have nothing to store.
-        std::ignore = DatPerson->moveNext();
-        if (DatPerson->isAfterLast())
-            std::ignore = DatPerson->moveFirst();
-        return true;
-    }
-    if (!resetRegister(m_db, m_services.clock.today(), &e) || !DatPerson->requery(&e)) {
+    if (!m_records->deletePatient(m_services.clock.today(), &e)) {
         failed(e);
         return false;
     }
@@ -872,13 +805,12 @@ void FrmPerson::openEmptying()
 void FrmPerson::afterEmptying(bool patients)
 {
     DbError e;
-    if (patients && !DatPerson->requery(&e)) {
+    // Back to the first patient, with its visits.
+    if (patients && !m_records->open(&e)) {
         failed(e);
         return;
     }
-    if (patients)
-        loadVisits();
-    else if (m_examSheet)
+    if (!patients && m_examSheet)
         m_examSheet->loadPrescription();
     closePopupLists();
     CountRecords();
@@ -896,14 +828,8 @@ bool FrmPerson::refreshPatients()
 {
     if (!storePending())
         return false;
-    const QVariant id = DatPerson->value(u"id"_s);
     DbError e;
-    if (!DatPerson->requery(&e)) {
-        failed(e);
-        return false;
-    }
-    // A patient deleted meanwhile leaves the first patient.
-    if (!DatPerson->findFirst(u"id"_s, id, &e) && e) {
+    if (!m_records->refreshPatients(&e)) {
         failed(e);
         return false;
     }
@@ -950,30 +876,14 @@ void FrmPerson::newVisit()
     if (!storePending())
         return;
     DbError e;
-    const auto key = visits::addVisit(m_db, currentPatientId(), m_services.clock.today(), &e);
-    if (!key || !DatVisit->requery(&e)) {
+    if (!m_records->addVisit(m_services.clock.today(), &e))
         failed(e);
-        return;
-    }
-    std::ignore = DatVisit->moveLast(); // just re-read: nothing to store
 }
 
 void FrmPerson::deleteVisit()
 {
     DbError e;
-    DatVisit->cancelUpdate();
-    if (DatVisit->rowCount() > 1) {
-        if (!DatVisit->deleteCurrent(&e)) {
-            failed(e);
-            return;
-        }
-        // The edits went with the deleted row: the moves have nothing to store.
-        std::ignore = DatVisit->moveNext();
-        if (DatVisit->isAfterLast())
-            std::ignore = DatVisit->moveFirst();
-        return;
-    }
-    if (!visits::replaceVisits(m_db, currentPatientId(), m_services.clock.today(), &e) || !DatVisit->requery(&e))
+    if (!m_records->deleteVisit(m_services.clock.today(), &e))
         failed(e);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clinic/store/accounts.h"
+#include "clinic/store/patientrecords.h"
 #include "platform/db/database.h"
 #include "platform/db/dberror.h"
 
@@ -46,6 +47,9 @@ public:
     // shown) when the database cannot be used.
     bool openRegister();
 
+    // The linked patients, visits, examination row and prescription; the
+    // four members below are its sources.
+    PatientRecords *records() const { return m_records; }
     // Read by other windows.
     platform::RecordSource *DatPerson = nullptr;
     platform::RecordSource *DatVisit = nullptr;
@@ -125,11 +129,7 @@ private:
     void toolbarCommand(int index);
     void moveNextPatient();
     void movePreviousPatient();
-    void loadVisits();
-    void loadVisit();
-    // One message for a load, however many of the linked sources failed in it.
-    enum class LoadFailure { Storing, Reading };
-    void loadFailed(const platform::DbError &error, LoadFailure failure);
+    void loadFailed(const platform::DbError &error, PatientRecords::LoadStep step);
     void moveVisit(int step);
     void newVisit();
     void deleteVisit();
@@ -140,10 +140,10 @@ private:
     // A refused value is told to the user and the edits stay; any other
     // failure of the database ends the program with the engine's message.
     void failed(const platform::DbError &error, QWidget *field = nullptr);
-    qint64 currentPatientId() const;
 
     platform::Services &m_services;
     platform::Database m_db;
+    PatientRecords *m_records = nullptr;
     platform::Binder *m_personBinder = nullptr;
     platform::Binder *m_visitBinder = nullptr;
 
@@ -162,9 +162,6 @@ private:
     QPointer<Frm_Addr> m_addrWindow;
     QPointer<Frm_Date> m_book;
     bool m_open = false;
-    int m_loadDepth = 0;
-    platform::DbError m_loadError;
-    LoadFailure m_loadFailure = LoadFailure::Reading;
     accounts::AccountSearch m_ownAccountSearch;
     accounts::AccountSearch *m_accountSearch = &m_ownAccountSearch;
 };

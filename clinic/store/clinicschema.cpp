@@ -121,6 +121,26 @@ QString autoNumberTriggerPgOn(const QString &table, const QString &column)
         + quoted(column) + u" IS NULL) EXECUTE FUNCTION "_s + name + u"()"_s;
 }
 
+// The server's numbering functions again, now taking a lock first: two
+// workstations storing a row at the same moment would otherwise read the same
+// largest number, and the second be refused by the key. The lock is held
+// until the storing transaction ends. (On a file, the write lock does this.)
+QStringList lockedAutoNumberFunctions()
+{
+    QStringList out;
+    for (const QString &table :
+         {u"tab_Public"_s, u"tab_medicine"_s, u"Tab_Report"_s, u"Tab_Calc"_s, u"tab_calc_visit"_s, u"tab_date"_s}) {
+        const QString t = quoted(table);
+        const QString c = quoted(u"id"_s);
+        out << u"CREATE OR REPLACE FUNCTION "_s + quoted(table + u"_number_id"_s)
+                + u"() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                  "PERFORM pg_advisory_xact_lock(hashtextextended('clinic.number."_s
+                + table + u"', 0)); NEW."_s + c + u" := (SELECT COALESCE(MAX("_s + c + u"), 0) + 1 FROM "_s + t
+                + u"); RETURN NEW; END $$"_s;
+    }
+    return out;
+}
+
 struct Dependent {
     QString table;
     QString column;
@@ -426,6 +446,9 @@ QList<Migration> migrations()
              u"CREATE INDEX IF NOT EXISTS \"tab_person_names\" ON \"tab_person\" "
              "USING gin ((\"names\"::text) gin_trgm_ops)"_s,
          }}},
+        {.version = 6,
+         .summary = u"on a server, numbers the store gives are taken under a lock"_s,
+         .engineStatements = {.postgres = lockedAutoNumberFunctions()}},
     };
 }
 

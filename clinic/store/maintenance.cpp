@@ -105,6 +105,10 @@ bool checkClinicFile(const QString &path, DbError *error)
 
 bool BackupDatabase(const QString &databasePath, const QString &target, DbError *error)
 {
+    if (platform::isServerLocation(databasePath)) {
+        Database server;
+        return server.open(databasePath, error) && BackupServer(server, target, error);
+    }
     const QString temp = temporaryBeside(target, u"part"_s);
     {
         Database db;
@@ -195,6 +199,18 @@ RestoreResult RestoreDatabase(const QString &source, const QString &databasePath
                               const JetConverter &convert)
 {
     RestoreResult result;
+    if (platform::isServerLocation(databasePath)) {
+        // The register on the server takes the file's rows in one
+        // transaction; the file is staged in the system's temporary folder.
+        Database server;
+        if (!server.open(databasePath, &result.error))
+            return result;
+        LoadOptions options;
+        options.target = platform::CopyTarget::ReplaceRows;
+        options.conversionProgress = progress;
+        options.convert = convert;
+        return LoadClinicFile(source, server, options);
+    }
     const QString staging = temporaryBeside(databasePath, u"restore"_s);
     if (!stageClinicFile(source, staging, progress, convert, result))
         return result;

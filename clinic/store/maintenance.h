@@ -25,7 +25,8 @@ namespace clinic::maintenance {
 QString backupTargetName(const QString &chosen);
 
 // A complete, compacted, checked copy of the database at the target,
-// replacing a file of that name only once the copy is whole.
+// replacing a file of that name only once the copy is whole. For a server
+// location, BackupServer.
 bool BackupDatabase(const QString &databasePath, const QString &target, platform::DbError *error = nullptr);
 
 // Checks that the file is a whole clinic database this program can open:
@@ -50,6 +51,8 @@ using JetConverter
 // program's version, checked, and only then renamed over the database; a
 // file that is not a clinic database (a Jet file without the clinic's
 // patients among its tables included) is refused and nothing is replaced.
+// For a server location the checked file's rows replace the register's in
+// one transaction (LoadClinicFile).
 RestoreResult RestoreDatabase(const QString &source, const QString &databasePath,
                               const ConversionProgress &progress = {}, const JetConverter &convert = {});
 

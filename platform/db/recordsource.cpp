@@ -56,22 +56,29 @@ void RecordSource::setDatabase(Database *db)
 {
     m_db = db;
     m_identity.clear();
+    m_shape.clear();
 }
 
 void RecordSource::setTable(const QString &table, const QString &condition, const QVariantList &params,
                             const QString &orderBy)
 {
+    // A window re-aims a source at another patient's rows again and again:
+    // only the parameters change, and the statements built stay.
+    if (table != m_table || condition != m_condition || orderBy != m_orderBy || !m_sql.isEmpty()) {
+        m_shape.clear();
+        m_identity.clear();
+    }
     m_table = table;
     m_condition = condition;
     m_params = params;
     m_orderBy = orderBy;
     m_sql.clear();
-    m_identity.clear();
 }
 
 void RecordSource::setQuery(const QString &sql, const QVariantList &params)
 {
     m_table.clear();
+    m_shape.clear();
     m_sql = sql;
     m_params = params;
 }
@@ -97,6 +104,9 @@ qint64 RecordSource::currentRowId() const
 
 int RecordSource::columnIndex(const QString &column) const
 {
+    // Callers mostly spell a name as stored: found without folding it.
+    if (const auto it = m_exactIndex.constFind(column); it != m_exactIndex.constEnd())
+        return it.value();
     return m_columnIndex.value(column.toCaseFolded(), -1);
 }
 
@@ -108,6 +118,11 @@ void RecordSource::indexColumns()
     // search from the front would.
     for (int i = int(m_columns.size()) - 1; i >= 0; --i)
         m_columnIndex.insert(m_columns.at(i).toCaseFolded(), i);
+    // The exact spelling finds what the folded one would.
+    m_exactIndex.clear();
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columnIndex.value(m_columns.at(i).toCaseFolded()) == i)
+            m_exactIndex.insert(m_columns.at(i), i);
 }
 
 QString RecordSource::columnType(const QString &column) const
@@ -276,10 +291,7 @@ QString RecordSource::orderClause(bool reversed) const
 
 QString RecordSource::selectList() const
 {
-    QStringList cols{rowIdentity()};
-    for (const QString &c : m_columns)
-        cols << quoted(c);
-    return u"SELECT "_s + cols.join(u", "_s);
+    return m_selectList;
 }
 
 // Rows added here and held at the end are left out of the pages read by the
@@ -629,38 +641,50 @@ bool RecordSource::requery(DbError *error)
     m_appended.clear();
     m_count = 0;
     m_whole = true;
-    m_order.clear();
     m_dataVersion = QVariant();
-    m_columns.clear();
-    m_types.clear();
-    m_columnIndex.clear();
     m_edits.clear();
     m_adding = false;
     m_onDeleted = false;
     bool ok = true;
     if (!m_table.isEmpty()) {
-        m_identity.clear();
-        for (const auto &[name, type] : m_db->columnTypes(m_table)) {
-            if (name.compare(kRowIdColumn, Qt::CaseInsensitive) == 0) {
-                m_identity = quoted(kRowIdColumn);
-                continue;
+        // The column list, order and statements are built again only when
+        // the table's columns changed (the database hands out a new list).
+        const auto types = m_db->columnTypes(m_table);
+        if (m_shape.isEmpty() || !types.isSharedWith(m_shape)) {
+            m_shape = types;
+            m_identity.clear();
+            m_columns.clear();
+            m_types.clear();
+            for (const auto &[name, type] : types) {
+                if (name.compare(kRowIdColumn, Qt::CaseInsensitive) == 0) {
+                    m_identity = quoted(kRowIdColumn);
+                    continue;
+                }
+                m_columns << name;
+                m_types << type;
             }
-            m_columns << name;
-            m_types << type;
+            if (m_identity.isEmpty())
+                m_identity = m_db->dialect().engineRowIdentity();
+            indexColumns();
+            m_pageable = !m_identity.isEmpty() && parseOrder();
+            if (!m_pageable)
+                m_order.clear();
+            QStringList cols{m_identity};
+            for (const QString &c : std::as_const(m_columns))
+                cols << quoted(c);
+            m_selectList = u"SELECT "_s + cols.join(u", "_s);
+            m_firstPage = m_selectList + u" FROM "_s + quoted(m_table) + whereClause({})
+                + (m_pageable ? orderClause(false) : QString()) + u" LIMIT "_s + QString::number(kPageSize + 1);
         }
-        if (m_identity.isEmpty())
-            m_identity = m_db->dialect().engineRowIdentity();
         if (m_identity.isEmpty()) {
             e = DbError::make(DbError::Kind::Other, u"The table %1 has no row identity."_s.arg(m_table));
             ok = false;
-        } else if (!parseOrder()) {
+        } else if (!m_pageable) {
             ok = readWhole(&e);
         } else {
             // The first page with its values: for the few rows of a patient's
             // visits that is all of them, in one statement.
-            QList<qint64> ids = readPage(selectList() + u" FROM "_s + quoted(m_table) + whereClause({})
-                                             + orderClause(false) + u" LIMIT "_s + QString::number(kPageSize + 1),
-                                         m_params, &e);
+            QList<qint64> ids = readPage(m_firstPage, m_params, &e);
             ok = !e;
             if (!ids.isEmpty())
                 m_runs[0] = ids;
@@ -678,6 +702,9 @@ bool RecordSource::requery(DbError *error)
             }
         }
     } else {
+        m_columns.clear();
+        m_types.clear();
+        m_order.clear();
         RowSet rows = m_db->query(m_sql, m_params, &e);
         if (e) {
             ok = false;
@@ -695,8 +722,8 @@ bool RecordSource::requery(DbError *error)
                 m_runs[0] = ids;
             m_count = int(ids.size());
         }
+        indexColumns();
     }
-    indexColumns();
     m_pos = 0; // the first row; on an empty source both ends at once
     if (m_model)
         m_model->endResetModel();

@@ -168,6 +168,7 @@ private:
     QStringList m_columns;
     QStringList m_types;
     QHash<QString, int> m_columnIndex; // case-folded name -> index in m_columns
+    QHash<QString, int> m_exactIndex; // name as stored -> index in m_columns
     void indexColumns();
 
     struct OrderTerm {
@@ -175,6 +176,12 @@ private:
         bool descending = false;
     };
     QList<OrderTerm> m_order; // ends with the row identity; empty: not paged
+    bool m_pageable = false;
+    // What the statements were built from: the table's column list as the
+    // database handed it out; empty when they must be built again.
+    QList<std::pair<QString, QString>> m_shape;
+    QString m_selectList;
+    QString m_firstPage;
     // Runs of consecutive rows whose identities are known, by their first row.
     mutable std::map<int, QList<qint64>> m_runs;
     mutable int m_count = -1; // rows of the source; -1 until first needed

@@ -33,8 +33,8 @@ QString unmaskedText(const QLineEdit *edit)
 
 Binder::Binder(RecordSource *source, QObject *parent) : QObject(parent), m_source(source)
 {
+    // A re-read ends on a row too (currentRowChanged), so it is loaded once.
     connect(m_source, &RecordSource::currentRowChanged, this, &Binder::load);
-    connect(m_source, &RecordSource::requeried, this, &Binder::load);
     connect(m_source, &RecordSource::rowStored, this, [this](int row) {
         // A stored row may have been reformatted by the store (dates): show it.
         if (row == m_source->currentRow())
@@ -141,7 +141,9 @@ void Binder::loadOne(const Binding &b)
             edit->setText(text);
     } else if (auto *combo = qobject_cast<QComboBox *>(b.widget.data())) {
         const int index = combo->findText(text, Qt::MatchExactly);
-        if (combo->isEditable()) {
+        // Setting what it shows already costs a relayout on every move.
+        if (combo->currentIndex() == index && combo->currentText() == text) {
+        } else if (combo->isEditable()) {
             combo->setCurrentIndex(index);
             combo->setEditText(text);
         } else {

@@ -51,6 +51,24 @@ QList<const PageItem *> Page::itemsNamed(const QString &name) const
     return out;
 }
 
+QStringList PageItem::lines() const
+{
+    if (kind != Kind::Text || text.isEmpty())
+        return {};
+    std::shared_ptr<const TextBlock> block = layout;
+    int first = firstLine;
+    int count = lineCount;
+    if (!block) {
+        block = std::make_shared<TextBlock>(text, font, rect.width(), alignment, direction);
+        first = 0;
+        count = block->lineCount();
+    }
+    QStringList out;
+    for (int i = first; i < std::min(block->lineCount(), first + count); ++i)
+        out.append(block->linesText(i, 1));
+    return out;
+}
+
 const PageItem *Page::item(const QString &name) const
 {
     const QList<const PageItem *> all = itemsNamed(name);
@@ -112,10 +130,49 @@ QString formatValue(const QVariant &value, const QString &format, const PrintCon
     }
 }
 
+// A listing repeats most of its texts (headings and footers on every page,
+// days, dates, the same remark): each distinct text is laid out once per
+// print and its layout shared by every place it is printed.
+class LayoutCache {
+public:
+    std::shared_ptr<const TextBlock> get(const QString &text, const QFont &font, int width, Qt::Alignment alignment,
+                                         Qt::LayoutDirection direction)
+    {
+        Key key{text, font, width, int(alignment), int(direction)};
+        auto found = m_blocks.constFind(key);
+        if (found != m_blocks.constEnd())
+            return found.value();
+        auto block = std::make_shared<const TextBlock>(text, font, width, alignment, direction);
+        // Texts seen once (names, notes) would fill it for nothing; what
+        // recurs comes back soon after it is emptied.
+        if (m_blocks.size() >= maxEntries)
+            m_blocks.clear();
+        m_blocks.insert(std::move(key), block);
+        return block;
+    }
+
+private:
+    struct Key {
+        QString text;
+        QFont font;
+        int width;
+        int alignment;
+        int direction;
+        bool operator==(const Key &) const = default;
+        friend size_t qHash(const Key &k, size_t seed) noexcept
+        {
+            return qHashMulti(seed, k.text, k.font, k.width, k.alignment, k.direction);
+        }
+    };
+    static constexpr qsizetype maxEntries = 2000;
+    QHash<Key, std::shared_ptr<const TextBlock>> m_blocks;
+};
+
 struct Placed {
     PageItem item; // rect relative to the band's top and the left margin
-    std::shared_ptr<TextBlock> block;
+    std::shared_ptr<const TextBlock> block;
     int firstLine = 0;
+    int lineCount = -1; // to the block's end
     bool splittable = false;
     QString pageNumberCaption; // set when the caption holds %p or %P
 };
@@ -169,10 +226,15 @@ public:
             place(build(m_layout.reportFooter));
         finishPage();
 
+        // The stand-in digits were only measured; the caption is laid out
+        // for printing once its numbers are known.
         const int total = m_doc.pageCount();
         for (const Pending &p : m_pending) {
             PageItem &item = m_doc.pages[p.page].items[p.index];
             item.text = withPageNumbers(p.caption, p.page + 1, total);
+            auto block = m_layouts.get(item.text, item.font, item.rect.width(), item.alignment, item.direction);
+            item.lineCount = block->lineCount();
+            item.layout = std::move(block);
         }
         return std::move(m_doc);
     }
@@ -272,8 +334,7 @@ private:
                     p.direction = Qt::LeftToRight;
                 if (measured.isEmpty())
                     measured = p.text;
-                w.placed.block
-                    = std::make_shared<TextBlock>(measured, p.font, p.rect.width(), p.alignment, p.direction);
+                w.placed.block = m_layouts.get(measured, p.font, p.rect.width(), p.alignment, p.direction);
                 w.placed.splittable = item.canGrow && w.placed.pageNumberCaption.isEmpty();
                 if (item.canGrow)
                     w.growth = std::max(0, w.placed.block->height() - p.rect.height());
@@ -339,6 +400,7 @@ private:
                     ++fit;
                 if (fit > 0) {
                     Placed head = p;
+                    head.lineCount = fit;
                     head.item.text = p.block->linesText(p.firstLine, fit);
                     head.item.rect.setHeight(cut - top);
                     kept.items.append(head);
@@ -406,9 +468,14 @@ private:
         for (const Placed &p : band.items) {
             PageItem item = p.item;
             item.rect.translate(m_layout.margins.left(), m_y);
-            if (!p.pageNumberCaption.isEmpty())
+            if (!p.pageNumberCaption.isEmpty()) {
                 m_pending.append({int(m_doc.pages.size()) - 1, page.items.size(), p.pageNumberCaption});
-            page.items.append(item);
+            } else if (p.block) {
+                item.layout = p.block;
+                item.firstLine = p.firstLine;
+                item.lineCount = p.lineCount < 0 ? p.block->lineCount() - p.firstLine : p.lineCount;
+            }
+            page.items.append(std::move(item));
         }
         m_y += band.height;
         if (!band.items.isEmpty() || band.height > 0)
@@ -454,6 +521,7 @@ private:
     QHash<QString, int> m_fieldColumns;
     QVariantList m_row;
     QList<Pending> m_pending;
+    mutable LayoutCache m_layouts;
     Band m_footer;
     int m_bodyLimit = 0;
     int m_bodyBottom = 0;

@@ -12,7 +12,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace platform::report {
+
+class TextBlock;
 
 // What a print needs besides its rows: the moment it is printed (so that
 // "%d" and "%T" are fixed in tests) and the locale dates are written in.
@@ -39,6 +43,17 @@ struct PageItem {
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignTop;
     Qt::LayoutDirection direction = Qt::LeftToRight;
     int lineWidth = 0;
+
+    // The layout the paginator measured the text with, and which of its
+    // lines this item prints: the painter draws exactly those, so that a
+    // page never wraps or breaks otherwise than it was paginated. Null on
+    // an item made by hand, which the painter lays out itself.
+    std::shared_ptr<const TextBlock> layout;
+    int firstLine = 0;
+    int lineCount = 0;
+
+    // The printed lines, as they were broken.
+    QStringList lines() const;
 };
 
 struct Page {

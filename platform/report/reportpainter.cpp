@@ -9,6 +9,8 @@
 #include <QPrinter>
 #include <QSaveFile>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace platform::report {
@@ -36,14 +38,25 @@ void paintPage(QPainter &painter, const Page &page)
         if (item.text.isEmpty())
             continue;
         painter.setPen(Qt::black);
-        const TextBlock block(item.text, item.font, item.rect.width(), item.alignment, item.direction);
+        // The paginator's own layout where it left one; only an item made
+        // by hand is laid out here.
+        std::optional<TextBlock> own;
+        const TextBlock *block = item.layout.get();
+        int first = item.firstLine;
+        int count = item.lineCount;
+        if (!block) {
+            own.emplace(item.text, item.font, item.rect.width(), item.alignment, item.direction);
+            block = &*own;
+            first = 0;
+            count = block->lineCount();
+        }
         // Boxes that may grow were sized to their text; a fixed box keeps to its rectangle.
-        const bool overflows = block.height() > item.rect.height();
+        const bool overflows = block->linesHeight(first, count) > item.rect.height();
         if (overflows) {
             painter.save();
             painter.setClipRect(item.rect);
         }
-        block.draw(painter, item.rect.topLeft());
+        block->drawLines(painter, item.rect.topLeft(), first, count);
         if (overflows)
             painter.restore();
     }

@@ -5,6 +5,7 @@
 #include "clinic/records/sheet/phrasepopup.h"
 #include "clinic/records/sheet/prescriptionpane.h"
 #include "clinic/records/sheet/sheetfields.h"
+#include "clinic/store/patientrecords.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/binder.h"
 #include "platform/forms/textdirection.h"
@@ -45,12 +46,11 @@ QString arrayName(const QString &name, int index)
 
 } // namespace
 
-ExamSheet::ExamSheet(platform::Services &services, platform::Database &db, platform::RecordSource *datPerson,
-                     platform::RecordSource *datVisit, platform::RecordSource *datVisit1,
-                     platform::RecordSource *datMedicine, QWidget *parent)
-    : QTabWidget(parent), m_services(services), m_db(db), m_datPerson(datPerson), m_datVisit(datVisit),
-      m_datVisit1(datVisit1), m_datMedicine(datMedicine), m_visitBinder(new platform::Binder(datVisit, this)),
-      m_detailBinder(new platform::Binder(datVisit1, this)), m_personBinder(new platform::Binder(datPerson, this))
+ExamSheet::ExamSheet(platform::Services &services, platform::Database &db, PatientRecords &records, QWidget *parent)
+    : QTabWidget(parent), m_services(services), m_db(db), m_records(records),
+      m_visitBinder(new platform::Binder(records.visits(), this)),
+      m_detailBinder(new platform::Binder(records.examination(), this)),
+      m_personBinder(new platform::Binder(records.patients(), this))
 {
     setObjectName(u"SSTab1"_s);
     m_phrases = new sheet::PhraseLists(services, db, this, this);
@@ -197,7 +197,7 @@ QWidget *ExamSheet::buildPage(int index)
     layout->setSpacing(6);
 
     if (index == sheet::kTreatmentTab) {
-        m_prescription = new sheet::PrescriptionPane(m_db, m_datVisit, m_datMedicine, page);
+        m_prescription = new sheet::PrescriptionPane(m_db, m_records, page);
         layout->addWidget(m_prescription);
         connect(m_prescription, &sheet::PrescriptionPane::helpRequested, this, &ExamSheet::helpRequested);
         connect(m_prescription, &sheet::PrescriptionPane::phraseListCloseRequested, m_phrases,
@@ -293,7 +293,7 @@ void ExamSheet::tabChanged(int index)
     closePopups();
     const bool treatment = index == sheet::kTreatmentTab;
     if (treatment)
-        m_prescription->purgePlaceholders(false);
+        m_prescription->purgePlaceholders(PatientRecords::Placeholders::Dots);
     // Enter acts on the prescription grid only while its tab shows.
     m_prescription->enterButton()->setDefault(treatment);
     m_prescription->lowerKeyboardButtons();

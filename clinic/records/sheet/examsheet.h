@@ -19,6 +19,8 @@ class PrescriptionPane;
 
 namespace clinic {
 
+class PatientRecords;
+
 // The examination sheet SSTab1 of the main window: eleven tabs of fields
 // bound to the current visit (DatVisit, Datvisit1) and, for the
 // gynaecological history, the current patient (DatPerson); the phrase
@@ -26,11 +28,10 @@ namespace clinic {
 class ExamSheet : public QTabWidget {
     Q_OBJECT
 public:
-    ExamSheet(platform::Services &services, platform::Database &db, platform::RecordSource *datPerson,
-              platform::RecordSource *datVisit, platform::RecordSource *datVisit1, platform::RecordSource *datMedicine,
-              QWidget *parent = nullptr);
+    ExamSheet(platform::Services &services, platform::Database &db, PatientRecords &records, QWidget *parent = nullptr);
 
-    // The current visit changed: its medicines are read and the grid shaped.
+    // Reads the current visit's medicines again and shapes the grid (the
+    // records read them by themselves whenever the visit moves).
     void loadPrescription();
     // Shapes the prescription grid again (after the emptying window).
     void shapePrescriptionGrid();
@@ -67,10 +68,7 @@ private:
 
     platform::Services &m_services;
     platform::Database &m_db;
-    platform::RecordSource *m_datPerson;
-    platform::RecordSource *m_datVisit;
-    platform::RecordSource *m_datVisit1;
-    platform::RecordSource *m_datMedicine;
+    PatientRecords &m_records;
     platform::Binder *m_visitBinder;
     platform::Binder *m_detailBinder;
     platform::Binder *m_personBinder;

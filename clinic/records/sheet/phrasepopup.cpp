@@ -5,6 +5,8 @@
 
 #include <QHeaderView>
 
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 
 namespace clinic::sheet {
@@ -55,19 +57,11 @@ PhrasePopup::~PhrasePopup()
     delete m_grid.data();
 }
 
-int PhrasePopup::purge(platform::Database &db, PurgeRule rule)
-{
-    QString sql = u"DELETE FROM \"tab_Public\" WHERE \"list\" = ' ' OR \"num_m\" >= ?"_s;
-    if (rule == PurgeRule::BlankOrEmpty)
-        sql += u" OR \"list\" = '' OR \"list\" IS NULL"_s; // an erased phrase is stored as missing
-    const auto n = db.exec(sql, {kJunkList});
-    return n ? *n : -1;
-}
-
 bool PhrasePopup::toggle(int list)
 {
-    // Tidying only: what it could not delete goes with the next purge.
-    purge(m_db, m_rule);
+    // Tidying only: what it could not delete goes with the next purge, and
+    // a file that cannot be used fails the list's read just below.
+    std::ignore = purgePhrases(m_db, m_rule);
     storePending();
     m_list = list;
     m_source->setTable(u"tab_Public"_s, u"\"num_m\" = ?"_s, {list});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include "clinic/store/phraselist.h"
 #include "platform/db/dberror.h"
 #include "platform/db/likeliteral.h"
 #include "platform/forms/boundgrid.h"
@@ -17,14 +18,8 @@ class RecordSource;
 
 namespace clinic::sheet {
 
-// List numbers of tab_Public from this one on mark rows to be purged.
-inline constexpr int kJunkList = 21;
-
-// Which rows of tab_Public a purge removes besides the junk rows.
-enum class PurgeRule {
-    Blank, // phrases that are a single space
-    BlankOrEmpty, // those and phrases of empty text
-};
+using clinic::kJunkList;
+using clinic::PurgeRule;
 
 // The pop-up phrase grid DBG3 on its source Dat_Dbg3: one list of
 // tab_Public at a time, opened and closed by the list's button, editable
@@ -36,9 +31,6 @@ class PhrasePopup : public QObject {
 public:
     PhrasePopup(platform::Database &db, PurgeRule rule, QWidget *host, QObject *parent = nullptr);
     ~PhrasePopup() override;
-
-    // Deletes the blank rows and the junk rows; the number deleted, -1 on failure.
-    static int purge(platform::Database &db, PurgeRule rule);
 
     // A click on the button of a list: purges, loads the list and hides the
     // grid when it was showing (false). True when the grid was hidden and

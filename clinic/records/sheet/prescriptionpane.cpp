@@ -49,9 +49,8 @@ const QList<ColumnShape> &prescriptionColumns()
 
 } // namespace
 
-PrescriptionPane::PrescriptionPane(platform::Database &db, platform::RecordSource *datVisit,
-                                   platform::RecordSource *datMedicine, QWidget *parent)
-    : QWidget(parent), m_db(db), m_datVisit(datVisit), m_datMedicine(datMedicine),
+PrescriptionPane::PrescriptionPane(platform::Database &db, PatientRecords &records, QWidget *parent)
+    : QWidget(parent), m_db(db), m_records(records), m_datMedicine(records.prescription()),
       m_datCatalogue(new platform::RecordSource(this))
 {
     auto *layout = new QVBoxLayout(this);
@@ -83,6 +82,13 @@ PrescriptionPane::PrescriptionPane(platform::Database &db, platform::RecordSourc
     // A row gets its visit's key only when it is stored with a value.
     connect(m_grid, &platform::BoundGrid::aboutToStore, this, &PrescriptionPane::stampVisit);
     connect(m_datMedicine, &platform::RecordSource::aboutToLeaveRow, this, &PrescriptionPane::stampVisit);
+    // The records read the medicines whenever the visit moves: the row being
+    // typed is stored before, and the grid shaped after.
+    connect(&m_records, &PatientRecords::prescriptionAboutToLoad, this, [this] {
+        closeCatalogue();
+        m_grid->storePending();
+    });
+    connect(&m_records, &PatientRecords::prescriptionLoaded, this, &PrescriptionPane::shapeGrid);
 
     m_datCatalogue->setDatabase(&m_db);
     m_datCatalogue->setTable(u"tab_medicine"_s, {}, {}, u"\"N_D\""_s);
@@ -138,7 +144,7 @@ QAction *PrescriptionPane::addTool(const QString &key, const QString &tip, int i
 
 qint64 PrescriptionPane::visitKey() const
 {
-    return m_datVisit->value(u"idkey"_s).toLongLong();
+    return m_records.visits()->value(u"idkey"_s).toLongLong();
 }
 
 void PrescriptionPane::lowerKeyboardButtons()
@@ -149,18 +155,8 @@ void PrescriptionPane::lowerKeyboardButtons()
 
 void PrescriptionPane::loadPrescription()
 {
-    closeCatalogue();
-    m_grid->storePending();
-    m_loadedVisit = visitKey();
-    m_datMedicine->setTable(u"Tab_Medicine_Per"_s, u"\"id_m\" = ?"_s, {m_loadedVisit});
     platform::DbError e;
-    if (!m_datMedicine->requery(&e) && m_datMedicine->isDirty()) {
-        m_datMedicine->cancelUpdate();
-        e = {};
-        std::ignore = m_datMedicine->requery(&e);
-    }
-    shapeGrid();
-    if (e)
+    if (!m_records.loadPrescription(&e))
         emit readFailed(e);
 }
 
@@ -183,29 +179,23 @@ void PrescriptionPane::resizeEvent(QResizeEvent *event)
     lowerKeyboardButtons();
 }
 
-void PrescriptionPane::purgePlaceholders(bool withBlank)
+void PrescriptionPane::purgePlaceholders(PatientRecords::Placeholders which)
 {
     m_grid->storePending();
-    QString sql = u"DELETE FROM \"Tab_Medicine_Per\" WHERE \"N_D\" = '.'"_s;
-    if (withBlank)
-        sql += u" OR \"N_D\" = ' '"_s;
-    // Tidying only: rows it could not delete go with the next purge.
-    const auto deleted = m_db.exec(sql);
-    if (!deleted || *deleted == 0 || m_datMedicine->table().isEmpty())
+    // Tidying only: rows it could not delete go with the next purge, and a
+    // file that cannot be used says so at the next store or read.
+    const auto deleted = m_records.purgePrescriptionPlaceholders(which);
+    if (!deleted || *deleted == 0)
         return;
     // Rows on screen may be gone: read again, staying on the row when it is left.
-    const qint64 id = m_datMedicine->currentRowId();
     const int column = m_grid->currentIndex().column();
     platform::DbError e;
-    if (!m_datMedicine->requery(&e)) {
-        shapeGrid();
+    const bool read = m_records.rereadPrescription(&e);
+    shapeGrid();
+    if (!read) {
         emit readFailed(e);
         return;
     }
-    shapeGrid();
-    // Just re-read: the moves have nothing pending to store.
-    if (id >= 0 && !m_datMedicine->findFirstWhere(u"\"_rid\" = ?"_s, {id}))
-        std::ignore = m_datMedicine->moveTo(m_datMedicine->rowCount());
     if (column >= 0 && m_datMedicine->hasCurrentRow())
         m_grid->setCurrentIndex(m_grid->model()->index(m_datMedicine->currentRow(), column));
 }
@@ -217,7 +207,7 @@ void PrescriptionPane::closeCatalogue()
 
 void PrescriptionPane::toolbarCommand(const QString &key)
 {
-    purgePlaceholders(true);
+    purgePlaceholders(PatientRecords::Placeholders::DotsAndBlanks);
     platform::RecordSource *src = m_datMedicine;
     if (key == u"add"_s) {
         // purgePlaceholders stored the pending row first and handed a refusal
@@ -262,7 +252,8 @@ void PrescriptionPane::placeCatalogueButton()
 void PrescriptionPane::stampVisit()
 {
     platform::RecordSource *src = m_datMedicine;
-    if (!src->isAdding() || src->value(u"id_m"_s).toLongLong() == m_loadedVisit)
+    const qint64 visit = m_records.prescriptionVisit();
+    if (!src->isAdding() || src->value(u"id_m"_s).toLongLong() == visit)
         return;
     // A new row with nothing typed into it is not a medicine of the visit.
     bool typed = false;
@@ -272,7 +263,7 @@ void PrescriptionPane::stampVisit()
             typed = true;
     }
     if (typed)
-        src->setValue(u"id_m"_s, m_loadedVisit);
+        src->setValue(u"id_m"_s, visit);
     else if (src->isDirty())
         src->cancelUpdate();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clinic/store/patientrecords.h"
 #include "platform/db/dberror.h"
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/cellpicker.h"
@@ -25,18 +26,18 @@ namespace clinic::sheet {
 class PrescriptionPane : public QWidget {
     Q_OBJECT
 public:
-    PrescriptionPane(platform::Database &db, platform::RecordSource *datVisit, platform::RecordSource *datMedicine,
-                     QWidget *parent = nullptr);
+    PrescriptionPane(platform::Database &db, PatientRecords &records, QWidget *parent = nullptr);
     ~PrescriptionPane() override;
 
     // Reads the current visit's medicines and shapes the grid. A row still
     // being typed is stored first; one the store refuses is dropped alone.
+    // The records read them by themselves whenever the visit moves.
     void loadPrescription();
     // Headings, widths and row height of the grid.
     void shapeGrid();
-    // Deletes the placeholder rows over all visits: "." and, with
-    // withBlank, one space. Rows of the visit on screen are read again.
-    void purgePlaceholders(bool withBlank);
+    // Deletes the placeholder rows over all visits ("." and, with
+    // DotsAndBlanks, one space); rows of the visit on screen are read again.
+    void purgePlaceholders(PatientRecords::Placeholders which);
     // Hides the catalogue and its button.
     void closeCatalogue();
     // The keyboard buttons go behind the other controls.
@@ -68,14 +69,12 @@ private:
     QAction *addTool(const QString &key, const QString &tip, int icon);
 
     platform::Database &m_db;
-    platform::RecordSource *m_datVisit;
+    PatientRecords &m_records;
     platform::RecordSource *m_datMedicine;
     platform::RecordSource *m_datCatalogue;
     QToolBar *m_toolbar;
     platform::BoundGrid *m_grid;
     platform::CellPicker *m_picker;
-    // The visit whose rows the grid shows; a new row is given its key.
-    qint64 m_loadedVisit = -1;
     QPushButton *m_enter;
     QPushButton *m_focusGrid;
 };

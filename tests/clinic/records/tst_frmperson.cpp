@@ -9,6 +9,7 @@
 #include "clinic/surgery/frm_rep_j.h"
 #include "platform/db/database.h"
 #include "platform/db/dates.h"
+#include "platform/db/dberrortext.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/twips.h"
@@ -683,6 +684,33 @@ private slots:
         QCOMPARE(scalar(u"SELECT names FROM tab_person WHERE id = 2"_s).toString(), u"سعاد"_s);
         QCOMPARE(platform::dates::fromStored(scalar(u"SELECT date_visit FROM tab_visit WHERE id_person = 2"_s)),
                  QDate(2026, 3, 15));
+    }
+
+    // Another workstation deletes the patient while it is being edited here.
+    void editOfAPatientDeletedElsewhereGivesAMessage()
+    {
+        QVERIFY(clinic::ensureRegisterSeeded(m_db, m_t->clock.today()));
+        addPatientsBehind(2);
+        openWindow();
+        click(u"CmdTol(2)"_s);
+        QCOMPARE(control<QLineEdit>(u"TxtNum"_s)->text(), u"2"_s);
+        typeInto(control(u"txtname"_s), u"سعاد"_s);
+        QVERIFY(m_db.exec(u"DELETE FROM tab_person WHERE id = 2"_s));
+        m_t->messages.clear();
+        click(u"CmdTol(2)"_s);
+        QCOMPARE(m_t->messages.count(), 1);
+        QCOMPARE(m_t->messages.last().text, platform::dbErrorSentence(platform::DbError::Kind::RowGone));
+        QCOMPARE(m_t->messages.last().icon, Message::Icon::Exclamation);
+        // Not brought back, not stored anywhere else, and the window goes on
+        // with the patients that are left.
+        QCOMPARE(scalar(u"SELECT count(*) FROM tab_person WHERE id = 2 OR names = 'سعاد'"_s).toInt(), 0);
+        QCOMPARE(scalar(u"SELECT count(*) FROM tab_visit WHERE id_person = 2"_s).toInt(), 0);
+        QVERIFY(control<QLineEdit>(u"TxtNum"_s)->text() != u"2"_s);
+        QVERIFY(control<QLineEdit>(u"txtname"_s)->text() != u"سعاد"_s);
+        click(u"CmdTol(1)"_s);
+        QCOMPARE(control<QLineEdit>(u"TxtNum"_s)->text(), u"3"_s);
+        QVERIFY(m_w->close());
+        QCOMPARE(scalar(u"SELECT count(*) FROM tab_person"_s).toInt(), 2);
     }
 
     void leavingStoresWhatWasTyped_data()

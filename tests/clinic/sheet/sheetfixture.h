@@ -3,6 +3,7 @@
 #include "clinic/records/databaselocation.h"
 #include "clinic/records/sheet/examsheet.h"
 #include "clinic/store/clinicdatabase.h"
+#include "clinic/store/patientrecords.h"
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
 #include "platform/testing/sqltest.h"
@@ -12,15 +13,16 @@
 
 #include <memory>
 
-// The four record sources of the main window on a fresh clinic database,
-// moved the way the main window moves them, with the sheet on top.
+// The main window's linked records on a fresh clinic database, with the
+// sheet on top.
 struct SheetFixture {
     platform::testing::TestServices t;
     platform::Database db;
-    platform::RecordSource person;
-    platform::RecordSource visit;
-    platform::RecordSource visit1;
-    platform::RecordSource medicine;
+    clinic::PatientRecords records{db};
+    platform::RecordSource &person = *records.patients();
+    platform::RecordSource &visit = *records.visits();
+    platform::RecordSource &visit1 = *records.examination();
+    platform::RecordSource &medicine = *records.prescription();
     std::unique_ptr<clinic::ExamSheet> sheet;
 
     bool open()
@@ -30,34 +32,13 @@ struct SheetFixture {
             return false;
         if (!clinic::SeedRegister(db, t.clock.today()))
             return false;
-        for (auto *src : {&person, &visit, &visit1, &medicine})
-            src->setDatabase(&db);
-        person.setTable(u"tab_person"_s, {}, {}, u"\"id\""_s);
-        QObject::connect(&person, &platform::RecordSource::currentRowChanged, &visit, [this] { loadVisits(); });
-        QObject::connect(&visit, &platform::RecordSource::currentRowChanged, &visit1, [this] { loadVisit(); });
-        return person.requery();
+        return records.open();
     }
     void makeSheet()
     {
-        sheet = std::make_unique<clinic::ExamSheet>(t.services(), db, &person, &visit, &visit1, &medicine);
+        sheet = std::make_unique<clinic::ExamSheet>(t.services(), db, records);
         sheet->resize(1366, 430);
         sheet->loadPrescription();
-    }
-    void loadVisits()
-    {
-        using namespace Qt::StringLiterals;
-        visit.setTable(u"tab_visit"_s, u"\"id_person\" = ?"_s, {person.value(u"id"_s)}, u"\"idkey\""_s);
-        QVERIFY(visit.requery());
-    }
-    void loadVisit()
-    {
-        using namespace Qt::StringLiterals;
-        if (visit.isAdding())
-            return;
-        visit1.setTable(u"tab_visit1"_s, u"\"id_m\" = ?"_s, {visit.value(u"idkey"_s)});
-        QVERIFY(visit1.requery());
-        if (sheet)
-            sheet->loadPrescription();
     }
     // A second visit (key 2) of patient 1 with its examination row.
     bool addSecondVisit()
@@ -68,8 +49,7 @@ struct SheetFixture {
             return false;
         if (!db.exec(u"INSERT INTO tab_visit1 (id_m) VALUES (2)"_s))
             return false;
-        loadVisits();
-        return visit.rowCount() == 2;
+        return records.loadVisits() && visit.rowCount() == 2;
     }
     QString stored(const QString &table, const QString &column, const QString &where)
     {

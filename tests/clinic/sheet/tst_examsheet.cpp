@@ -982,7 +982,7 @@ private slots:
         QFETCH(QString, left);
         addPhrases(13, {u"phrase"_s, u" "_s, u"  "_s, u""_s});
         addPhrases(21, {u"junk"_s});
-        QCOMPARE(clinic::sheet::PhrasePopup::purge(m_f->db, clinic::sheet::PurgeRule(rule)), deleted);
+        QCOMPARE(clinic::purgePhrases(m_f->db, clinic::PurgeRule(rule)).value_or(-1), deleted);
         QCOMPARE(
             m_f->db
                 .scalar(
@@ -1006,7 +1006,7 @@ private slots:
         QFETCH(int, left);
         addPhrases(12, {u"سعال"_s});
         QVERIFY_EXEC(m_f->db, u"INSERT INTO \"tab_Public\" (num_m, list) VALUES (12, NULL)"_s);
-        QCOMPARE(clinic::sheet::PhrasePopup::purge(m_f->db, clinic::sheet::PurgeRule(rule)), 2 - left);
+        QCOMPARE(clinic::purgePhrases(m_f->db, clinic::PurgeRule(rule)).value_or(-1), 2 - left);
         QCOMPARE(m_f->db.scalar(u"SELECT count(*) FROM \"tab_Public\""_s).toInt(), left);
     }
 

@@ -7,7 +7,9 @@
 #include "platform/db/database.h"
 #include "platform/db/databasecopy.h"
 #include "platform/db/schemabuilder.h"
+#include "platform/db/sqldialect.h"
 #include "platform/testing/sqltest.h"
+#include "platform/testing/testdatabase.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -28,7 +30,8 @@ class TestRegisterMove : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     Database m_file; // the practice's Kalvaro.mdb
-    Database m_target; // the database the register moves into
+    Database m_target; // the database the register moves into: a file, or one on the server
+    std::unique_ptr<platform::testing::FreshDatabase> m_fresh;
     const QDate m_today{2026, 12, 21};
 
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -88,12 +91,16 @@ private slots:
         QVERIFY(QDir(m_dir->path()).mkpath(u"program"_s));
         QVERIFY(clinic::openClinicDatabase(m_file, filePath()));
         QVERIFY(clinic::SeedRegister(m_file, m_today));
-        QVERIFY(m_target.open(path(u"target.db"_s), Database::Options::creating()));
+        m_fresh = std::make_unique<platform::testing::FreshDatabase>(m_dir->path(), u"target.db"_s);
+        QVERIFY_FRESH(*m_fresh);
+        platform::DbError e;
+        QVERIFY2(m_target.open(m_fresh->location(), Database::Options::creating(), &e), qPrintable(e.message));
     }
     void cleanup()
     {
         m_file.close();
         m_target.close();
+        m_fresh.reset();
         m_dir.reset();
     }
 
@@ -126,11 +133,11 @@ private slots:
         // search finds by any part, new numbers follow the largest, and the
         // booked hour stays booked.
         QCOMPARE(platform::storedVersion(m_target), clinic::clinicSchema().version());
-        const clinic::patientsearch::Condition c
-            = clinic::patientsearch::nameCondition(u"21 O'B"_s, clinic::patientsearch::NameMatch::AnyPart);
+        const clinic::patientsearch::Condition c = clinic::patientsearch::nameCondition(
+            u"21 O'B"_s, clinic::patientsearch::NameMatch::AnyPart, m_target.dialect().engine());
         QCOMPARE(m_target.query(u"SELECT \"id\" FROM \"tab_person\" WHERE "_s + c.sql, c.params).count(), 1);
-        const clinic::patientsearch::Condition any
-            = clinic::patientsearch::nameCondition(u"O'Brien"_s, clinic::patientsearch::NameMatch::AnyPart);
+        const clinic::patientsearch::Condition any = clinic::patientsearch::nameCondition(
+            u"O'Brien"_s, clinic::patientsearch::NameMatch::AnyPart, m_target.dialect().engine());
         QCOMPARE(m_target.query(u"SELECT \"id\" FROM \"tab_person\" WHERE "_s + any.sql, any.params).count(), 29);
         const auto next = clinic::addPatient(m_target, m_today);
         QCOMPARE(next, std::optional<qint64>(32));
@@ -233,7 +240,8 @@ private slots:
         QVERIFY(!BackupServer(m_target, path(u"no/such/folder/backup.dat"_s), &e));
         QVERIFY(!e.message.isEmpty());
         QVERIFY(!QFile::exists(path(u"no/such/folder/backup.dat"_s)));
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"target.db"_s});
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+                 platform::testing::onServer() ? QStringList() : QStringList{u"target.db"_s});
     }
 };
 

@@ -1,5 +1,7 @@
+#include "clinic/store/appointments.h"
 #include "clinic/store/clinicdatabase.h"
 #include "platform/db/database.h"
+#include "platform/testing/testdatabase.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -11,6 +13,7 @@
 #include <QTest>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -23,6 +26,7 @@ class TestWorkstations : public QObject {
 private slots:
     void init();
     void cleanup();
+    void storeNumberWaitsForAnotherWorkstation();
     void concurrentAddsKeepTheRegisterWhole_data();
     void concurrentAddsKeepTheRegisterWhole();
 
@@ -37,6 +41,7 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<platform::testing::FreshDatabase> m_fresh;
     QString m_location;
     Database m_db;
 };
@@ -45,7 +50,10 @@ void TestWorkstations::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_location = clinic::databasePath(m_dir->path());
+    // One file for all, or one database on the server.
+    m_fresh = std::make_unique<platform::testing::FreshDatabase>(m_dir->path());
+    QVERIFY_FRESH(*m_fresh);
+    m_location = m_fresh->location();
     // An empty register: the workstations seed it, once between them.
     platform::DbError e;
     QVERIFY2(clinic::openClinicDatabase(m_db, m_location, &e), qPrintable(e.message));
@@ -54,6 +62,42 @@ void TestWorkstations::init()
 void TestWorkstations::cleanup()
 {
     m_db.close();
+    m_fresh.reset();
+}
+
+// A row numbered by the store itself (an appointment, an account entry)
+// while another workstation is storing one: the second waits for the first
+// and takes the next number, instead of taking the same one and being
+// refused as if its hour were booked.
+void TestWorkstations::storeNumberWaitsForAnotherWorkstation()
+{
+    namespace appointments = clinic::appointments;
+    appointments::Appointment first;
+    first.day = u"2027-03-01"_s;
+    first.hour = u"09:00"_s;
+    platform::Transaction open(m_db);
+    const auto firstId = appointments::bookAppointment(m_db, first);
+    QVERIFY(firstId);
+
+    std::optional<qint64> secondId;
+    platform::DbError secondError;
+    std::thread other([&] {
+        Database db;
+        if (!db.open(m_location, &secondError))
+            return;
+        appointments::Appointment second;
+        second.day = u"2027-03-01"_s;
+        second.hour = u"10:00"_s;
+        secondId = appointments::bookAppointment(db, second, &secondError);
+    });
+    // The other workstation is storing now; this one's row is not yet
+    // committed. (Should it come later, it simply finds the row committed.)
+    QTest::qSleep(500);
+    QVERIFY(open.commit());
+    other.join();
+    QVERIFY2(secondId, qPrintable(secondError.message));
+    QCOMPARE(*secondId, *firstId + 1);
+    QCOMPARE(count(u"SELECT count(DISTINCT \"id\") FROM \"tab_date\""_s), 2);
 }
 
 void TestWorkstations::concurrentAddsKeepTheRegisterWhole_data()
@@ -61,7 +105,7 @@ void TestWorkstations::concurrentAddsKeepTheRegisterWhole_data()
     QTest::addColumn<int>("workstations");
     QTest::addColumn<int>("rounds");
     QTest::newRow("two") << 2 << 12;
-    QTest::newRow("four") << 4 << 10;
+    QTest::newRow("six") << 6 << 40;
 }
 
 void TestWorkstations::concurrentAddsKeepTheRegisterWhole()
@@ -85,6 +129,7 @@ void TestWorkstations::concurrentAddsKeepTheRegisterWhole()
     QSet<qint64> reportedVisits;
     QMap<QString, int> booked; // day and hour -> how many workstations stored it
     int refused = 0;
+    int own = 0; // hours that only one workstation asks for
     for (auto &p : processes) {
         QVERIFY2(p->waitForFinished(int(qMax<qint64>(1, deadline.remainingTime()))), "a workstation hung");
         const QString errors = QString::fromUtf8(p->readAllStandardError());
@@ -102,6 +147,8 @@ void TestWorkstations::concurrentAddsKeepTheRegisterWhole()
                 ++booked[w.at(1) + u' ' + w.at(2)];
             } else if (w.first() == u"refused"_s) {
                 ++refused;
+            } else if (w.first() == u"own"_s) {
+                ++own;
             }
         }
     }
@@ -142,8 +189,9 @@ void TestWorkstations::concurrentAddsKeepTheRegisterWhole()
     for (auto it = booked.cbegin(); it != booked.cend(); ++it)
         QVERIFY2(it.value() == 1, qPrintable(u"booked twice: "_s + it.key()));
     QCOMPARE(refused, tries - int(booked.size()));
-    QCOMPARE(count(u"SELECT count(*) FROM \"tab_date\""_s), booked.size());
-    QCOMPARE(count(u"SELECT count(DISTINCT \"id\") FROM \"tab_date\""_s), booked.size());
+    QCOMPARE(own, added);
+    QCOMPARE(count(u"SELECT count(*) FROM \"tab_date\""_s), booked.size() + own);
+    QCOMPARE(count(u"SELECT count(DISTINCT \"id\") FROM \"tab_date\""_s), booked.size() + own);
 }
 
 QTEST_GUILESS_MAIN(TestWorkstations)

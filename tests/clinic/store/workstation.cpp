@@ -1,7 +1,7 @@
 // One workstation of the test of several at once (tst_workstations): adds
 // patients, visits and appointments to the register it is given, as the
 // windows do, and says on stdout what it stored:
-//   patient N | visit K of N | booked DAY HOUR | refused DAY HOUR
+//   patient N | visit K of N | booked DAY HOUR | refused DAY HOUR | own DAY HOUR
 // It starts its work when it reads a line on stdin, so that all begin at the
 // same moment. Exit 0 when every operation either stored or was refused
 // because the hour was taken by another; 1 with the reason on stderr.
@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
+#include <QTime>
 #include <QTextStream>
 
 #include <cstdio>
@@ -106,6 +107,15 @@ int main(int argc, char *argv[])
                 return failed(u"book"_s, e);
             }
         }
+        // An hour of its own, which no other workstation asks for: it is
+        // never refused, whoever stores at the same moment.
+        clinic::appointments::Appointment own;
+        own.day = QDate(2027, 2, 1).addDays(number).toString(u"yyyy-MM-dd"_s);
+        own.hour = QTime(8, 0).addSecs(60 * round).toString(u"HH:mm"_s);
+        own.names = u"موعد خاص %1"_s.arg(number);
+        if (!clinic::appointments::bookAppointment(db, own, &e))
+            return failed(u"book an hour no one else asks for"_s, e);
+        out << u"own "_s << own.day << u' ' << own.hour << u'\n';
         out.flush();
     }
     return 0;

@@ -3,6 +3,7 @@
 #include "platform/db/database.h"
 #include "platform/db/schemabuilder.h"
 #include "platform/testing/sqltest.h"
+#include "platform/testing/testdatabase.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,8 +54,14 @@ QVariantList rowsOf(Database &db, const QString &sql)
 {
     QVariantList out;
     const platform::RowSet rs = db.query(sql);
-    for (int i = 0; i < rs.count(); ++i)
-        out << QVariant(rs.row(i));
+    for (int i = 0; i < rs.count(); ++i) {
+        // A missing value is missing, whatever type the engine gives it.
+        QVariantList row = rs.row(i);
+        for (QVariant &v : row)
+            if (v.isNull())
+                v = QVariant();
+        out << QVariant(row);
+    }
     return out;
 }
 
@@ -81,16 +88,27 @@ private slots:
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
+    // The database the copy goes into: a new file, or a new database on the
+    // server when the tests run on that engine.
+    void openTarget(Database &target)
+    {
+        m_fresh = std::make_unique<platform::testing::FreshDatabase>(m_dir->path(), u"target.db"_s);
+        QVERIFY_FRESH(*m_fresh);
+        platform::DbError e;
+        QVERIFY2(target.open(m_fresh->location(), Database::Options::creating(), &e), qPrintable(e.message));
+    }
     // A source file of the schema with rows whose identities have gaps.
     void makeSource(const SchemaDef &schema, int people);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     Database m_source;
+    std::unique_ptr<platform::testing::FreshDatabase> m_fresh;
 };
 
 void TestDatabaseCopy::init()
 {
     m_source.close();
+    m_fresh.reset();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
@@ -105,8 +123,9 @@ void TestDatabaseCopy::makeSource(const SchemaDef &schema, int people)
                      u"INSERT INTO \"people\" (\"id\", \"names\", \"4\", \"تاريخ_العملية\", \"owed\", \"smokes\", "
                      "\"weight\", \"photo\") VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
                      QVariantList{i * 10, i % 5 == 0 ? QVariant() : QVariant(u"مريض %1 'x' \"y\""_s.arg(i)),
-                                  QString(QString(i * 3, u'ص') + u"\r\n"_s), u"2026-0%1-1%1"_s.arg(1 + i % 9), qint64(i) * 12345,
-                                  i % 2, i + 0.25, i % 3 ? QVariant(QByteArray(3, char(i))) : QVariant()});
+                                  QString(QString(i * 3, u'ص') + u"\r\n"_s), u"2026-0%1-1%1"_s.arg(1 + i % 9),
+                                  qint64(i) * 12345, i % 2, i + 0.25,
+                                  i % 3 ? QVariant(QByteArray(3, char(i))) : QVariant()});
         QVERIFY_EXEC(m_source, u"INSERT INTO \"Visits\" (\"person\", \"hour\") VALUES (?, ?)"_s,
                      QVariantList{i * 10, u"%1:30:00"_s.arg(i % 24, 2, 10, QChar(u'0'))});
     }
@@ -121,7 +140,7 @@ void TestDatabaseCopy::copiesEveryRowWithItsIdentity()
     const SchemaDef schema = smallSchema();
     makeSource(schema, 40);
     Database target;
-    QVERIFY(target.open(path(u"target.db"_s), Database::Options::creating()));
+    openTarget(target);
 
     QStringList told;
     CopyOptions options;
@@ -174,7 +193,7 @@ void TestDatabaseCopy::copiesInBatchesOfAnySize()
     const SchemaDef schema = smallSchema();
     makeSource(schema, 40);
     Database target;
-    QVERIFY(target.open(path(u"target.db"_s), Database::Options::creating()));
+    openTarget(target);
     CopyOptions options;
     options.batchRows = batch;
     const CopyResult result = platform::copyDatabase(m_source, target, schema, options);
@@ -188,7 +207,7 @@ void TestDatabaseCopy::refusesATargetThatIsNotEmpty()
     const SchemaDef schema = smallSchema();
     makeSource(schema, 3);
     Database target;
-    QVERIFY(target.open(path(u"target.db"_s), Database::Options::creating()));
+    openTarget(target);
     QVERIFY_EXEC(target, u"CREATE TABLE \"other\" (\"x\" INTEGER)"_s);
     QVERIFY_EXEC(target, u"INSERT INTO \"other\" VALUES (1)"_s);
 
@@ -206,7 +225,7 @@ void TestDatabaseCopy::refusedRowLeavesTheTargetEmpty()
     makeSource(smallSchema(false), 5);
     QVERIFY_EXEC(m_source, u"INSERT INTO \"people\" (\"id\") VALUES (20)"_s);
     Database target;
-    QVERIFY(target.open(path(u"target.db"_s), Database::Options::creating()));
+    openTarget(target);
 
     const CopyResult result = platform::copyDatabase(m_source, target, smallSchema());
     QVERIFY(!result.ok);
@@ -220,7 +239,7 @@ void TestDatabaseCopy::refusesASourceOfAnotherVersion()
     older.migrations.clear();
     makeSource(older, 2);
     Database target;
-    QVERIFY(target.open(path(u"target.db"_s), Database::Options::creating()));
+    openTarget(target);
     const CopyResult result = platform::copyDatabase(m_source, target, smallSchema());
     QVERIFY(!result.ok);
     QVERIFY2(result.error.message.contains(u"version 0"_s), qPrintable(result.error.message));
@@ -246,7 +265,7 @@ void TestDatabaseCopy::bringsTablesAndColumnsTheSchemaDoesNotKnow()
                  "content_rowid='_rid', tokenize='trigram')"_s);
 
     Database target;
-    QVERIFY(target.open(path(u"target.db"_s), Database::Options::creating()));
+    openTarget(target);
     const CopyResult result = platform::copyDatabase(m_source, target, schema);
     QVERIFY2(result.ok, qPrintable(result.error.message));
     QCOMPARE(result.tables.size(), 3);
@@ -265,7 +284,7 @@ void TestDatabaseCopy::replacesTheRowsOfAnExistingDatabase()
     const SchemaDef schema = smallSchema();
     makeSource(schema, 12);
     Database target;
-    QVERIFY(target.open(path(u"target.db"_s), Database::Options::creating()));
+    openTarget(target);
     QVERIFY(platform::createSchema(target, schema));
     QVERIFY_EXEC(target, u"INSERT INTO \"people\" (\"id\", \"names\") VALUES (10, 'old'), (5000, 'gone')"_s);
 
@@ -282,7 +301,7 @@ void TestDatabaseCopy::failedReplacementKeepsTheOldRows()
     makeSource(smallSchema(false), 6);
     QVERIFY_EXEC(m_source, u"INSERT INTO \"people\" (\"id\") VALUES (20)"_s);
     Database target;
-    QVERIFY(target.open(path(u"target.db"_s), Database::Options::creating()));
+    openTarget(target);
     QVERIFY(platform::createSchema(target, smallSchema()));
     QVERIFY_EXEC(target, u"INSERT INTO \"people\" (\"id\", \"names\") VALUES (1, 'stays')"_s);
     QVERIFY_EXEC(target, u"INSERT INTO \"Visits\" (\"person\") VALUES (1)"_s);

@@ -72,6 +72,55 @@ int pdfPages(const QString &path)
     return -1;
 }
 
+// The rows of a page that carry ink, gathered into bands (a line of text,
+// a rule), each with the horizontal extent of its ink.
+struct InkBand {
+    int top = 0;
+    int bottom = 0;
+    int left = 0;
+    int right = 0;
+};
+
+QList<InkBand> inkBands(const QImage &image)
+{
+    QList<InkBand> bands;
+    bool inBand = false;
+    for (int y = 0; y < image.height(); ++y) {
+        int left = -1;
+        int right = -1;
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 160) {
+                if (left < 0)
+                    left = x;
+                right = x;
+            }
+        if (left < 0) {
+            inBand = false;
+            continue;
+        }
+        if (!inBand)
+            bands.append({y, y, left, right});
+        InkBand &band = bands.last();
+        band.bottom = y;
+        band.left = std::min(band.left, left);
+        band.right = std::max(band.right, right);
+        inBand = true;
+    }
+    return bands;
+}
+
+// A page of a PDF as poppler draws it, at the given dots per inch.
+QImage pdfPage(const QString &pdf, int page, int dpiX, int dpiY, const QString &prefix)
+{
+    QProcess tool;
+    tool.start(u"pdftoppm"_s,
+               {u"-f"_s, QString::number(page), u"-l"_s, QString::number(page), u"-rx"_s, QString::number(dpiX),
+                u"-ry"_s, QString::number(dpiY), u"-gray"_s, u"-png"_s, u"-singlefile"_s, pdf, prefix});
+    if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
+        return {};
+    return QImage(prefix + u".png"_s);
+}
+
 } // namespace
 
 class TestReportPreview : public QObject {
@@ -90,6 +139,7 @@ private Q_SLOTS:
     void printDialogCancelled();
     void rowsReadOnceAndFilledInOnShow();
     void sourceThatCannotOpenIsShown();
+    void showsThePagesThePdfHolds();
 
 private:
     QTemporaryDir m_dir;
@@ -266,6 +316,58 @@ void TestReportPreview::sourceThatCannotOpenIsShown()
     QVERIFY(preview.findChild<QLabel *>(u"error"_s)->isVisible());
     QVERIFY(!preview.findChild<QPushButton *>(u"print"_s)->isEnabled());
     QVERIFY(!preview.findChild<QPushButton *>(u"exportPdf"_s)->isEnabled());
+}
+
+// Page by page, the preview draws what the exported PDF holds: the same
+// lines of text at the same heights, each as wide and on the same side
+// (Arabic at the right), also where a long text breaks over pages.
+void TestReportPreview::showsThePagesThePdfHolds()
+{
+    QStringList lines;
+    for (int i = 1; i <= 60; ++i)
+        lines.append(u"المريض يشكو من ألم في الصدر منذ %1 أيام مع سعال جاف"_s.arg(i));
+    const FeedFactory source = [&]() -> std::unique_ptr<RowFeed> {
+        RowSet rows = reportcases::appointmentRows(5);
+        rows.rows[2][2] = lines.join(u' ');
+        return std::make_unique<MemoryFeed>(rows);
+    };
+    ReportPreview preview(reportcases::appointments(), source, reportcases::fixedContext(), m_files, m_messages);
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    QVERIFY(preview.pageCount() >= 3);
+    m_files.answer = m_dir.filePath(u"same.pdf"_s);
+    QVERIFY(preview.exportPdf());
+    QCOMPARE(pdfPages(m_files.answer), preview.pageCount());
+
+    QWidget *view = preview.findChild<QScrollArea *>(u"pages"_s)->widget();
+    for (int i = 0; i < preview.pageCount(); ++i) {
+        preview.showPage(i);
+        const QImage shown = view->grab().toImage();
+        const QImage printed = pdfPage(m_files.answer, i + 1, view->logicalDpiX(), view->logicalDpiY(),
+                                       m_dir.filePath(u"page%1"_s.arg(i + 1)));
+        QVERIFY(!printed.isNull());
+        QVERIFY(qAbs(shown.width() - printed.width()) <= 1 && qAbs(shown.height() - printed.height()) <= 1);
+        const QList<InkBand> a = inkBands(shown);
+        const QList<InkBand> b = inkBands(printed);
+        QVERIFY2(a.size() >= 3, "the page is nearly blank");
+        QCOMPARE(a.size(), b.size());
+        for (qsizetype k = 0; k < a.size(); ++k) {
+            const InkBand &p = a.at(k);
+            const InkBand &q = b.at(k);
+            QVERIFY2(qAbs(p.top - q.top) <= 2 && qAbs(p.bottom - q.bottom) <= 2 && qAbs(p.left - q.left) <= 3
+                         && qAbs(p.right - q.right) <= 3,
+                     qPrintable(u"page %1, band %2: shown %3-%4 x %5-%6, printed %7-%8 x %9-%10"_s.arg(i + 1)
+                                    .arg(k)
+                                    .arg(p.top)
+                                    .arg(p.bottom)
+                                    .arg(p.left)
+                                    .arg(p.right)
+                                    .arg(q.top)
+                                    .arg(q.bottom)
+                                    .arg(q.left)
+                                    .arg(q.right)));
+        }
+    }
 }
 
 QTEST_MAIN(TestReportPreview)
