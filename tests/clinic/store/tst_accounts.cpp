@@ -94,7 +94,7 @@ private slots:
                                      << name.params() << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_name"_s;
         QTest::newRow("one patient's totals")
             << u"SELECT SUM(\"Mk\"), SUM(bake) FROM \"Tab_Calc\" WHERE "_s + equal.condition() << equal.params()
-            << u"SEARCH \"Tab_Calc\" USING COVERING INDEX Tab_Calc_by_name (names=?)"_s;
+            << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_name (names=?)"_s;
         QTest::newRow("period payments") << u"SELECT SUM(almd) FROM tab_calc_visit WHERE "_s + paid.condition()
                                          << paid.params()
                                          << u"SEARCH tab_calc_visit USING COVERING INDEX tab_calc_visit_by_date"_s;
