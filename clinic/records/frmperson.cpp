@@ -867,8 +867,11 @@ void FrmPerson::moveVisit(int step)
     const int target = std::clamp(DatVisit->currentRow() + step, 0, DatVisit->rowCount() - 1);
     if (target == DatVisit->currentRow())
         return;
-    if (!DatVisit->moveTo(target))
-        failed(DatVisit->lastError(), m_dateVisit);
+    // The examination row too is stored before the visit moves: one that is
+    // refused would otherwise stay on screen under the next visit.
+    if (!storePending())
+        return;
+    std::ignore = DatVisit->moveTo(target); // every edit is stored
 }
 
 void FrmPerson::newVisit()

@@ -9,6 +9,7 @@
 #include "platform/testing/widgets.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -60,6 +61,43 @@ private slots:
         platform::Database db;
         QVERIFY(clinic::openClinicDatabase(db, clinic::databaseLocation(m_t->services())));
         QCOMPARE(db.scalar(u"SELECT count(*) FROM tab_person WHERE names = ?"_s, {u"سامي"_s}).toInt(), 1);
+    }
+
+    // The examination row of a visit cannot be stored: the visit does not
+    // move, so that the row and what was typed into it stay with their visit.
+    void busyFileKeepsTheVisitWithItsFindings()
+    {
+        auto click = [this](const QString &name) {
+            auto *w = m_w->findChild<QWidget *>(name);
+            QVERIFY(w);
+            QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        };
+        click(u"CmdNewVisit"_s);
+        click(u"CmdMove_v(0)"_s);
+        auto *number = m_w->findChild<QLineEdit *>(u"TxtNumVisit"_s);
+        QCOMPARE(number->text(), u"1"_s);
+        auto *notes = m_w->findChild<QPlainTextEdit *>(u"Txt_ملاحظات_الطبيب"_s);
+        QVERIFY(notes);
+        notes->setFocus();
+        for (QChar ch : u"زكام"_s)
+            QTest::sendKeyEvent(QTest::Click, notes, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        {
+            platform::testing::BusyFile other(clinic::databasePath(m_t->folder()));
+            QVERIFY(other.isHolding());
+            click(u"CmdMove_v(1)"_s);
+        }
+        QCOMPARE(m_t->messages.count(), 1);
+        QVERIFY2(m_t->messages.last().text.contains(u"مشغول"_s), qPrintable(m_t->messages.last().text));
+        QCOMPARE(number->text(), u"1"_s);
+        QCOMPARE(notes->toPlainText(), u"زكام"_s);
+
+        click(u"CmdMove_v(1)"_s);
+        QCOMPARE(number->text(), u"2"_s);
+        QVERIFY(notes->toPlainText().isEmpty());
+        platform::Database db;
+        QVERIFY(clinic::openClinicDatabase(db, clinic::databasePath(m_t->folder())));
+        QCOMPARE(db.scalar(u"SELECT \"87\" FROM tab_visit1 WHERE id_m = 1"_s).toString(), u"زكام"_s);
+        QCOMPARE(m_t->messages.count(), 1);
     }
 
 private:
