@@ -67,6 +67,7 @@ private slots:
     // move, so that the row and what was typed into it stay with their visit.
     void busyFileKeepsTheVisitWithItsFindings()
     {
+        SKIP_ON_SERVER("another process's lock on the file");
         auto click = [this](const QString &name) {
             auto *w = m_w->findChild<QWidget *>(name);
             QVERIFY(w);
