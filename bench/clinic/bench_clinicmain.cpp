@@ -1,9 +1,11 @@
 // The clinic's main window on a large register beside the same user actions
 // as bare SQL (prepared statements on a second connection to the same file),
 // in the same run. Medians; the machine is noisy, so the ratios count.
-//   bench_clinicmain                 1k, 10k and 100k patients, each in its own process
+//   bench_clinicmain                 1, 1k, 10k and 100k patients, each in its own process
 //   bench_clinicmain PATIENTS        one size (10 visits each)
+//   bench_clinicmain bare            the bare window alone, first in its process
 #include "clinic/records/frmperson.h"
+#include "clinic/records/sheet/examsheet.h"
 #include "clinic/store/clinicdatabase.h"
 #include "platform/db/database.h"
 #include "platform/db/dates.h"
@@ -16,6 +18,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolBar>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -29,6 +36,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -261,31 +269,187 @@ struct Row {
     double bare;
 };
 
-// A window with as many top-level widgets as the main window, with nothing
-// read: what showing the window itself costs.
+// Waits until the window has been painted once: the frame the user sees first.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(QWidget *window) : m_window(window) { window->installEventFilter(this); }
+    void wait()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!m_painted && t.elapsed() < 10000)
+            QApplication::processEvents();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Paint)
+            m_painted = true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *m_window;
+    bool m_painted = false;
+};
+
+// A bare Qt window holding the widgets the main window shows in its first
+// frame, with the same texts, icons and direction, and nothing read, bound
+// or stored: what showing those widgets costs Qt itself.
+std::unique_ptr<QMainWindow> bareMainWindow()
+{
+    auto w = std::make_unique<QMainWindow>();
+    w->setLayoutDirection(Qt::RightToLeft);
+    w->setWindowState(Qt::WindowMaximized);
+    QStyle *style = w->style();
+    const std::pair<const char16_t *, std::vector<const char16_t *>> menus[5] = {
+        {u"ملف",
+         {u"برنامج المواعيد", u"نسخ احتياطي...", u"استعادة البيانات...", u"تفريغ الجداول...", u"تعيين و فك كلمة المرور",
+          u"خروج"}},
+        {u"سجل", {u"بحث", u"جديد", u"تحديث", u"حذف"}},
+        {u"تقارير", {u"ترويسة صفحات الطباعة", u"تقرير الطبيب الجراحي", u"معاينة تقرير المريض الحالي"}},
+        {u"محاسبة العيادة", {u"برنامج محاسبة العيادة"}},
+        {u"تعليمات", {u"حول", u"تعليمات"}},
+    };
+    int n = 0;
+    for (const auto &[title, items] : menus) {
+        QMenu *m = w->menuBar()->addMenu(QString::fromUtf16(title));
+        for (const char16_t *item : items)
+            m->addAction(QString::fromUtf16(item))->setShortcut(QKeySequence(Qt::Key_F1 + n++ % 12));
+    }
+
+    auto *central = new QWidget(w.get());
+    auto *column = new QVBoxLayout(central);
+    auto *strip = new QWidget(central);
+    auto *stripRow = new QHBoxLayout(strip);
+    stripRow->setContentsMargins(0, 0, 0, 0);
+    stripRow->addWidget(new QLabel(u"عدد السجلات :  1  سجل"_s, strip));
+    stripRow->addStretch(1);
+    for (int i = 0; i < 14; ++i) {
+        auto *b = new QToolButton(strip);
+        b->setIcon(style->standardIcon(QStyle::StandardPixmap(QStyle::SP_DialogCloseButton + i)));
+        b->setIconSize(QSize(24, 24));
+        b->setAutoRaise(true);
+        stripRow->addWidget(b);
+    }
+    column->addWidget(strip);
+
+    auto *fields = new QWidget(central);
+    auto *grid = new QGridLayout(fields);
+    const char16_t *captions[14] = {u"رقم المريض   ",
+                                    u"اســم المريض : ",
+                                    u"التاريخ ",
+                                    u"العنوان   ",
+                                    u"الهــــاتـف ",
+                                    u"زمرة الدم ",
+                                    u"الوضع العائلي : ",
+                                    u"العمـــل",
+                                    u"الوزن ",
+                                    u"العمر  ",
+                                    u"التحسس الدوائي أو غذائي : ",
+                                    u"سوابق مرضية : ",
+                                    u"سوابق جراحية : ",
+                                    u"سـوابق دوائية : "};
+    for (int i = 0; i < 14; ++i)
+        grid->addWidget(new QLabel(QString::fromUtf16(captions[i]), fields), i / 4, (i % 4) * 2);
+    for (int i = 0; i < 6; ++i)
+        grid->addWidget(new QLineEdit(fields), i / 3, (i % 3) * 2 + 1);
+    for (const QStringList &items : {QStringList{}, QStringList{u"A +"_s, u"B +"_s, u"AB+"_s, u"O +"_s},
+                                     QStringList{u"عازب"_s, u"متزوج"_s, u"مطلق"_s}, QStringList{}}) {
+        auto *c = new QComboBox(fields);
+        c->setEditable(true);
+        c->addItems(items);
+        grid->addWidget(c, 4, grid->columnCount());
+    }
+    for (int i = 0; i < 6; ++i)
+        grid->addWidget(new QPushButton(u"..."_s, fields), 5, i);
+    grid->addWidget(new QCheckBox(u"كحول : "_s, fields), 2, 5);
+    grid->addWidget(new QCheckBox(u"تدخين : "_s, fields), 2, 7);
+    for (int i = 0; i < 4; ++i) {
+        auto *e = new QPlainTextEdit(fields);
+        e->setFixedHeight(52);
+        grid->addWidget(e, 6 + i / 2, (i % 2) * 4, 1, 3);
+    }
+    column->addWidget(fields);
+
+    auto *visit = new QWidget(central);
+    auto *visitRow = new QHBoxLayout(visit);
+    visitRow->addWidget(new QLabel(u"تاريخ الزيارة : "_s, visit));
+    visitRow->addWidget(new QLineEdit(u"14/03/2026"_s, visit));
+    visitRow->addWidget(new QLabel(u"رقم الزيارة : "_s, visit));
+    visitRow->addWidget(new QLineEdit(u"1"_s, visit));
+    for (int i = 0; i < 2; ++i)
+        (new QLineEdit(visit))->setVisible(false);
+    visitRow->addStretch(1);
+    for (int i = 0; i < 4; ++i) {
+        auto *b = new QToolButton(visit);
+        b->setIcon(style->standardIcon(QStyle::StandardPixmap(QStyle::SP_ArrowUp + i)));
+        b->setAutoRaise(true);
+        visitRow->addWidget(b);
+    }
+    column->addWidget(visit);
+
+    auto *tabs = new QTabWidget(central);
+    const char16_t *tabCaptions[11] = {u"الفحص السريري",
+                                       u"الجهاز القلبي والدوراني",
+                                       u"الجهاز التنفسي",
+                                       u"البطن وجهاز الهضم",
+                                       u"الجهاز العصبي و الحركي",
+                                       u"الجهاز البولي التناسلي",
+                                       u"   النسائية    ",
+                                       u"الاستقصاءات",
+                                       u"التشخيص النهائي",
+                                       u"المعالجة",
+                                       u"  الشكاية و القصة المرضية"};
+    for (const char16_t *caption : tabCaptions)
+        tabs->addTab(new QWidget, QString::fromUtf16(caption));
+    QWidget *first = tabs->widget(10);
+    auto *page = new QVBoxLayout(first);
+    auto *bar = new QToolBar(first);
+    bar->addAction(style->standardIcon(QStyle::SP_DialogHelpButton), u"تعليمات"_s);
+    page->addWidget(bar);
+    page->addWidget(new QLabel(u"الشكاية و القصة المرضية "_s, first));
+    auto *box = new QPlainTextEdit(first);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont large = box->font();
+    large.setPointSize(14);
+    box->setFont(large);
+    page->addWidget(box, 1);
+    page->addWidget(new QToolButton(first));
+    page->addWidget(new QCheckBox(first));
+    tabs->setCurrentIndex(10);
+    column->addWidget(tabs, 1);
+    w->setCentralWidget(central);
+    return w;
+}
+
 double bareWindowOpen()
 {
     QElapsedTimer t;
     t.start();
-    QWidget w;
-    auto *layout = new QVBoxLayout(&w);
-    auto *bar = new QWidget(&w);
-    auto *barLayout = new QHBoxLayout(bar);
-    for (int i = 0; i < 14; ++i)
-        barLayout->addWidget(new QToolButton(bar));
-    layout->addWidget(bar);
-    for (int i = 0; i < 8; ++i)
-        layout->addWidget(new QLineEdit(&w));
-    for (int i = 0; i < 4; ++i)
-        layout->addWidget(new QPlainTextEdit(&w));
-    auto *tabs = new QTabWidget(&w);
-    for (int i = 0; i < 11; ++i)
-        tabs->addTab(new QWidget(tabs), u"%1"_s.arg(i));
-    layout->addWidget(tabs);
-    w.resize(1280, 800);
-    w.show();
-    QApplication::processEvents();
+    std::unique_ptr<QMainWindow> w = bareMainWindow();
+    FirstPaint painted(w.get());
+    w->resize(1280, 800);
+    w->show();
+    painted.wait();
     return t.nsecsElapsed() / 1e6;
+}
+
+// Opens the main window on the register and waits for its first frame.
+std::unique_ptr<clinic::FrmPerson> openMainWindow(platform::testing::TestServices &t, double *ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    auto w = std::make_unique<clinic::FrmPerson>(t.services());
+    if (!w->openRegister())
+        return nullptr;
+    FirstPaint painted(w.get());
+    w->resize(1280, 800);
+    w->show();
+    painted.wait();
+    *ms = timer.nsecsElapsed() / 1e6;
+    return w;
 }
 
 int runOne(qint64 patients)
@@ -300,21 +464,30 @@ int runOne(qint64 patients)
                 static_cast<long long>(patients * kVisitsPerPatient), timer.elapsed() / 1000.0);
     std::fflush(stdout);
 
-    const double bareOpen = [] {
-        std::vector<double> v;
-        for (int i = 0; i < 5; ++i)
-            v.push_back(bareWindowOpen());
-        return median(v);
-    }();
-
-    timer.restart();
-    clinic::FrmPerson w(t.services());
-    if (!w.openRegister())
+    // The first window of the process pays for loading fonts and styles
+    // once; then the program and the bare window take turns.
+    double firstOpen = 0;
+    if (!openMainWindow(t, &firstOpen))
         return 1;
-    w.resize(1280, 800);
-    w.show();
-    QApplication::processEvents();
-    const double open = timer.nsecsElapsed() / 1e6;
+    std::vector<double> opens, bareOpens;
+    std::unique_ptr<clinic::FrmPerson> window;
+    for (int i = 0; i < 7; ++i) {
+        bareOpens.push_back(bareWindowOpen());
+        window.reset();
+        double ms = 0;
+        window = openMainWindow(t, &ms);
+        if (!window)
+            return 1;
+        opens.push_back(ms);
+    }
+    const double open = median(opens);
+    const double bareOpen = median(bareOpens);
+    clinic::FrmPerson &w = *window;
+    // The moves with every tab of the sheet built, as soon after opening.
+    for (int i = 0; i < w.examSheet()->count(); ++i) {
+        while (!w.examSheet()->isTabBuilt(i))
+            QApplication::processEvents();
+    }
 
     auto button = [&w](const QString &name) {
         auto *b = w.findChild<QToolButton *>(name);
@@ -382,19 +555,31 @@ int runOne(qint64 patients)
         std::printf("| %s | %.3f | %.3f | %.1f× |\n", r.action, r.program, r.bare, r.bare > 0 ? r.program / r.bare : 0);
     std::printf("| open to the window shown | %.1f | %.1f (bare Qt window) | %.2f× |\n", open, bareOpen,
                 open / bareOpen);
+    std::printf("| first open in the process | %.1f | | |\n", firstOpen);
     std::printf("\nresident memory after: %ld KiB\n\n", resident);
     return 0;
 }
 
 } // namespace
 
+// The bare window as the first window of a process, beside the program's
+// first open: what a user waits for at start, fonts and styles loaded.
+int firstBareOpen()
+{
+    const double ms = bareWindowOpen();
+    std::printf("## bare Qt window, first in its process: %.1f ms\n\n", ms);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (argc >= 2 && qstrcmp(argv[1], "bare") == 0)
+        return firstBareOpen();
     if (argc >= 2)
         return runOne(QString::fromLocal8Bit(argv[1]).toLongLong());
     // Each size in a process of its own, so that memory and caches start clean.
-    for (const char *size : {"1000", "10000", "100000"}) {
+    for (const char *size : {"bare", "1", "1000", "10000", "100000"}) {
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedChannels);
         p.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(size)});

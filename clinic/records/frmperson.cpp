@@ -23,6 +23,7 @@
 #include "platform/forms/binder.h"
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/services.h"
+#include "platform/forms/standardicon.h"
 #include "platform/forms/textdirection.h"
 #include "platform/forms/windowplacement.h"
 
@@ -182,7 +183,7 @@ void FrmPerson::buildToolbar(QWidget *strip)
         auto *b = new QToolButton(strip);
         b->setObjectName(u"CmdTol(%1)"_s.arg(i));
         b->setToolTip(tips[i]);
-        b->setIcon(style()->standardIcon(pictures[i]));
+        b->setIcon(platform::standardIcon(pictures[i], this));
         b->setIconSize(QSize(24, 24));
         b->setAutoRaise(true);
         connect(b, &QToolButton::clicked, this, [this, i] { toolbarCommand(i); });
@@ -422,7 +423,7 @@ QWidget *FrmPerson::buildVisitStrip()
         auto *b = new QToolButton(box);
         b->setObjectName(QString::fromUtf16(buttons[i].name));
         b->setToolTip(QString::fromUtf16(buttons[i].tip));
-        b->setIcon(style()->standardIcon(buttons[i].picture));
+        b->setIcon(platform::standardIcon(buttons[i].picture, this));
         b->setAutoRaise(true);
         connect(b, &QToolButton::clicked, this, [this, i] {
             closePopupLists();
@@ -476,7 +477,8 @@ void FrmPerson::buildExamSheet()
                                      findChild<QWidget *>(QString::fromUtf16(history[i])));
     connect(m_examSheet, &ExamSheet::laboratoryRequested, this, &FrmPerson::openLaboratory);
     connect(m_examSheet, &ExamSheet::helpRequested, this, &FrmPerson::openHelp);
-    m_examSheet->loadPrescription();
+    // The tabs that do not show first are built after the window is painted.
+    m_examSheet->buildRemainingTabsWhenIdle();
 }
 
 void FrmPerson::BindPatientFields()

@@ -8,6 +8,7 @@
 #include "clinic/store/patientrecords.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/binder.h"
+#include "platform/forms/standardicon.h"
 #include "platform/forms/textdirection.h"
 
 #include <QAction>
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -54,19 +56,27 @@ ExamSheet::ExamSheet(platform::Services &services, platform::Database &db, Patie
 {
     setObjectName(u"SSTab1"_s);
     m_phrases = new sheet::PhraseLists(services, db, this, this);
+    // The switches' states are read now, for the tabs that are built later.
+    m_phrases->loadSettings();
+    // Marks the place of the tabs' fields in the focus chain, the tab bar's
+    // buttons and the phrase list before them; never shown, so never a stop.
+    m_chainHead = new QWidget(this);
+    m_chainHead->setFocusPolicy(Qt::TabFocus);
+    m_chainHead->hide();
     const auto &tabs = sheet::sheetTabs();
+    m_content.fill(nullptr, tabs.size());
+    m_tabStops.resize(tabs.size());
     for (int i = 0; i < tabs.size(); ++i)
-        addTab(buildPage(i), tabs.at(i).caption);
+        addTab(emptyPage(i), tabs.at(i).caption);
 
     auto *idM = new QLineEdit(widget(sheet::kStartTab));
     idM->setObjectName(u"Txt_Id_M"_s);
     idM->hide();
     m_detailBinder->bind(idM, u"id_m"_s);
 
-    m_phrases->loadSettings();
     setCurrentIndex(sheet::kStartTab);
+    buildTab(sheet::kStartTab);
     connect(this, &QTabWidget::currentChanged, this, &ExamSheet::tabChanged);
-    shapePrescriptionGrid();
 }
 
 QWidget *ExamSheet::makeControl(const FieldDef &field)
@@ -185,11 +195,95 @@ QWidget *ExamSheet::longFieldBlock(const FieldDef &field, QWidget *box)
     return block;
 }
 
-QWidget *ExamSheet::buildPage(int index)
+QWidget *ExamSheet::emptyPage(int index)
 {
-    const sheet::TabDef &tab = sheet::sheetTabs().at(index);
     auto *page = new QWidget;
     page->setObjectName(u"SSTab1_page"_s + QString::number(index));
+    page->installEventFilter(this);
+    m_closers << page;
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return page;
+}
+
+bool ExamSheet::isTabBuilt(int index) const
+{
+    return m_content.value(index) != nullptr;
+}
+
+void ExamSheet::buildTab(int index)
+{
+    if (index < 0 || index >= m_content.size() || m_content.at(index))
+        return;
+    // Built apart and then put in whole: children put into a page that shows
+    // would only show on the next pass of the event loop.
+    auto *content = new QWidget;
+    m_content[index] = content;
+    buildPage(index, content);
+    QWidget *page = widget(index);
+    page->layout()->addWidget(content);
+    content->show();
+    placeInFocusChain(index);
+    // The grid shows the current visit's medicines as they are now.
+    if (index == sheet::kTreatmentTab)
+        m_prescription->loadPrescription();
+    emit tabBuilt(index);
+}
+
+// The Tab key goes through the tabs' fields in tab order, whatever order
+// they were built in: a tab's stops follow those of the nearest tab before
+// it that is built, as if every tab had been built with the sheet.
+void ExamSheet::placeInFocusChain(int index)
+{
+    QList<QWidget *> &stops = m_tabStops[index];
+    QWidget *content = m_content.at(index);
+    for (QWidget *w = content->nextInFocusChain(); w != content && content->isAncestorOf(w);
+         w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            stops << w;
+    }
+    QWidget *before = m_chainHead;
+    for (int i = index - 1; i >= 0; --i) {
+        if (!m_tabStops.at(i).isEmpty()) {
+            before = m_tabStops.at(i).last();
+            break;
+        }
+    }
+    for (QWidget *w : std::as_const(stops)) {
+        setTabOrder(before, w);
+        before = w;
+    }
+}
+
+void ExamSheet::buildRemainingTabsWhenIdle()
+{
+    m_idleBuilding = true;
+}
+
+void ExamSheet::paintEvent(QPaintEvent *event)
+{
+    QTabWidget::paintEvent(event);
+    if (m_idleBuilding) {
+        m_idleBuilding = false;
+        QTimer::singleShot(0, this, &ExamSheet::buildNextWhenIdle);
+    }
+}
+
+void ExamSheet::buildNextWhenIdle()
+{
+    for (int i = 0; i < m_content.size(); ++i) {
+        if (!m_content.at(i)) {
+            buildTab(i);
+            // One tab a pass, so that what the user does in between comes first.
+            QTimer::singleShot(0, this, &ExamSheet::buildNextWhenIdle);
+            return;
+        }
+    }
+}
+
+void ExamSheet::buildPage(int index, QWidget *page)
+{
+    const sheet::TabDef &tab = sheet::sheetTabs().at(index);
     page->installEventFilter(this);
     m_closers << page;
     auto *layout = new QVBoxLayout(page);
@@ -206,7 +300,7 @@ QWidget *ExamSheet::buildPage(int index)
                 [this](const platform::DbError &e) { showReadError(m_services, e, window()); });
         connect(m_prescription, &sheet::PrescriptionPane::storeFailed, this,
                 [this](const platform::DbError &e) { showStoreError(m_services, e, window()); });
-        return page;
+        return;
     }
 
     // Short fields, group by group side by side; caption and field pairs
@@ -278,19 +372,21 @@ QWidget *ExamSheet::buildPage(int index)
         auto *bar = new QToolBar;
         bar->setObjectName(arrayName(u"Toolbar3"_s, tab.helpToolbar));
         bar->setIconSize(QSize(20, 20));
-        QAction *help = bar->addAction(style()->standardIcon(QStyle::SP_DialogHelpButton), u"تعليمات"_s);
+        QAction *help = bar->addAction(platform::standardIcon(QStyle::SP_DialogHelpButton, this), u"تعليمات"_s);
         help->setObjectName(u"help"_s);
         connect(help, &QAction::triggered, this, &ExamSheet::helpRequested);
         layout->insertWidget(0, bar);
     }
     if (k == 0 && groups.isEmpty())
         layout->addStretch(1);
-    return page;
 }
 
 void ExamSheet::tabChanged(int index)
 {
+    buildTab(index);
     closePopups();
+    if (!m_prescription)
+        return;
     const bool treatment = index == sheet::kTreatmentTab;
     if (treatment)
         m_prescription->purgePlaceholders(PatientRecords::Placeholders::Dots);
@@ -301,23 +397,26 @@ void ExamSheet::tabChanged(int index)
 
 void ExamSheet::loadPrescription()
 {
-    m_prescription->loadPrescription();
+    if (m_prescription)
+        m_prescription->loadPrescription();
 }
 
 void ExamSheet::shapePrescriptionGrid()
 {
-    m_prescription->shapeGrid();
+    if (m_prescription)
+        m_prescription->shapeGrid();
 }
 
 void ExamSheet::closePopups()
 {
     m_phrases->close();
-    m_prescription->closeCatalogue();
+    closeCatalogue();
 }
 
 void ExamSheet::closeCatalogue()
 {
-    m_prescription->closeCatalogue();
+    if (m_prescription)
+        m_prescription->closeCatalogue();
 }
 
 void ExamSheet::addPhraseTarget(int list, QAbstractButton *button, QWidget *field)
@@ -328,8 +427,10 @@ void ExamSheet::addPhraseTarget(int list, QAbstractButton *button, QWidget *fiel
 void ExamSheet::saveSettings()
 {
     m_phrases->popup()->storePending();
-    m_prescription->grid()->storePending();
-    m_prescription->catalogue()->storePending();
+    if (m_prescription) {
+        m_prescription->grid()->storePending();
+        m_prescription->catalogue()->storePending();
+    }
     m_phrases->saveSettings();
 }
 

@@ -25,10 +25,22 @@ class PatientRecords;
 // bound to the current visit (DatVisit, Datvisit1) and, for the
 // gynaecological history, the current patient (DatPerson); the phrase
 // lists of the sheet; the prescription of tab 9 on DatMedicine.
+//
+// Only the tab that shows first (10) is built with the sheet; the others
+// are built when first shown, or earlier by buildTab(). A field comes with
+// its binding, so it shows the row's value (pending edits included) from
+// the start; a field not built yet writes nothing.
 class ExamSheet : public QTabWidget {
     Q_OBJECT
 public:
     ExamSheet(platform::Services &services, platform::Database &db, PatientRecords &records, QWidget *parent = nullptr);
+
+    // Builds tab i's fields now, where they are not built yet.
+    void buildTab(int index);
+    bool isTabBuilt(int index) const;
+    // Builds the tabs not built yet, one at a time, whenever the program has
+    // nothing else to do (after the first paint of the window).
+    void buildRemainingTabsWhenIdle();
 
     // Reads the current visit's medicines again and shapes the grid (the
     // records read them by themselves whenever the visit moves).
@@ -49,9 +61,12 @@ public:
     void saveSettings();
 
     sheet::PhraseLists *phraseLists() const { return m_phrases; }
+    // Null until the treatment tab is built.
     sheet::PrescriptionPane *prescription() const { return m_prescription; }
 
 signals:
+    // Tab i's fields were just built.
+    void tabBuilt(int index);
     // Command2: the laboratory sample window of the current visit.
     void laboratoryRequested();
     // Toolbar3(0), Toolbar3(1) and the help button of Toolbar2.
@@ -59,9 +74,13 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
-    QWidget *buildPage(int index);
+    QWidget *emptyPage(int index);
+    void buildPage(int index, QWidget *page);
+    void placeInFocusChain(int index);
+    void buildNextWhenIdle();
     QWidget *makeControl(const sheet::FieldDef &field);
     QWidget *longFieldBlock(const sheet::FieldDef &field, QWidget *box);
     void tabChanged(int index);
@@ -78,6 +97,12 @@ private:
     QList<QWidget *> m_phraseFields;
     QList<QWidget *> m_closers;
     QList<QWidget *> m_catalogueClosers;
+    // Per tab, its fields' content (null until built) and the widgets the Tab
+    // key stops at, in order.
+    QList<QWidget *> m_content;
+    QWidget *m_chainHead = nullptr;
+    QList<QList<QWidget *>> m_tabStops;
+    bool m_idleBuilding = false;
 };
 
 } // namespace clinic

@@ -89,6 +89,8 @@ void PhraseLists::setLineSwitch(int list, QCheckBox *box)
     m_switches.insert(list, box);
     box->setToolTip(u"سطر واحد أو اسطر متعددة"_s);
     box->setEnabled(false);
+    if (m_switchStates.contains(list))
+        box->setChecked(m_switchStates.value(list));
 }
 
 void PhraseLists::TogglePhraseList(int list)
@@ -173,19 +175,22 @@ void PhraseLists::complaintChanged()
 
 void PhraseLists::loadSettings()
 {
-    for (auto it = m_switches.cbegin(); it != m_switches.cend(); ++it) {
-        const SettingKey k = settingOf(it.key());
-        if (it.value())
-            it.value()->setChecked(m_services.settings.value(k.section, k.key, u"0"_s) == u"1"_s);
+    for (int list : {kDiagnosisList, kComplaintList}) {
+        const SettingKey k = settingOf(list);
+        const bool on = m_services.settings.value(k.section, k.key, u"0"_s) == u"1"_s;
+        m_switchStates.insert(list, on);
+        if (QCheckBox *box = m_switches.value(list))
+            box->setChecked(on);
     }
 }
 
 void PhraseLists::saveSettings()
 {
-    for (auto it = m_switches.cbegin(); it != m_switches.cend(); ++it) {
+    for (auto it = m_switchStates.cbegin(); it != m_switchStates.cend(); ++it) {
         const SettingKey k = settingOf(it.key());
-        if (it.value())
-            m_services.settings.setValue(k.section, k.key, it.value()->isChecked() ? u"1"_s : u"0"_s);
+        const QCheckBox *box = m_switches.value(it.key());
+        const bool on = box ? box->isChecked() : it.value();
+        m_services.settings.setValue(k.section, k.key, on ? u"1"_s : u"0"_s);
     }
 }
 

@@ -28,7 +28,8 @@ public:
     // The button that opens list n and the field it fills (a multi-line or
     // one-line text box).
     void addTarget(int list, QAbstractButton *button, QWidget *field);
-    // The line-break switch of list 11 or 12.
+    // The line-break switch of list 11 or 12; it takes the state read by
+    // loadSettings().
     void setLineSwitch(int list, QCheckBox *box);
 
     // The button of list n was clicked.
@@ -43,7 +44,8 @@ public:
     int LastPhraseList() const { return m_lastPhraseList; }
     PhrasePopup *popup() const { return m_popup; }
 
-    // The switches' states under VL0/VL3 and VL1/VL4.
+    // The switches' states under VL0/VL3 and VL1/VL4. A switch whose tab is
+    // not built yet keeps the state read.
     void loadSettings();
     void saveSettings();
 
@@ -60,6 +62,7 @@ private:
     QWidget *m_host;
     QHash<int, Target> m_targets;
     QHash<int, QPointer<QCheckBox>> m_switches;
+    QHash<int, bool> m_switchStates;
     int m_lastPhraseList = 0;
 };
 

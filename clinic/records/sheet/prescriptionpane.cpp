@@ -4,6 +4,7 @@
 #include "clinic/records/sheet/phrasepopup.h"
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
+#include "platform/forms/standardicon.h"
 #include "platform/forms/twips.h"
 
 #include <QAction>
@@ -135,7 +136,7 @@ PrescriptionPane::~PrescriptionPane() = default;
 
 QAction *PrescriptionPane::addTool(const QString &key, const QString &tip, int icon)
 {
-    QAction *action = m_toolbar->addAction(style()->standardIcon(QStyle::StandardPixmap(icon)), tip);
+    QAction *action = m_toolbar->addAction(platform::standardIcon(QStyle::StandardPixmap(icon), this), tip);
     action->setObjectName(key);
     action->setToolTip(tip);
     connect(action, &QAction::triggered, this, [this, key] { toolbarCommand(key); });

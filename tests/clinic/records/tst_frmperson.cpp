@@ -30,6 +30,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -63,6 +64,13 @@ private:
     static void typeInto(QWidget *w, const QString &text)
     {
         platform::testing::typeInto(w, text, platform::testing::BeforeTyping::TakeFocus);
+    }
+    // The sheet's tabs are built when first shown or when the program is
+    // idle; a test that reaches fields of tabs it does not show builds them.
+    void buildAllTabs()
+    {
+        for (int i = 0; i < m_w->examSheet()->count(); ++i)
+            m_w->examSheet()->buildTab(i);
     }
     QString countText(int n) const { return u"عدد السجلات :  %1  سجل"_s.arg(n); }
     QString lcount() const { return control<QLabel>(u"LCount"_s)->text(); }
@@ -530,6 +538,7 @@ private slots:
         QVERIFY(sheet);
         QCOMPARE(sheet->objectName(), u"SSTab1"_s);
         QCOMPARE(sheet->currentIndex(), 10);
+        sheet->buildTab(8);
         typeInto(control(u"Txt_الشكاية"_s), u"صداع 'O%"_s);
         typeInto(control(u"Txt_ملاحظات_الطبيب"_s), u"زكام"_s);
         click(u"CmdTol(2)"_s); // next patient, no focus change
@@ -548,6 +557,59 @@ private slots:
         QCOMPARE(scalar(u"SELECT tsh FROM \"Tab_Print_Per\" WHERE id_m = 1"_s).toString(), u"زكام"_s);
     }
 
+    // The window shows with the sheet's first tab alone; the others follow
+    // once it is painted, each with what is stored.
+    void windowShowsWithOnlyTheFirstTabBuilt()
+    {
+        addPatientsBehind(1);
+        QVERIFY_EXEC(m_db, u"UPDATE tab_visit SET \"4\" = 'صداع', \"5\" = 'جيدة' WHERE idkey = 1"_s);
+        QVERIFY_EXEC(m_db, u"UPDATE tab_visit1 SET \"47\" = 'عفوي' WHERE id_m = 1"_s);
+        m_w = std::make_unique<clinic::FrmPerson>(m_t->services());
+        QVERIFY(m_w->openRegister());
+        m_w->resize(1280, 800);
+        m_w->show();
+        clinic::ExamSheet *sheet = m_w->examSheet();
+        QVERIFY(sheet->isVisible());
+        for (int i = 0; i < sheet->count(); ++i)
+            QCOMPARE(sheet->isTabBuilt(i), i == 10);
+        QVERIFY(!m_w->findChild<QComboBox *>(u"Cmb_فتح_العين"_s));
+        QCOMPARE(control<QPlainTextEdit>(u"Txt_الشكاية"_s)->toPlainText(), u"صداع"_s);
+        QTRY_VERIFY(sheet->isTabBuilt(0) && sheet->isTabBuilt(4) && sheet->isTabBuilt(9));
+        QCOMPARE(sheet->currentIndex(), 10);
+        QCOMPARE(control<QComboBox>(u"Cmb_فتح_العين"_s)->currentText(), u"عفوي"_s);
+        QCOMPARE(control<QComboBox>(u"Cmb_الحالة_العامة"_s)->currentText(), u"جيدة"_s);
+        QVERIFY(m_w->refreshPatients());
+        QCOMPARE(scalar(u"SELECT \"47\" FROM tab_visit1 WHERE id_m = 1"_s).toString(), u"عفوي"_s);
+    }
+
+    // Arabic typed into a field of a tab built after the window showed is
+    // stored by the move to the next patient and shown again on the way back.
+    void editOnALazilyBuiltTabIsStoredOnMove()
+    {
+        addPatientsBehind(2);
+        m_w = std::make_unique<clinic::FrmPerson>(m_t->services());
+        QVERIFY(m_w->openRegister());
+        m_w->resize(1280, 800);
+        m_w->show();
+        clinic::ExamSheet *sheet = m_w->examSheet();
+        QVERIFY(!sheet->isTabBuilt(3));
+        m_w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_w.get()));
+        QTabBar *bar = sheet->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(3).center());
+        QCOMPARE(sheet->currentIndex(), 3);
+        auto *liver = control<QComboBox>(u"Cmb_حجم_الكبد"_s);
+        QVERIFY(liver && liver->isVisible());
+        typeInto(liver->lineEdit(), u"ضخامة خفيفة"_s);
+        click(u"CmdTol(2)"_s); // next patient, no focus change
+        QCOMPARE(control<QLineEdit>(u"TxtNum"_s)->text(), u"2"_s);
+        QCOMPARE(scalar(u"SELECT \"43\" FROM tab_visit1 WHERE id_m = 1"_s).toString(), u"ضخامة خفيفة"_s);
+        QCOMPARE(liver->currentText(), QString());
+        click(u"CmdTol(3)"_s);
+        QCOMPARE(liver->currentText(), u"ضخامة خفيفة"_s);
+        QCOMPARE(m_t->messages.count(), 0);
+    }
+
     // Visits that cannot be read: the error is shown, and the visit and the
     // findings of the patient before do not stay on screen under this one.
     void unreadableVisitsShowTheErrorAndNoOtherPatientsVisit()
@@ -556,6 +618,7 @@ private slots:
         QVERIFY_EXEC(m_db, u"UPDATE tab_visit SET date_visit = '2020-01-02', \"4\" = 'صداع' WHERE idkey = 1"_s);
         QVERIFY_EXEC(m_db, u"UPDATE tab_visit1 SET \"87\" = 'زكام' WHERE id_m = 1"_s);
         openWindow();
+        m_w->examSheet()->buildTab(8);
         QCOMPARE(control<QLineEdit>(u"TxtDateVisit"_s)->text(), u"02/01/2020"_s);
         QCOMPARE(control<QPlainTextEdit>(u"Txt_ملاحظات_الطبيب"_s)->toPlainText(), u"زكام"_s);
         QVERIFY_EXEC(m_db, u"ALTER TABLE tab_visit RENAME TO tab_visit_away"_s);
@@ -856,6 +919,7 @@ private slots:
         QFETCH(int, list);
         QFETCH(QString, field);
         openWindow();
+        buildAllTabs();
         auto *sheet = m_w->examSheet();
         auto *box = control(field);
         QVERIFY(sheet && box);
@@ -878,6 +942,7 @@ private slots:
     void multiLineBoxesStartArabicAtTheRight()
     {
         openWindow();
+        buildAllTabs();
         auto *sheet = m_w->examSheet();
         const auto boxes = m_w->findChildren<QPlainTextEdit *>();
         QVERIFY(boxes.size() > 10);

@@ -1,5 +1,6 @@
 #include "clinic/records/databaselocation.h"
 #include "clinic/records/frmperson.h"
+#include "clinic/records/sheet/examsheet.h"
 #include "clinic/store/clinicdatabase.h"
 #include "platform/db/database.h"
 #include "platform/db/dates.h"
@@ -77,6 +78,7 @@ private slots:
         click(u"CmdMove_v(0)"_s);
         auto *number = m_w->findChild<QLineEdit *>(u"TxtNumVisit"_s);
         QCOMPARE(number->text(), u"1"_s);
+        m_w->examSheet()->buildTab(8); // the sheet builds its tabs when first shown
         auto *notes = m_w->findChild<QPlainTextEdit *>(u"Txt_ملاحظات_الطبيب"_s);
         QVERIFY(notes);
         notes->setFocus();

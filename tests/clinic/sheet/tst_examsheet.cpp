@@ -50,6 +50,13 @@ private:
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
         QCOMPARE(sheet()->currentIndex(), index);
     }
+    // Tabs are built when first shown; a test that reaches the fields of
+    // tabs it does not show builds them first.
+    void buildAllTabs()
+    {
+        for (int i = 0; i < sheet()->count(); ++i)
+            sheet()->buildTab(i);
+    }
     void showSheet()
     {
         sheet()->show();
@@ -164,6 +171,7 @@ private slots:
         for (int i = 0; i < captions.size(); ++i)
             QCOMPARE(sheet()->tabText(i), captions.at(i));
         QCOMPARE(sheet()->currentIndex(), 10);
+        buildAllTabs();
 
         const auto fields = clinic::sheet::allFields();
         QCOMPARE(fields.size(), 15 + 7 + 9 + 12 + 10 + 6 + 21 + 7 + 1 + 1);
@@ -208,6 +216,7 @@ private slots:
         QFETCH(QString, column);
         QFETCH(QString, where);
         m_f->makeSheet();
+        buildAllTabs();
         auto *combo = control<QComboBox>(name);
         QVERIFY(combo);
         // A first letter that begins a choice must not be completed into it.
@@ -226,6 +235,7 @@ private slots:
     {
         QVERIFY(m_f->addSecondVisit());
         m_f->makeSheet();
+        sheet()->buildTab(6);
         auto *history = control<QLineEdit>(u"Txt_بدء_الطمث"_s);
         auto *exam = control<QLineEdit>(u"Txt_الثديان"_s);
         type(history, u"13"_s);
@@ -280,6 +290,7 @@ private slots:
             u"INSERT INTO \"Tab_Medicine_Per\" (id_m, \"N_D\") VALUES (1, '.'), (1, 'a.b'), (1, ' '), (7, '.')"_s);
         m_f->makeSheet();
         showSheet();
+        sheet()->buildTab(9);
         auto *enter = control<QPushButton>(u"CMd_Enter"_s);
         QVERIFY(!enter->isDefault());
         showTab(9);
@@ -342,6 +353,7 @@ private slots:
         m_f->makeSheet();
         sheet()->resize(1366, 600); // room above and below the boxes
         showSheet();
+        buildAllTabs();
         auto *box = control<QWidget>(field);
         for (int i = 0; i < sheet()->count(); ++i) {
             if (sheet()->widget(i)->isAncestorOf(box))
@@ -389,6 +401,7 @@ private slots:
         QFETCH(QString, expected);
         addPhrases(list, {u"بنسلين"_s});
         m_f->makeSheet();
+        sheet()->buildTab(8);
         // The patient's history boxes belong to the main window.
         QPlainTextEdit history(sheet());
         QToolButton historyButton(sheet());
@@ -564,6 +577,7 @@ private slots:
         m_f->t.settings.setValue(u"VL0"_s, u"VL3"_s, u"1"_s);
         m_f->makeSheet();
         showSheet();
+        sheet()->buildTab(8); // after the settings were read
         auto *diagnosis = control<QCheckBox>(u"Check3(1)"_s);
         auto *complaint = control<QCheckBox>(u"Check3(2)"_s);
         QVERIFY(diagnosis->isChecked());
@@ -898,6 +912,7 @@ private slots:
         QSignalSpy lab(sheet(), &clinic::ExamSheet::laboratoryRequested);
         QSignalSpy help(sheet(), &clinic::ExamSheet::helpRequested);
         sheet()->setCurrentIndex(7);
+        sheet()->buildTab(8);
         click(control<QPushButton>(u"Command2"_s));
         QCOMPARE(lab.count(), 1);
         for (const QString &bar : {u"Toolbar3(0)"_s, u"Toolbar3(1)"_s})
@@ -1008,6 +1023,159 @@ private slots:
         QVERIFY_EXEC(m_f->db, u"INSERT INTO \"tab_Public\" (num_m, list) VALUES (12, NULL)"_s);
         QCOMPARE(clinic::purgePhrases(m_f->db, clinic::PurgeRule(rule)).value_or(-1), 2 - left);
         QCOMPARE(m_f->db.scalar(u"SELECT count(*) FROM \"tab_Public\""_s).toInt(), left);
+    }
+
+    // The sheet comes with its first tab only; another is built when first
+    // shown, showing what is stored, and a tab never built changes nothing.
+    void laterTabIsBuiltOnFirstShowingWithItsStoredValues()
+    {
+        QVERIFY_EXEC(m_f->db, u"UPDATE tab_visit1 SET \"35\" = 'مطلي', \"47\" = 'عفوي' WHERE id_m = 1"_s);
+        QVERIFY_EXEC(m_f->db, u"UPDATE tab_visit SET \"5\" = 'سيئة' WHERE idkey = 1"_s);
+        QVERIFY_EXEC(m_f->db, u"UPDATE tab_person SET Bd_Tamth = '13' WHERE id = 1"_s);
+        QVERIFY(m_f->person.requery());
+        m_f->makeSheet();
+        showSheet();
+        for (int i = 0; i < sheet()->count(); ++i)
+            QCOMPARE(sheet()->isTabBuilt(i), i == 10);
+        QVERIFY(!control<QComboBox>(u"Cmb_اللسان"_s));
+        QVERIFY(control<QPlainTextEdit>(u"Txt_الشكاية"_s));
+
+        // Typed on the first tab and stored by a re-read: the columns of
+        // the tabs not built keep their values.
+        type(control<QPlainTextEdit>(u"Txt_الشكاية"_s), u"صداع"_s);
+        QVERIFY(m_f->person.requery());
+        QCOMPARE(m_f->stored(u"tab_visit"_s, u"4"_s, u"idkey = 1"_s), u"صداع"_s);
+        QCOMPARE(m_f->stored(u"tab_visit"_s, u"5"_s, u"idkey = 1"_s), u"سيئة"_s);
+        QCOMPARE(m_f->stored(u"tab_visit1"_s, u"35"_s, u"id_m = 1"_s), u"مطلي"_s);
+        QCOMPARE(m_f->stored(u"tab_person"_s, u"Bd_Tamth"_s, u"id = 1"_s), u"13"_s);
+
+        QSignalSpy built(sheet(), &clinic::ExamSheet::tabBuilt);
+        showTab(3);
+        QCOMPARE(built.count(), 1);
+        QCOMPARE(built.at(0).at(0).toInt(), 3);
+        QVERIFY(sheet()->isTabBuilt(3));
+        QVERIFY(!sheet()->isTabBuilt(0));
+        auto *tongue = control<QComboBox>(u"Cmb_اللسان"_s);
+        QVERIFY(tongue && tongue->isVisible());
+        QCOMPARE(tongue->currentText(), u"مطلي"_s);
+        showTab(0);
+        QCOMPARE(control<QComboBox>(u"Cmb_الحالة_العامة"_s)->currentText(), u"سيئة"_s);
+        showTab(3);
+        QCOMPARE(built.count(), 2); // each tab once
+        sheet()->buildTab(6);
+        QCOMPARE(control<QLineEdit>(u"Txt_بدء_الطمث"_s)->text(), u"13"_s);
+        QCOMPARE(control<QComboBox>(u"Cmb_فتح_العين"_s), nullptr);
+        QVERIFY(m_f->person.requery());
+        QCOMPARE(m_f->stored(u"tab_visit1"_s, u"47"_s, u"id_m = 1"_s), u"عفوي"_s);
+    }
+
+    // A tab built while its row holds edits not stored yet shows the row as
+    // it is, and the move stores both the old edits and the new.
+    void editOnALazilyBuiltTabIsStoredOnMove()
+    {
+        QVERIFY(m_f->addSecondVisit());
+        QVERIFY_EXEC(m_f->db, u"UPDATE tab_visit SET \"20\" = 'دافعة' WHERE idkey = 1"_s);
+        QVERIFY(m_f->records.loadVisits());
+        m_f->makeSheet();
+        showSheet();
+        type(control<QPlainTextEdit>(u"Txt_الشكاية"_s), u"زلة"_s);
+        QVERIFY(m_f->visit.isDirty());
+        QVERIFY(!sheet()->isTabBuilt(1));
+        showTab(1);
+        QCOMPARE(control<QComboBox>(u"Cmb_ضربات_القلب"_s)->currentText(), u"دافعة"_s);
+        auto *murmur = control<QComboBox>(u"Cmb_النفخات_القلبية"_s);
+        type(murmur->lineEdit(), u"خفيفة"_s);
+        showTab(3);
+        type(control<QComboBox>(u"Cmb_اللسان"_s)->lineEdit(), u"جاف"_s);
+        QVERIFY(m_f->visit.moveNext()); // no focus change, no Enter
+        QCOMPARE(m_f->stored(u"tab_visit"_s, u"4"_s, u"idkey = 1"_s), u"زلة"_s);
+        QCOMPARE(m_f->stored(u"tab_visit"_s, u"20"_s, u"idkey = 1"_s), u"دافعة"_s);
+        QCOMPARE(m_f->stored(u"tab_visit"_s, u"21"_s, u"idkey = 1"_s), u"خفيفة"_s);
+        QCOMPARE(m_f->stored(u"tab_visit1"_s, u"35"_s, u"id_m = 1"_s), u"جاف"_s);
+        QCOMPARE(control<QComboBox>(u"Cmb_اللسان"_s)->currentText(), QString());
+        QCOMPARE(murmur->currentText(), QString());
+        QVERIFY(m_f->visit.moveFirst());
+        QCOMPARE(control<QComboBox>(u"Cmb_اللسان"_s)->currentText(), u"جاف"_s);
+        QCOMPARE(murmur->currentText(), u"خفيفة"_s);
+    }
+
+    // The treatment tab built late reads the current visit's medicines then.
+    void treatmentTabBuiltLateShowsTheVisitsMedicines()
+    {
+        QVERIFY(m_f->addSecondVisit());
+        addMedicines(1, {u"Amoxil"_s});
+        addMedicines(2, {u"Brufen"_s, u"Zinnat"_s});
+        m_f->makeSheet();
+        showSheet();
+        QVERIFY(!sheet()->prescription());
+        QVERIFY(m_f->visit.moveNext());
+        showTab(9);
+        QCOMPARE(m_f->medicine.rowCount(), 2);
+        QCOMPARE(prescriptionGrid()->model()->rowCount(), 3);
+        QVERIFY(prescriptionGrid()->isColumnHidden(0));
+        QVERIFY(m_f->visit.moveFirst());
+        QCOMPARE(m_f->medicine.value(u"N_D"_s).toString(), u"Amoxil"_s);
+    }
+
+    // The Tab key goes through a tab's fields in their order and then to the
+    // tab bar, whichever order the tabs were built in.
+    void tabKeyFollowsTheFieldsWhateverTheBuildOrder()
+    {
+        m_f->makeSheet();
+        showSheet();
+        for (int i : {8, 3, 0, 7, 6, 1})
+            sheet()->buildTab(i);
+        const auto &tabs = clinic::sheet::sheetTabs();
+        for (int i : {0, 1, 6, 7, 8, 10}) {
+            sheet()->setCurrentIndex(i);
+            QStringList expected;
+            // The line-break switches are off until their list is opened.
+            for (const auto &f : tabs.at(i).fields)
+                expected << f.control;
+            if (i == 7)
+                expected << u"Command2"_s;
+            expected << u"qt_tabwidget_tabbar"_s;
+            control<QWidget>(expected.first())->setFocus();
+            QStringList visited{QApplication::focusWidget()->objectName()};
+            while (visited.size() < expected.size()) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                visited << QApplication::focusWidget()->objectName();
+            }
+            QCOMPARE(visited, expected);
+        }
+    }
+
+    // A tab built after other widgets joined the window keeps its place in
+    // the window's Tab order: from its last field Tab goes on to what follows
+    // the sheet, as when every tab was built with the sheet.
+    void tabBuiltLateKeepsItsPlaceInTheWindowsTabOrder()
+    {
+        m_f->makeSheet();
+        QWidget window;
+        window.resize(1366, 768);
+        sheet()->setParent(&window);
+        const auto release = qScopeGuard([this] { sheet()->setParent(nullptr); });
+        sheet()->setGeometry(0, 200, 1366, 560);
+        QPlainTextEdit after(&window);
+        after.setGeometry(10, 10, 300, 60);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        showTab(0);
+        control<QPlainTextEdit>(u"Txt_اخرى_فحص_سريري"_s)->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), &after);
+    }
+
+    void lineSwitchOfATabNotBuiltKeepsTheStateReadAtStart()
+    {
+        m_f->t.settings.setValue(u"VL0"_s, u"VL3"_s, u"1"_s);
+        m_f->makeSheet();
+        m_f->t.settings.setValue(u"VL0"_s, u"VL3"_s, u"0"_s); // changed behind the sheet's back
+        QVERIFY(!sheet()->isTabBuilt(8));
+        sheet()->saveSettings();
+        QCOMPARE(m_f->t.settings.value(u"VL0"_s, u"VL3"_s), u"1"_s);
+        QCOMPARE(m_f->t.settings.value(u"VL1"_s, u"VL4"_s), u"0"_s);
     }
 
     // Each tab at the height the sheet gets on a 1366x768 screen: every
