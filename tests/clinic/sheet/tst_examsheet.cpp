@@ -1031,7 +1031,7 @@ private slots:
     {
         QVERIFY_EXEC(m_f->db, u"UPDATE tab_visit1 SET \"35\" = 'مطلي', \"47\" = 'عفوي' WHERE id_m = 1"_s);
         QVERIFY_EXEC(m_f->db, u"UPDATE tab_visit SET \"5\" = 'سيئة' WHERE idkey = 1"_s);
-        QVERIFY_EXEC(m_f->db, u"UPDATE tab_person SET Bd_Tamth = '13' WHERE id = 1"_s);
+        QVERIFY_EXEC(m_f->db, u"UPDATE tab_person SET \"Bd_Tamth\" = '13' WHERE id = 1"_s);
         QVERIFY(m_f->person.requery());
         m_f->makeSheet();
         showSheet();
