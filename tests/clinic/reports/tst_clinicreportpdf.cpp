@@ -174,8 +174,9 @@ private Q_SLOTS:
             QVERIFY_EXEC(db, u"INSERT INTO tab_visit1 (id_m, \"87\") VALUES (7, 'التهاب بلعوم')"_s);
             for (const auto &[name, form] : {std::pair{u"Paracetamol 500mg"_s, u"حب كل 8 ساعات"_s},
                                              std::pair{u"Augmentin 1g"_s, u"حب مرتين يومياً"_s}})
-                QVERIFY_EXEC(db, u"INSERT INTO Tab_Medicine_Per (id_m, N_D, ch_s) VALUES (7, ?, ?)"_s, {name, form});
-            QVERIFY_EXEC(db, u"INSERT INTO tab_Lab (lab) VALUES (?)"_s, {kHeading});
+                QVERIFY_EXEC(db, u"INSERT INTO \"Tab_Medicine_Per\" (id_m, \"N_D\", ch_s) VALUES (7, ?, ?)"_s,
+                             {name, form});
+            QVERIFY_EXEC(db, u"INSERT INTO \"tab_Lab\" (lab) VALUES (?)"_s, {kHeading});
         }
         QWidget owner;
         auto *preview = clinic::PreviewVisitReport(

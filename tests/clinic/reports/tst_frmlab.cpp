@@ -4,6 +4,7 @@
 #include "platform/db/database.h"
 #include "platform/report/reportpreview.h"
 #include "platform/testing/sqltest.h"
+#include "platform/testing/testdatabase.h"
 #include "platform/testing/testservices.h"
 
 #include <QAction>
@@ -43,8 +44,8 @@ private:
     {
         return m_test->settings.value(section, key, u"<unset>"_s);
     }
-    int labRows() { return m_db.scalar(u"SELECT count(*) FROM tab_Lab"_s).toInt(); }
-    QVariant storedLab() { return m_db.scalar(u"SELECT lab FROM tab_Lab ORDER BY _rid LIMIT 1"_s); }
+    int labRows() { return m_db.scalar(u"SELECT count(*) FROM \"tab_Lab\""_s).toInt(); }
+    QVariant storedLab() { return m_db.scalar(u"SELECT lab FROM \"tab_Lab\" ORDER BY _rid LIMIT 1"_s); }
     static void verifyTextBox(Frm_Lab *w, bool arabic)
     {
         QPlainTextEdit *box = txt1(w);
@@ -99,8 +100,8 @@ private Q_SLOTS:
 
     void openingShowsTheStoredText()
     {
-        QVERIFY_EXEC(m_db, u"INSERT INTO tab_Lab (lab) VALUES (?)"_s, {u"عيادة الدكتور أحمد\r\nدمشق"_s});
-        QVERIFY_EXEC(m_db, u"INSERT INTO tab_Lab (lab) VALUES ('second')"_s);
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"tab_Lab\" (lab) VALUES (?)"_s, {u"عيادة الدكتور أحمد\r\nدمشق"_s});
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"tab_Lab\" (lab) VALUES ('second')"_s);
         Frm_Lab *w = open();
         QCOMPARE(txt1(w)->toPlainText(), u"عيادة الدكتور أحمد\nدمشق"_s);
         QCOMPARE(labRows(), 2);
@@ -152,7 +153,7 @@ private Q_SLOTS:
 
     void previewShowsTheStoredTextNotTheBox()
     {
-        QVERIFY_EXEC(m_db, u"INSERT INTO tab_Lab (lab) VALUES (?)"_s, {u"Dr Ahmad\nDamascus"_s});
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"tab_Lab\" (lab) VALUES (?)"_s, {u"Dr Ahmad\nDamascus"_s});
         Frm_Lab *w = open();
         action(w, u"Mnu_En"_s)->trigger();
         click(w, u"CancelButton"_s);
@@ -222,6 +223,7 @@ private Q_SLOTS:
 
     void unreadableDatabaseIsReported()
     {
+        SKIP_ON_SERVER("the file removed under the window");
         m_db.close();
         QVERIFY(QFile::remove(clinic::databaseLocation(m_test->services())));
         Frm_Lab *w = open();
