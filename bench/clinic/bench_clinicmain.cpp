@@ -9,6 +9,7 @@
 #include "clinic/store/clinicdatabase.h"
 #include "platform/db/database.h"
 #include "platform/db/dates.h"
+#include "platform/forms/standardicon.h"
 #include "platform/testing/testservices.h"
 
 #include <QApplication>
@@ -297,12 +298,19 @@ private:
 // A bare Qt window holding the widgets the main window shows in its first
 // frame, with the same texts, icons and direction, and nothing read, bound
 // or stored: what showing those widgets costs Qt itself.
-std::unique_ptr<QMainWindow> bareMainWindow()
+using Picture = std::function<QIcon(QStyle::StandardPixmap, const QWidget *)>;
+
+// Qt's own way: the style reads the picture's files at every request.
+QIcon styleIcon(QStyle::StandardPixmap which, const QWidget *widget)
+{
+    return widget->style()->standardIcon(which, nullptr, widget);
+}
+
+std::unique_ptr<QMainWindow> bareMainWindow(const Picture &picture)
 {
     auto w = std::make_unique<QMainWindow>();
     w->setLayoutDirection(Qt::RightToLeft);
     w->setWindowState(Qt::WindowMaximized);
-    QStyle *style = w->style();
     const std::pair<const char16_t *, std::vector<const char16_t *>> menus[5] = {
         {u"ملف",
          {u"برنامج المواعيد", u"نسخ احتياطي...", u"استعادة البيانات...", u"تفريغ الجداول...", u"تعيين و فك كلمة المرور",
@@ -328,7 +336,7 @@ std::unique_ptr<QMainWindow> bareMainWindow()
     stripRow->addStretch(1);
     for (int i = 0; i < 14; ++i) {
         auto *b = new QToolButton(strip);
-        b->setIcon(style->standardIcon(QStyle::StandardPixmap(QStyle::SP_DialogCloseButton + i)));
+        b->setIcon(picture(QStyle::StandardPixmap(QStyle::SP_DialogCloseButton + i), b));
         b->setIconSize(QSize(24, 24));
         b->setAutoRaise(true);
         stripRow->addWidget(b);
@@ -384,7 +392,7 @@ std::unique_ptr<QMainWindow> bareMainWindow()
     visitRow->addStretch(1);
     for (int i = 0; i < 4; ++i) {
         auto *b = new QToolButton(visit);
-        b->setIcon(style->standardIcon(QStyle::StandardPixmap(QStyle::SP_ArrowUp + i)));
+        b->setIcon(picture(QStyle::StandardPixmap(QStyle::SP_ArrowUp + i), b));
         b->setAutoRaise(true);
         visitRow->addWidget(b);
     }
@@ -407,7 +415,7 @@ std::unique_ptr<QMainWindow> bareMainWindow()
     QWidget *first = tabs->widget(10);
     auto *page = new QVBoxLayout(first);
     auto *bar = new QToolBar(first);
-    bar->addAction(style->standardIcon(QStyle::SP_DialogHelpButton), u"تعليمات"_s);
+    bar->addAction(picture(QStyle::SP_DialogHelpButton, bar), u"تعليمات"_s);
     page->addWidget(bar);
     page->addWidget(new QLabel(u"الشكاية و القصة المرضية "_s, first));
     auto *box = new QPlainTextEdit(first);
@@ -424,11 +432,11 @@ std::unique_ptr<QMainWindow> bareMainWindow()
     return w;
 }
 
-double bareWindowOpen()
+double bareWindowOpen(const Picture &picture = styleIcon)
 {
     QElapsedTimer t;
     t.start();
-    std::unique_ptr<QMainWindow> w = bareMainWindow();
+    std::unique_ptr<QMainWindow> w = bareMainWindow(picture);
     FirstPaint painted(w.get());
     w->resize(1280, 800);
     w->show();
@@ -469,10 +477,11 @@ int runOne(qint64 patients)
     double firstOpen = 0;
     if (!openMainWindow(t, &firstOpen))
         return 1;
-    std::vector<double> opens, bareOpens;
+    std::vector<double> opens, bareOpens, bareCachedOpens;
     std::unique_ptr<clinic::FrmPerson> window;
     for (int i = 0; i < 7; ++i) {
         bareOpens.push_back(bareWindowOpen());
+        bareCachedOpens.push_back(bareWindowOpen(platform::standardIcon));
         window.reset();
         double ms = 0;
         window = openMainWindow(t, &ms);
@@ -482,6 +491,7 @@ int runOne(qint64 patients)
     }
     const double open = median(opens);
     const double bareOpen = median(bareOpens);
+    const double bareCachedOpen = median(bareCachedOpens);
     clinic::FrmPerson &w = *window;
     // The moves with every tab of the sheet built, as soon after opening.
     for (int i = 0; i < w.examSheet()->count(); ++i) {
@@ -555,6 +565,8 @@ int runOne(qint64 patients)
         std::printf("| %s | %.3f | %.3f | %.1f× |\n", r.action, r.program, r.bare, r.bare > 0 ? r.program / r.bare : 0);
     std::printf("| open to the window shown | %.1f | %.1f (bare Qt window) | %.2f× |\n", open, bareOpen,
                 open / bareOpen);
+    std::printf("| open to the window shown | %.1f | %.1f (bare, pictures read once like the program) | %.2f× |\n",
+                open, bareCachedOpen, open / bareCachedOpen);
     std::printf("| first open in the process | %.1f | | |\n", firstOpen);
     std::printf("\nresident memory after: %ld KiB\n\n", resident);
     return 0;

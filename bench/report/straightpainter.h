@@ -55,7 +55,7 @@ inline void paintStraight(QPainter &painter, const Page &page)
         painter.setFont(TextBlock::twipFont(item.font));
         painter.setLayoutDirection(item.direction);
         // No clip: the engine clips only a fixed box whose text overflows,
-        // which none of the benchmark's listings have.
+        // so a floor drawn without any is, if anything, the cheaper one.
         const int flags = int(item.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignAbsolute | Qt::AlignTop
             | Qt::TextWordWrap | Qt::TextDontClip;
         painter.drawText(QRectF(item.rect), flags, TextBlock::prepared(item.text));

@@ -578,6 +578,7 @@ void FrmPerson::failed(const DbError &error, QWidget *field)
         DbError e;
         if (!DatPerson->requery(&e))
             showStoreError(m_services, e, this);
+        CountRecords();
         return;
     }
     // The register is open: a busy file or a full disk is no reason to end.

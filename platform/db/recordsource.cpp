@@ -844,6 +844,14 @@ bool RecordSource::catchUp(DbError *error)
                 pos = positionOf(current);
         }
     }
+    // Rows the other connection added are held now: appendNewRows looks
+    // beyond them.
+    if (ok) {
+        const QVariant highest
+            = m_db->scalar(u"SELECT max("_s + rowIdentity() + u") FROM "_s + quoted(m_table), {}, &e);
+        ok = !e;
+        m_highest = highest.toLongLong();
+    }
     const bool gone = current >= 0 && pos < 0;
     if (pos < 0)
         pos = std::clamp(m_pos, -1, rowCount());

@@ -6,8 +6,9 @@
 #include <QTest>
 
 namespace platform {
+class Database;
 class SettingsStore;
-}
+} // namespace platform
 
 namespace platform::testing {
 
@@ -44,6 +45,12 @@ private:
     QString m_serverName;
     QString m_failure;
 };
+
+// A trigger that refuses every insert into the table whose new row meets
+// the condition (over NEW."column", "" for every row), in the engine's own
+// form: a store that fails, for the tests of what a window does then. The
+// engine's message contains `message`. Empty when made; else the engine's text.
+QString refuseInserts(Database &db, const QString &table, const QString &condition, const QString &message);
 
 } // namespace platform::testing
 

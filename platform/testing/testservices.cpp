@@ -1,5 +1,7 @@
 #include "platform/testing/testservices.h"
 
+#include "platform/testing/testdatabase.h"
+
 using namespace Qt::StringLiterals;
 
 namespace platform::testing {
@@ -80,6 +82,14 @@ bool RecordingLauncher::start(const QString &program, const QStringList &argumen
 TestServices::TestServices()
     : m_services{messages, files, clock, settings, keyboard, beep, launcher, m_dir.path(), m_dir.path(), {m_dir.path()}}
 {
+    if (onServer()) {
+        m_database = std::make_unique<FreshDatabase>(m_dir.path());
+        if (!m_database->failure().isEmpty())
+            qWarning("%s", qUtf8Printable(m_database->failure()));
+        m_database->pointSettings(settings);
+    }
 }
+
+TestServices::~TestServices() = default;
 
 } // namespace platform::testing

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 
 // Doubles of the services for tests: they record what a window asked for and
 // answer from a script.
@@ -85,11 +86,16 @@ public:
     bool succeeds = true;
 };
 
+class FreshDatabase;
+
 // Everything a window needs, on a fresh temporary folder that serves as both
-// the program folder and the documents folder.
+// the program folder and the documents folder. On the server engine
+// (testdatabase.h) the settings also point the program at a fresh server
+// database of its own.
 class TestServices {
 public:
     TestServices();
+    ~TestServices();
     Services &services() { return m_services; }
     QString folder() const { return m_dir.path(); }
     QString file(const QString &name) const { return m_dir.filePath(name); }
@@ -105,6 +111,7 @@ public:
 private:
     QTemporaryDir m_dir;
     Services m_services;
+    std::unique_ptr<FreshDatabase> m_database;
 };
 
 } // namespace platform::testing

@@ -1,17 +1,19 @@
+#include "button/orinloader.h"
 #include "clinic/accounts/frm_calc.h"
 #include "clinic/accounts/frm_date_calc.h"
 #include "clinic/accounts/frmfindcalc.h"
 #include "clinic/accounts/incomechart.h"
+#include "clinic/records/databaselocation.h"
 #include "clinic/records/frmperson.h"
 #include "clinic/store/clinicdatabase.h"
-#include "button/orinloader.h"
 #include "platform/db/database.h"
+#include "platform/db/dates.h"
 #include "platform/db/money.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/cellpicker.h"
-#include "platform/db/dates.h"
 #include "platform/testing/sqltest.h"
+#include "platform/testing/testdatabase.h"
 #include "platform/testing/testservices.h"
 #include "platform/testing/widgets.h"
 
@@ -68,7 +70,7 @@ private:
         const auto units = [](const QString &a) -> QVariant {
             return a.isEmpty() ? QVariant() : QVariant(qlonglong(*platform::money::parse(a)));
         };
-        QVERIFY_EXEC(m_db, u"INSERT INTO \"Tab_Calc\" (names, dat, Mk, bake) VALUES (?, ?, ?, ?)"_s,
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"Tab_Calc\" (names, dat, \"Mk\", bake) VALUES (?, ?, ?, ?)"_s,
                      {name, date, units(received), units(owed)});
     }
     void payment(const QString &date, const QString &amount, const QString &bean = {})
@@ -152,7 +154,7 @@ private slots:
     {
         m_t = std::make_unique<platform::testing::TestServices>();
         m_search = {};
-        QVERIFY(clinic::openClinicDatabase(m_db, clinic::databasePath(m_t->folder())));
+        QVERIFY(clinic::openClinicDatabase(m_db, clinic::databaseLocation(m_t->services())));
     }
     void cleanup()
     {
@@ -223,10 +225,13 @@ private slots:
         QTRY_COMPARE(shown(5), u"0.3"_s);
         QCOMPARE(shown(6), u"0.5"_s);
         QCOMPARE(shown(9), u"0.8"_s);
-        QCOMPARE(
-            m_db.scalar(u"SELECT typeof(Mk) || ':' || Mk || ':' || dat FROM Tab_Calc WHERE Mk = 1000"_s).toString(),
-            u"integer:1000:2026-03-14"_s);
-        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM Tab_Calc WHERE names = ?"_s, {u"O'Brien 100%"_s}).toInt(), 1);
+        // Whole ten-thousandths, as the engine's whole numbers.
+        const QString kind = platform::testing::onServer() ? u"pg_typeof(\"Mk\")::text"_s : u"typeof(\"Mk\")"_s;
+        QCOMPARE(m_db.scalar(u"SELECT "_s + kind
+                             + u" || ':' || \"Mk\" || ':' || dat FROM \"Tab_Calc\" WHERE \"Mk\" = 1000"_s)
+                     .toString(),
+                 (platform::testing::onServer() ? u"suite_currency"_s : u"integer"_s) + u":1000:2026-03-14"_s);
+        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM \"Tab_Calc\" WHERE names = ?"_s, {u"O'Brien 100%"_s}).toInt(), 1);
         QCOMPARE(m_w->DBGrid1->model()->index(0, column(m_w->DatMk, u"bake"_s)).data().toString(), u"0.5"_s);
     }
 
@@ -239,7 +244,10 @@ private slots:
         typeRow(m_w->DBGrid1, 1, {{u"Mk"_s, u"عشرون"_s}});
         typeRow(m_w->DBGrid1, 0, {{u"dat"_s, u"31/02/2004"_s}});
         QVERIFY(m_t->messages.shown().isEmpty());
-        QCOMPARE(m_db.scalar(u"SELECT group_concat(names || Mk || dat, ',') FROM Tab_Calc"_s).toString(),
+        QCOMPARE(m_db.scalar(u"SELECT group_concat(names || \"Mk\" || dat, ',') FROM (SELECT names, \"Mk\", dat FROM "
+                             u"\"Tab_Calc\" "
+                             "ORDER BY \"_rid\") AS o"_s)
+                     .toString(),
                  u"a100000"
                  "2004-03-01,b200000"
                  "2004-03-02"_s);
@@ -690,9 +698,9 @@ private slots:
         picker->open();
         pickFromList(picker, u"names"_s, u"أحمد علي"_s);
         QVERIFY(m_w->DBGrid1->storePending());
-        QCOMPARE(m_db.scalar(u"SELECT names || ' ' || dat FROM Tab_Calc WHERE Mk = 10000"_s).toString(),
+        QCOMPARE(m_db.scalar(u"SELECT names || ' ' || dat FROM \"Tab_Calc\" WHERE \"Mk\" = 10000"_s).toString(),
                  u"أحمد علي 2004-03-01"_s);
-        QCOMPARE(m_db.scalar(u"SELECT names || ' ' || dat FROM Tab_Calc WHERE names = 'سامي'"_s).toString(),
+        QCOMPARE(m_db.scalar(u"SELECT names || ' ' || dat FROM \"Tab_Calc\" WHERE names = 'سامي'"_s).toString(),
                  u"سامي 2026-03-14"_s);
         QVERIFY(m_t->messages.shown().isEmpty());
     }
@@ -721,7 +729,7 @@ private slots:
     void pickingAStatementNeverTouchesTheDate()
     {
         withButtonLibrary();
-        QVERIFY_EXEC(m_db, u"INSERT INTO \"Tab_Bean_Calc\" (Bean) VALUES ('معاينة'), ('تخطيط')"_s);
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"Tab_Bean_Calc\" (\"Bean\") VALUES ('معاينة'), ('تخطيط')"_s);
         QVERIFY_EXEC(m_db, u"INSERT INTO \"Tab_Calc\" (names) VALUES ('y')"_s);
         openWindow();
         auto *picker = m_w->entryStatementsPicker();
@@ -740,7 +748,7 @@ private slots:
         const int newRow = list->model()->rowCount() - 1;
         QVERIFY(list->model()->setData(list->model()->index(newRow, list->columnOf(u"Bean"_s)), u"ضماد"_s));
         QVERIFY(list->storePending());
-        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM Tab_Bean_Calc WHERE Bean = 'ضماد'"_s).toInt(), 1);
+        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM \"Tab_Bean_Calc\" WHERE \"Bean\" = 'ضماد'"_s).toInt(), 1);
         // Every toolbar button closes the accounts' lists.
         m_w->findChild<QAction *>(u"find"_s);
         whileModal<clinic::FrmFindCalc>([this] { find(); }, [](clinic::FrmFindCalc *) {});
@@ -751,7 +759,7 @@ private slots:
     void pickingAPaymentStatementDatesAnUndatedRow()
     {
         withButtonLibrary();
-        QVERIFY_EXEC(m_db, u"INSERT INTO \"Tab_Bean_Calc1\" (Bean) VALUES ('إيجار')"_s);
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"Tab_Bean_Calc1\" (\"Bean\") VALUES ('إيجار')"_s);
         openWindow();
         m_w->SSTab1->setCurrentIndex(1);
         auto *picker = m_w->paymentStatementsPicker();
@@ -773,8 +781,11 @@ private slots:
         const int newRow = m_w->DBGrid1->model()->rowCount() - 1;
         typeRow(m_w->DBGrid1, newRow, {{u"names"_s, u"سامي"_s}, {u"Mk"_s, u"12,5"_s}, {u"bake"_s, u"3"_s}});
         QVERIFY(m_t->messages.shown().isEmpty());
-        QCOMPARE(m_db.scalar(u"SELECT names || ':' || IFNULL(Mk, 'none') || ':' || bake FROM Tab_Calc"_s).toString(),
-                 u"سامي:none:30000"_s);
+        QCOMPARE(
+            m_db.scalar(
+                    u"SELECT names || ':' || COALESCE(CAST(\"Mk\" AS TEXT), 'none') || ':' || bake FROM \"Tab_Calc\""_s)
+                .toString(),
+            u"سامي:none:30000"_s);
     }
 
     void closeEndsTheWindow()

@@ -1,13 +1,14 @@
 #include "button/orinloader.h"
 #include "clinic/appointments/frm_date.h"
+#include "clinic/records/databaselocation.h"
 #include "clinic/records/frmperson.h"
 #include "clinic/reports/frm_help.h"
 #include "clinic/store/appointments.h"
 #include "clinic/store/clinicdatabase.h"
 #include "platform/db/database.h"
+#include "platform/db/dates.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
-#include "platform/db/dates.h"
 #include "platform/forms/twips.h"
 #include "platform/report/reportpainter.h"
 #include "platform/report/reportpreview.h"
@@ -139,9 +140,9 @@ private:
 
     QStringList storedRows()
     {
-        const platform::RowSet rows = m_db.query(u"SELECT ifnull(dat, '-') || ' ' || ifnull(tim1, '-') || ' ' || "
-                                                 u"ifnull(dy, '-') || ' ' || ifnull(names, '-') "
-                                                 "FROM tab_date ORDER BY rowid"_s);
+        const platform::RowSet rows = m_db.query(u"SELECT COALESCE(dat, '-') || ' ' || COALESCE(tim1, '-') || ' ' || "
+                                                 u"COALESCE(dy, '-') || ' ' || COALESCE(names, '-') "
+                                                 "FROM tab_date ORDER BY \"_rid\""_s);
         QStringList out;
         for (int i = 0; i < rows.count(); ++i)
             out << rows.row(i).at(0).toString();
@@ -165,7 +166,7 @@ private slots:
         m_test->clock.time = QDateTime(QDate(2004, 3, 5), QTime(9, 0));
         withButtonLibrary();
         m_db.close();
-        QVERIFY(clinic::openClinicDatabase(m_db, clinic::databasePath(m_test->folder())));
+        QVERIFY(clinic::openClinicDatabase(m_db, clinic::databaseLocation(m_test->services())));
     }
 
     void cleanup()
@@ -582,7 +583,7 @@ private slots:
 
     void previewIsThePeriodNotTheListing()
     {
-        QVERIFY_EXEC(m_db, u"INSERT INTO tab_Lab (lab) VALUES (?)"_s, {u"عيادة الدكتور أحمد"_s});
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"tab_Lab\" (lab) VALUES (?)"_s, {u"عيادة الدكتور أحمد"_s});
         book(u"01/03/2004"_s, u"10:00"_s, u"خارج الفترة"_s);
         book(u"06/03/2004"_s, u"11:30"_s, u"سامر"_s, u"مراجعة"_s);
         book(u"05/03/2004"_s, u"09:15"_s, u"أحمد"_s, u"كشف"_s);
@@ -681,7 +682,7 @@ private slots:
     void theNamesListDropsDownBesideTheNameCell()
     {
         for (const QString &name : {u"سامر"_s, u"أحمد"_s, u"سامي"_s, u"100% زيد"_s})
-            QVERIFY_EXEC(m_db, u"INSERT INTO tab_Names_date (names) VALUES (?)"_s, {name});
+            QVERIFY_EXEC(m_db, u"INSERT INTO \"tab_Names_date\" (names) VALUES (?)"_s, {name});
         book(u"05/03/2004"_s, u"10:00"_s, u"x"_s);
         QVERIFY(open());
         auto *com = child<QToolButton>(u"Com"_s);
@@ -736,7 +737,7 @@ private slots:
 
     void theNamesListIsEditedInPlace()
     {
-        QVERIFY_EXEC(m_db, u"INSERT INTO tab_Names_date (names) VALUES ('Ali')"_s);
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"tab_Names_date\" (names) VALUES ('Ali')"_s);
         QVERIFY(open());
         clickCell(newRow(), Frm_Date::ColNames);
         QTest::mouseClick(child<QToolButton>(u"Com"_s), Qt::LeftButton);
@@ -746,19 +747,19 @@ private slots:
         const int last = dbg2->model()->rowCount() - 1; // its empty row
         QVERIFY(dbg2->model()->setData(dbg2->model()->index(last, column), u"سامر"_s));
         QVERIFY(dbg2->storePending());
-        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM tab_Names_date"_s).toInt(), 2);
+        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM \"tab_Names_date\""_s).toInt(), 2);
         // A name already there, in other letters: refused, without a word.
         const int fresh = dbg2->model()->rowCount() - 1;
         QVERIFY(dbg2->model()->setData(dbg2->model()->index(fresh, column), u"ALI"_s));
         dbg2->storePending();
         settle();
-        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM tab_Names_date"_s).toInt(), 2);
+        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM \"tab_Names_date\""_s).toInt(), 2);
         QVERIFY(m_test->messages.shown().isEmpty());
     }
 
     void theStatementListDropsDownBesideTheStatementCell()
     {
-        QVERIFY_EXEC(m_db, u"INSERT INTO tab_Bean (Bean) VALUES ('كشف'), ('مراجعة')"_s);
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"tab_Bean\" (\"Bean\") VALUES ('كشف'), ('مراجعة')"_s);
         QVERIFY(open());
         clickCell(newRow(), Frm_Date::ColBean);
         auto *com1 = child<QToolButton>(u"Com1"_s);
@@ -849,7 +850,7 @@ private slots:
         main.findChild<QAbstractButton *>(u"CmdTol(12)"_s)->click();
         QCOMPARE(main.appointmentBook(), first.data());
         QVERIFY(m_test->messages.shown().isEmpty());
-        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM tab_Names_date"_s).toInt(), 2);
+        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM \"tab_Names_date\""_s).toInt(), 2);
         first->close();
         QTRY_VERIFY(!first);
         QVERIFY(!main.appointmentBook());

@@ -1,16 +1,18 @@
 #include "clinic/lab/frm_tah.h"
 #include "clinic/lab/labcelldelegate.h"
+#include "clinic/records/databaselocation.h"
 #include "clinic/reports/frm_help.h"
 #include "clinic/store/clinicdatabase.h"
 #include "platform/db/database.h"
+#include "platform/db/dates.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/cellpicker.h"
-#include "platform/db/dates.h"
 #include "platform/forms/twips.h"
 #include "platform/report/reportpreview.h"
 #include "platform/testing/pdftext.h"
 #include "platform/testing/sqltest.h"
+#include "platform/testing/testdatabase.h"
 #include "platform/testing/testservices.h"
 #include "platform/testing/widgets.h"
 
@@ -52,12 +54,14 @@ private:
     void addTest(qint64 visit, const QString &test, const QVariant &result, const QString &normal = {},
                  const QString &unit = {})
     {
-        QVERIFY_EXEC(m_db, u"INSERT INTO tab_P_T (id, Test, Result, Nor, Unit) VALUES (?, ?, ?, ?, ?)"_s,
+        QVERIFY_EXEC(m_db,
+                     u"INSERT INTO \"tab_P_T\" (id, \"Test\", \"Result\", \"Nor\", \"Unit\") VALUES (?, ?, ?, ?, ?)"_s,
                      {visit, test, result, normal, unit});
     }
     void addCatalogue(const QString &test, const QString &normal, const QString &unit)
     {
-        QVERIFY_EXEC(m_db, u"INSERT INTO tab_P_T_List (Test, Nor, Unit) VALUES (?, ?, ?)"_s, {test, normal, unit});
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"tab_P_T_List\" (\"Test\", \"Nor\", \"Unit\") VALUES (?, ?, ?)"_s,
+                     {test, normal, unit});
     }
     int count(const QString &sql, const QVariantList &params = {}) { return m_db.scalar(sql, params).toInt(); }
     static void press(QWidget *w, const QString &key) { w->findChild<QAction *>(key)->trigger(); }
@@ -97,7 +101,7 @@ private Q_SLOTS:
     void init()
     {
         m_test = std::make_unique<platform::testing::TestServices>();
-        QVERIFY(clinic::openClinicDatabase(m_db, clinic::databasePath(m_test->folder())));
+        QVERIFY(clinic::openClinicDatabase(m_db, clinic::databaseLocation(m_test->services())));
         m_onDialog = {};
         m_dialogsRun.clear();
     }
@@ -146,7 +150,7 @@ private Q_SLOTS:
         QVERIFY(typeInto(w.get(), 0, u"Result"_s, u"5"_s));
         QCOMPARE(text(w.get(), 0, u"id"_s), u"7"_s);
         w->DBGT->storePending();
-        QCOMPARE(count(u"SELECT count(*) FROM tab_P_T WHERE id = 7 AND Result = '5'"_s), 1);
+        QCOMPARE(count(u"SELECT count(*) FROM \"tab_P_T\" WHERE id = 7 AND \"Result\" = '5'"_s), 1);
     }
 
     void textIsStoredAsTyped()
@@ -155,7 +159,7 @@ private Q_SLOTS:
         const QString odd = u"O'Neil \"x\" 50% a_b *"_s;
         QVERIFY(typeInto(w.get(), 0, u"Test"_s, odd));
         QVERIFY(w->DBGT->storePending());
-        QCOMPARE(m_db.scalar(u"SELECT Test FROM tab_P_T WHERE id = 7"_s).toString(), odd);
+        QCOMPARE(m_db.scalar(u"SELECT \"Test\" FROM \"tab_P_T\" WHERE id = 7"_s).toString(), odd);
     }
 
     void pickingCopiesTheCatalogueRowAndKeepsTheResult()
@@ -189,7 +193,8 @@ private Q_SLOTS:
         QCOMPARE(text(w.get(), 1, u"id"_s), u"7"_s);
         QVERIFY(w->DBGT->storePending());
         QCOMPARE(
-            count(u"SELECT count(*) FROM tab_P_T WHERE id = 7 AND Test = 'Hb' AND Nor = '12-16' AND Unit = 'g/dl'"_s),
+            count(
+                u"SELECT count(*) FROM \"tab_P_T\" WHERE id = 7 AND \"Test\" = 'Hb' AND \"Nor\" = '12-16' AND \"Unit\" = 'g/dl'"_s),
             2);
     }
 
@@ -230,7 +235,7 @@ private Q_SLOTS:
         QCOMPARE(m_test->messages.count(), 1);
         QCOMPARE(m_test->messages.last().text, u"هذه القيمة ادخلت سابقا ، سيتم حذف القيم المتكررة"_s);
         QCOMPARE(m_test->messages.last().title, u"المصمم"_s);
-        QCOMPARE(count(u"SELECT count(*) FROM tab_P_T_List"_s), 1);
+        QCOMPARE(count(u"SELECT count(*) FROM \"tab_P_T_List\""_s), 1);
         QVERIFY(!w->Dat_List->isAdding());
     }
 
@@ -281,11 +286,11 @@ private Q_SLOTS:
         QCOMPARE(m_test->messages.last().title, u"تحذير"_s);
         QCOMPARE(m_test->messages.last().buttons, Message::Buttons::OkCancel);
         QCOMPARE(m_test->messages.last().icon, Message::Icon::Question);
-        QCOMPARE(count(u"SELECT count(*) FROM tab_P_T"_s), 3);
+        QCOMPARE(count(u"SELECT count(*) FROM \"tab_P_T\""_s), 3);
         m_test->messages.scriptAnswers({Message::Answer::Ok});
         press(w.get(), u"Clear"_s);
-        QCOMPARE(count(u"SELECT count(*) FROM tab_P_T WHERE id = 7"_s), 0);
-        QCOMPARE(count(u"SELECT count(*) FROM tab_P_T WHERE id = 8"_s), 1);
+        QCOMPARE(count(u"SELECT count(*) FROM \"tab_P_T\" WHERE id = 7"_s), 0);
+        QCOMPARE(count(u"SELECT count(*) FROM \"tab_P_T\" WHERE id = 8"_s), 1);
         QCOMPARE(w->Dat_T->rowCount(), 0);
         QVERIFY(w->DBGT->isColumnHidden(w->DBGT->columnOf(u"id"_s)));
     }
@@ -306,7 +311,7 @@ private Q_SLOTS:
 
     void printShowsOnlyTheRowsWithAResult()
     {
-        QVERIFY_EXEC(m_db, u"INSERT INTO tab_Lab (lab) VALUES ('مخبر الشفاء للتحاليل')"_s);
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"tab_Lab\" (lab) VALUES ('مخبر الشفاء للتحاليل')"_s);
         addTest(7, u"Hemoglobin"_s, u"13.5"_s, u"12-16"_s, u"g/dl"_s);
         addTest(7, u"Ferritin"_s, {}, u"20-250"_s, u"ng/ml"_s);
         addTest(7, u"Glucose"_s, u""_s, u"70-110"_s, u"mg/dl"_s);
@@ -342,11 +347,12 @@ private Q_SLOTS:
 
     void aFailedPrintShowsTheEngineErrorAndPrintsNothing()
     {
+        SKIP_ON_SERVER("the file replaced under the window");
         addTest(7, u"Hb"_s, u"12"_s);
         auto w = open(7);
         w->DBGT->setCurrentIndex(cell(w.get(), 0, u"Result"_s));
-        QFile::remove(clinic::databasePath(m_test->folder()));
-        QFile(clinic::databasePath(m_test->folder())).open(QIODevice::WriteOnly);
+        QFile::remove(clinic::databaseLocation(m_test->services()));
+        QFile(clinic::databaseLocation(m_test->services())).open(QIODevice::WriteOnly);
         press(w.get(), u"Print"_s);
         QVERIFY(m_dialogsRun.isEmpty());
         QCOMPARE(m_test->messages.count(), 1);
@@ -423,7 +429,7 @@ private Q_SLOTS:
         // The result is edited as any other cell, and stored as typed.
         QVERIFY(typeInto(w.get(), 2, u"Result"_s, u"9"_s));
         QVERIFY(w->DBGT->storePending());
-        QCOMPARE(m_db.scalar(u"SELECT Result FROM tab_P_T WHERE Test = 'Na'"_s).toString(), u"9"_s);
+        QCOMPARE(m_db.scalar(u"SELECT \"Result\" FROM \"tab_P_T\" WHERE \"Test\" = 'Na'"_s).toString(), u"9"_s);
         QCOMPARE(delegate->foreground(cell(w.get(), 2, u"Result"_s)), QColor(Qt::red));
     }
 };

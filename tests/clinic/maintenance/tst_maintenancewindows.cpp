@@ -1,6 +1,7 @@
 #include "clinic/maintenance/frm_empty.h"
 #include "clinic/maintenance/frmcreate.h"
 #include "clinic/maintenance/frmrestore.h"
+#include "clinic/records/databaselocation.h"
 #include "clinic/records/frmperson.h"
 #include "clinic/records/frmstart.h"
 #include "clinic/records/kalvaroapp.h"
@@ -35,7 +36,7 @@ class TestMaintenanceWindows : public QObject {
 private:
     std::unique_ptr<platform::testing::TestServices> m_t;
     std::unique_ptr<clinic::KalvaroApp> m_app;
-    QString dbPath() const { return clinic::databasePath(m_t->folder()); }
+    QString dbPath() const { return clinic::databaseLocation(m_t->services()); }
 
     clinic::FrmPerson *main() const { return m_app->mainWindow(); }
     QString count() const { return main()->findChild<QLabel *>(u"LCount"_s)->text(); }
@@ -205,7 +206,7 @@ private slots:
     {
         platform::testing::TestServices t;
         platform::Database db;
-        QVERIFY(clinic::openClinicDatabase(db, clinic::databasePath(t.folder())));
+        QVERIFY(clinic::openClinicDatabase(db, clinic::databaseLocation(t.services())));
         clinic::Frm_Empty w(t.services(), db);
         QCOMPARE(w.windowTitle(), u"تفريغ الجداول"_s);
         QStringList names;

@@ -1,3 +1,4 @@
+#include "clinic/records/databaselocation.h"
 #include "clinic/records/frmbas1.h"
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/loginpassword.h"
@@ -46,7 +47,7 @@ private slots:
     void init()
     {
         m_t = std::make_unique<platform::testing::TestServices>();
-        QVERIFY(clinic::openClinicDatabase(m_db, clinic::databasePath(m_t->folder())));
+        QVERIFY(clinic::openClinicDatabase(m_db, clinic::databaseLocation(m_t->services())));
     }
     void cleanup()
     {

@@ -1,18 +1,19 @@
 #include "clinic/lab/frm_tah.h"
+#include "clinic/records/databaselocation.h"
 #include "clinic/records/frmperson.h"
+#include "clinic/records/listwindows.h"
 #include "clinic/records/sheet/examsheet.h"
 #include "clinic/reports/frm_help.h"
 #include "clinic/reports/frm_lab.h"
-#include "clinic/surgery/frm_rep_j.h"
-#include "platform/report/reportpreview.h"
-#include "clinic/records/listwindows.h"
 #include "clinic/store/clinicdatabase.h"
+#include "clinic/surgery/frm_rep_j.h"
 #include "platform/db/database.h"
+#include "platform/db/dates.h"
 #include "platform/db/dberrortext.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
-#include "platform/db/dates.h"
 #include "platform/forms/twips.h"
+#include "platform/report/reportpreview.h"
 #include "platform/testing/sqltest.h"
 #include "platform/testing/testservices.h"
 #include "platform/testing/widgets.h"
@@ -45,7 +46,7 @@ private:
     std::unique_ptr<clinic::FrmPerson> m_w;
     platform::Database m_db; // a second connection, as another program would see the file
 
-    QString dbPath() const { return clinic::databasePath(m_t->folder()); }
+    QString dbPath() const { return clinic::databaseLocation(m_t->services()); }
     void openWindow()
     {
         m_w = std::make_unique<clinic::FrmPerson>(m_t->services());
@@ -297,7 +298,7 @@ private slots:
         typeInto(control(u"TxtS_M"_s), text);
         click(u"CmdTol(4)"_s);
         QCOMPARE(scalar(u"SELECT names FROM tab_person WHERE id = 2"_s).toString(), text);
-        QCOMPARE(scalar(u"SELECT S_Mardea FROM tab_person WHERE id = 2"_s).toString(), text);
+        QCOMPARE(scalar(u"SELECT \"S_Mardea\" FROM tab_person WHERE id = 2"_s).toString(), text);
         click(u"CmdTol(1)"_s);
         QCOMPARE(control<QLineEdit>(u"txtname"_s)->text(), text);
     }
@@ -310,11 +311,11 @@ private slots:
         control<QComboBox>(u"TxtFamilly"_s)->setCurrentIndex(1);
         control<QLineEdit>(u"TxtDateFirst"_s)->setText(u"03/04/2025"_s);
         QVERIFY(m_w->refreshPatients());
-        QCOMPARE(scalar(u"SELECT TADken FROM tab_person"_s).toBool(), true);
-        QCOMPARE(scalar(u"SELECT MAshrob FROM tab_person"_s).toBool(), false);
-        QCOMPARE(scalar(u"SELECT ZM_Dm FROM tab_person"_s).toString(), u"AB+"_s);
-        QCOMPARE(scalar(u"SELECT W_fam FROM tab_person"_s).toString(), u"متزوج"_s);
-        QCOMPARE(platform::dates::fromStored(scalar(u"SELECT Date_OneVisit FROM tab_person"_s)), QDate(2025, 4, 3));
+        QCOMPARE(scalar(u"SELECT \"TADken\" FROM tab_person"_s).toBool(), true);
+        QCOMPARE(scalar(u"SELECT \"MAshrob\" FROM tab_person"_s).toBool(), false);
+        QCOMPARE(scalar(u"SELECT \"ZM_Dm\" FROM tab_person"_s).toString(), u"AB+"_s);
+        QCOMPARE(scalar(u"SELECT \"W_fam\" FROM tab_person"_s).toString(), u"متزوج"_s);
+        QCOMPARE(platform::dates::fromStored(scalar(u"SELECT \"Date_OneVisit\" FROM tab_person"_s)), QDate(2025, 4, 3));
     }
 
     void dateBoxesTakeDigitsAndSlashOnly_data()
@@ -351,7 +352,8 @@ private slots:
         QCOMPARE(ask.icon, Message::Icon::Question);
         QCOMPARE(control<QLineEdit>(u"TxtNum"_s)->text(), u"2"_s);
         QCOMPARE(lcount(), countText(2));
-        QCOMPARE(scalar(u"SELECT group_concat(id) FROM tab_person"_s).toString(), u"2,3"_s);
+        QCOMPARE(scalar(u"SELECT group_concat(id) FROM (SELECT id FROM tab_person ORDER BY id) AS o"_s).toString(),
+                 u"2,3"_s);
         QCOMPARE(scalar(u"SELECT count(*) FROM tab_visit WHERE id_person = 1"_s).toInt(), 0);
         QCOMPARE(m_w->DatVisit->value(u"id_person"_s).toInt(), 2);
     }
@@ -462,7 +464,7 @@ private slots:
         else
             m_w->findChild<QAction *>(command)->trigger();
         QCOMPARE(opened, QStringList{u"Frm_Rep_J"_s});
-        QCOMPARE(scalar(u"SELECT count(*) FROM Tab_Report WHERE id_Person = 2"_s).toInt(), 1);
+        QCOMPARE(scalar(u"SELECT count(*) FROM \"Tab_Report\" WHERE \"id_Person\" = 2"_s).toInt(), 1);
     }
 
     void laboratoryOpensOnTheCurrentVisit_data()
@@ -534,7 +536,7 @@ private slots:
         QCOMPARE(m_t->beep.count, 1); // the menu only beeps
         QCOMPARE(m_t->messages.count(), 1);
         QVERIFY(!m_w->findChild<platform::report::ReportPreview *>());
-        QCOMPARE(scalar(u"SELECT count(*) FROM Tab_Print_Per"_s).toInt(), 0);
+        QCOMPARE(scalar(u"SELECT count(*) FROM \"Tab_Print_Per\""_s).toInt(), 0);
     }
 
     void visitReportStoresTypedTextAndStagesOnce()
@@ -546,7 +548,7 @@ private slots:
         QVERIFY(m_t->messages.shown().isEmpty());
         QCOMPARE(m_w->findChildren<platform::report::ReportPreview *>().size(), 2); // modeless, one per command
         QCOMPARE(scalar(u"SELECT names FROM tab_person WHERE id = 1"_s).toString(), u"سعاد"_s);
-        QCOMPARE(scalar(u"SELECT count(*) FROM Tab_Print_Per WHERE id_m = 1"_s).toInt(), 1);
+        QCOMPARE(scalar(u"SELECT count(*) FROM \"Tab_Print_Per\" WHERE id_m = 1"_s).toInt(), 1);
     }
 
     void sheetFindingsAreKeptWhenThePatientChanges()
@@ -570,10 +572,10 @@ private slots:
         typeInto(control(u"txtname"_s), u"سعاد"_s);
         typeInto(control(u"Txt_الشكاية"_s), u"سعال"_s);
         click(u"CmdTol(10)"_s);
-        QCOMPARE(scalar(u"SELECT shk FROM Tab_Print_Per WHERE id_m = 1"_s).toString(),
+        QCOMPARE(scalar(u"SELECT shk FROM \"Tab_Print_Per\" WHERE id_m = 1"_s).toString(),
                  control<QPlainTextEdit>(u"Txt_الشكاية"_s)->toPlainText());
-        QVERIFY(scalar(u"SELECT shk FROM Tab_Print_Per WHERE id_m = 1"_s).toString().contains(u"سعال"_s));
-        QCOMPARE(scalar(u"SELECT tsh FROM Tab_Print_Per WHERE id_m = 1"_s).toString(), u"زكام"_s);
+        QVERIFY(scalar(u"SELECT shk FROM \"Tab_Print_Per\" WHERE id_m = 1"_s).toString().contains(u"سعال"_s));
+        QCOMPARE(scalar(u"SELECT tsh FROM \"Tab_Print_Per\" WHERE id_m = 1"_s).toString(), u"زكام"_s);
     }
 
     // The window shows with the sheet's first tab alone; the others follow
@@ -720,14 +722,14 @@ private slots:
         openWindow();
         click(u"CmdNewVisit"_s); // patient 1: keys 1, 2
         click(u"CmdTol(7)"_s); // patient 2: key 3, the largest
-        QVERIFY_EXEC(m_db, u"INSERT INTO Tab_Medicine_Per (id_m) VALUES (3)"_s);
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"Tab_Medicine_Per\" (id_m) VALUES (3)"_s);
         click(u"CmdDeleteVisit"_s);
         QCOMPARE(visitKey(), 4);
         QCOMPARE(visitNumber(), u"1"_s);
         QCOMPARE(control<QLineEdit>(u"TxtDateVisit"_s)->text(), u"14/03/2026"_s);
         QCOMPARE(scalar(u"SELECT count(*) FROM tab_visit WHERE id_person = 2"_s).toInt(), 1);
         QCOMPARE(scalar(u"SELECT count(*) FROM tab_visit1 WHERE id_m = 4"_s).toInt(), 1);
-        QCOMPARE(scalar(u"SELECT count(*) FROM Tab_Medicine_Per"_s).toInt(), 0);
+        QCOMPARE(scalar(u"SELECT count(*) FROM \"Tab_Medicine_Per\""_s).toInt(), 0);
         QCOMPARE(m_t->messages.count(), 0);
     }
 
@@ -789,6 +791,7 @@ private slots:
         QCOMPARE(scalar(u"SELECT count(*) FROM tab_visit WHERE id_person = 2"_s).toInt(), 0);
         QVERIFY(control<QLineEdit>(u"TxtNum"_s)->text() != u"2"_s);
         QVERIFY(control<QLineEdit>(u"txtname"_s)->text() != u"سعاد"_s);
+        QCOMPARE(lcount(), countText(2));
         click(u"CmdTol(1)"_s);
         QCOMPARE(control<QLineEdit>(u"TxtNum"_s)->text(), u"3"_s);
         QVERIFY(m_w->close());
@@ -822,8 +825,8 @@ private slots:
     // Del in the pop-up list grids of the sheet deletes their row, never the patient.
     void delInTheCatalogueAndPhraseListDeletesTheirRow()
     {
-        QVERIFY_EXEC(m_db, u"INSERT INTO tab_medicine (N_D, ch_s) VALUES ('Amoxil', 'caps'), ('Brufen', 'tab')"_s);
-        QVERIFY_EXEC(m_db, u"INSERT INTO tab_Public (num_m, list) VALUES (5, 'صورة صدر'), (5, 'طبيعي')"_s);
+        QVERIFY_EXEC(m_db, u"INSERT INTO tab_medicine (\"N_D\", ch_s) VALUES ('Amoxil', 'caps'), ('Brufen', 'tab')"_s);
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"tab_Public\" (num_m, list) VALUES (5, 'صورة صدر'), (5, 'طبيعي')"_s);
         openWindow();
         clinic::ExamSheet *sheet = m_w->examSheet();
         QVERIFY(sheet);
@@ -840,7 +843,7 @@ private slots:
         QTest::mouseClick(catalogue->viewport(), Qt::LeftButton, {}, cellCentre(catalogue, 0, 1));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
         QCOMPARE(m_t->messages.count(), 0);
-        QCOMPARE(scalar(u"SELECT group_concat(N_D) FROM tab_medicine"_s).toString(), u"Brufen"_s);
+        QCOMPARE(scalar(u"SELECT group_concat(\"N_D\") FROM tab_medicine"_s).toString(), u"Brufen"_s);
         QCOMPARE(scalar(u"SELECT count(*) FROM tab_person"_s).toInt(), 1);
 
         sheet->setCurrentIndex(7);
@@ -850,7 +853,7 @@ private slots:
         QTest::mouseClick(phrases->viewport(), Qt::LeftButton, {}, cellCentre(phrases, 1, 2));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
         QCOMPARE(m_t->messages.count(), 0);
-        QCOMPARE(scalar(u"SELECT group_concat(list) FROM tab_Public"_s).toString(), u"صورة صدر"_s);
+        QCOMPARE(scalar(u"SELECT group_concat(list) FROM \"tab_Public\""_s).toString(), u"صورة صدر"_s);
         QCOMPARE(scalar(u"SELECT count(*) FROM tab_person"_s).toInt(), 1);
 
         // Elsewhere Del is still the window's delete command.
@@ -883,7 +886,7 @@ private slots:
         grid->setCurrentIndex(model->index(0, col));
         QTest::keyClick(grid, Qt::Key_Delete);
         QCOMPARE(m_t->messages.count(), 0); // the grid's Del, not the main window's
-        QCOMPARE(scalar(u"SELECT group_concat(work) FROM (SELECT work FROM tab_work ORDER BY work)"_s).toString(),
+        QCOMPARE(scalar(u"SELECT group_concat(work) FROM (SELECT work FROM tab_work ORDER BY work) AS o"_s).toString(),
                  u"استاذ,طبيبة"_s);
         QTest::mouseClick(list->findChild<QPushButton *>(u"Command1"_s), Qt::LeftButton);
         QVERIFY(!list->isVisible());

@@ -1,5 +1,6 @@
 #include "clinic/records/frmbas.h"
 #include "clinic/records/frmperson.h"
+#include "clinic/records/databaselocation.h"
 #include "clinic/records/frmstart.h"
 #include "clinic/records/kalvaroapp.h"
 #include "clinic/store/clinicdatabase.h"
@@ -49,11 +50,10 @@ class TestLoginGate : public QObject {
 
 private:
     std::unique_ptr<platform::testing::TestServices> m_t;
-    std::unique_ptr<platform::testing::FreshDatabase> m_fresh;
     std::unique_ptr<clinic::KalvaroApp> m_app;
     QList<int> m_ended;
 
-    QString dbPath() const { return m_fresh->location(); }
+    QString dbPath() const { return clinic::databaseLocation(m_t->services()); }
     void storePassword(const QString &password)
     {
         platform::Database db;
@@ -83,15 +83,11 @@ private slots:
     {
         platform::dates::setShortDateFormat(u"dd/MM/yyyy"_s);
         m_t = std::make_unique<platform::testing::TestServices>();
-        m_fresh = std::make_unique<platform::testing::FreshDatabase>(m_t->folder());
-        QVERIFY_FRESH(*m_fresh);
-        m_fresh->pointSettings(m_t->settings);
         m_ended.clear();
     }
     void cleanup()
     {
         m_app.reset();
-        m_fresh.reset();
         m_t.reset();
     }
 
@@ -312,7 +308,7 @@ private slots:
                  qPrintable(m.text)); // the engine's detail
         QVERIFY2(engineLinesMarked(m.text), qPrintable(m.text));
         // No file was made in its place.
-        QVERIFY(!QFile::exists(clinic::databasePath(m_t->folder())));
+        QVERIFY(!QFile::exists(clinic::databaseLocation(m_t->services())));
     }
 
     // A server database that holds another program's tables is refused and

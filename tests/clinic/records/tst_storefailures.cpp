@@ -1,9 +1,11 @@
+#include "clinic/records/databaselocation.h"
 #include "clinic/records/frmperson.h"
 #include "clinic/records/sheet/examsheet.h"
 #include "clinic/store/clinicdatabase.h"
 #include "platform/db/database.h"
 #include "platform/db/dates.h"
 #include "platform/testing/busyfile.h"
+#include "platform/testing/testdatabase.h"
 #include "platform/testing/testservices.h"
 #include "platform/testing/widgets.h"
 
@@ -38,12 +40,13 @@ private slots:
 
     void busyFileKeepsTypedNameAndProgram()
     {
+        SKIP_ON_SERVER("another process's lock on the file");
         auto *name = m_w->findChild<QLineEdit *>(u"txtname"_s);
         QVERIFY(name);
         platform::testing::typeInto(name, u"سامي"_s, platform::testing::BeforeTyping::TakeFocus);
         QSignalSpy ended(m_w.get(), &clinic::FrmPerson::fatalError);
         {
-            platform::testing::BusyFile other(clinic::databasePath(m_t->folder()));
+            platform::testing::BusyFile other(clinic::databaseLocation(m_t->services()));
             QVERIFY(other.isHolding());
             QVERIFY(!m_w->NewPatient());
         }
@@ -57,7 +60,7 @@ private slots:
         QVERIFY(m_w->NewPatient());
         QCOMPARE(ended.count(), 0);
         platform::Database db;
-        QVERIFY(clinic::openClinicDatabase(db, clinic::databasePath(m_t->folder())));
+        QVERIFY(clinic::openClinicDatabase(db, clinic::databaseLocation(m_t->services())));
         QCOMPARE(db.scalar(u"SELECT count(*) FROM tab_person WHERE names = ?"_s, {u"سامي"_s}).toInt(), 1);
     }
 
@@ -65,6 +68,7 @@ private slots:
     // move, so that the row and what was typed into it stay with their visit.
     void busyFileKeepsTheVisitWithItsFindings()
     {
+        SKIP_ON_SERVER("another process's lock on the file");
         auto click = [this](const QString &name) {
             auto *w = m_w->findChild<QWidget *>(name);
             QVERIFY(w);

@@ -1,3 +1,4 @@
+#include "clinic/records/databaselocation.h"
 #include "clinic/reports/reportlayouts.h"
 #include "clinic/reports/visitreportpreview.h"
 #include "clinic/store/clinicdatabase.h"
@@ -166,15 +167,16 @@ private Q_SLOTS:
         test.settings.values = m_arabic.values;
         {
             platform::Database db;
-            QVERIFY(clinic::openClinicDatabase(db, clinic::databasePath(test.folder())));
+            QVERIFY(clinic::openClinicDatabase(db, clinic::databaseLocation(test.services())));
             QVERIFY_EXEC(db, u"INSERT INTO tab_person (id, names) VALUES (1, 'محمد الأحمد')"_s);
             QVERIFY_EXEC(db, u"INSERT INTO tab_visit (idkey, id_person, num_visit, \"4\") VALUES (7, 1, 2, ?)"_s,
                          {u"صداع وحرارة منذ 10/5، مع سعال جاف"_s});
             QVERIFY_EXEC(db, u"INSERT INTO tab_visit1 (id_m, \"87\") VALUES (7, 'التهاب بلعوم')"_s);
             for (const auto &[name, form] : {std::pair{u"Paracetamol 500mg"_s, u"حب كل 8 ساعات"_s},
                                              std::pair{u"Augmentin 1g"_s, u"حب مرتين يومياً"_s}})
-                QVERIFY_EXEC(db, u"INSERT INTO Tab_Medicine_Per (id_m, N_D, ch_s) VALUES (7, ?, ?)"_s, {name, form});
-            QVERIFY_EXEC(db, u"INSERT INTO tab_Lab (lab) VALUES (?)"_s, {kHeading});
+                QVERIFY_EXEC(db, u"INSERT INTO \"Tab_Medicine_Per\" (id_m, \"N_D\", ch_s) VALUES (7, ?, ?)"_s,
+                             {name, form});
+            QVERIFY_EXEC(db, u"INSERT INTO \"tab_Lab\" (lab) VALUES (?)"_s, {kHeading});
         }
         QWidget owner;
         auto *preview = clinic::PreviewVisitReport(

@@ -1,8 +1,10 @@
+#include "clinic/records/databaselocation.h"
 #include "clinic/reports/frm_lab.h"
 #include "clinic/store/clinicdatabase.h"
 #include "platform/db/database.h"
 #include "platform/report/reportpreview.h"
 #include "platform/testing/sqltest.h"
+#include "platform/testing/testdatabase.h"
 #include "platform/testing/testservices.h"
 
 #include <QAction>
@@ -42,8 +44,8 @@ private:
     {
         return m_test->settings.value(section, key, u"<unset>"_s);
     }
-    int labRows() { return m_db.scalar(u"SELECT count(*) FROM tab_Lab"_s).toInt(); }
-    QVariant storedLab() { return m_db.scalar(u"SELECT lab FROM tab_Lab ORDER BY _rid LIMIT 1"_s); }
+    int labRows() { return m_db.scalar(u"SELECT count(*) FROM \"tab_Lab\""_s).toInt(); }
+    QVariant storedLab() { return m_db.scalar(u"SELECT lab FROM \"tab_Lab\" ORDER BY _rid LIMIT 1"_s); }
     static void verifyTextBox(Frm_Lab *w, bool arabic)
     {
         QPlainTextEdit *box = txt1(w);
@@ -67,7 +69,7 @@ private Q_SLOTS:
     void init()
     {
         m_test = std::make_unique<platform::testing::TestServices>();
-        QVERIFY(clinic::openClinicDatabase(m_db, clinic::databasePath(m_test->folder())));
+        QVERIFY(clinic::openClinicDatabase(m_db, clinic::databaseLocation(m_test->services())));
     }
     void cleanup()
     {
@@ -98,8 +100,8 @@ private Q_SLOTS:
 
     void openingShowsTheStoredText()
     {
-        QVERIFY_EXEC(m_db, u"INSERT INTO tab_Lab (lab) VALUES (?)"_s, {u"عيادة الدكتور أحمد\r\nدمشق"_s});
-        QVERIFY_EXEC(m_db, u"INSERT INTO tab_Lab (lab) VALUES ('second')"_s);
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"tab_Lab\" (lab) VALUES (?)"_s, {u"عيادة الدكتور أحمد\r\nدمشق"_s});
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"tab_Lab\" (lab) VALUES ('second')"_s);
         Frm_Lab *w = open();
         QCOMPARE(txt1(w)->toPlainText(), u"عيادة الدكتور أحمد\nدمشق"_s);
         QCOMPARE(labRows(), 2);
@@ -151,7 +153,7 @@ private Q_SLOTS:
 
     void previewShowsTheStoredTextNotTheBox()
     {
-        QVERIFY_EXEC(m_db, u"INSERT INTO tab_Lab (lab) VALUES (?)"_s, {u"Dr Ahmad\nDamascus"_s});
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"tab_Lab\" (lab) VALUES (?)"_s, {u"Dr Ahmad\nDamascus"_s});
         Frm_Lab *w = open();
         action(w, u"Mnu_En"_s)->trigger();
         click(w, u"CancelButton"_s);
@@ -221,15 +223,16 @@ private Q_SLOTS:
 
     void unreadableDatabaseIsReported()
     {
+        SKIP_ON_SERVER("the file removed under the window");
         m_db.close();
-        QVERIFY(QFile::remove(clinic::databasePath(m_test->folder())));
+        QVERIFY(QFile::remove(clinic::databaseLocation(m_test->services())));
         Frm_Lab *w = open();
         QCOMPARE(m_test->messages.count(), 1);
         QCOMPARE(m_test->messages.last().title, u"رسالة خطأ"_s);
         txt1(w)->setPlainText(u"x"_s);
         click(w, u"OKButton"_s);
         QCOMPARE(m_test->messages.count(), 2);
-        QVERIFY(!QFile::exists(clinic::databasePath(m_test->folder())));
+        QVERIFY(!QFile::exists(clinic::databaseLocation(m_test->services())));
     }
 };
 

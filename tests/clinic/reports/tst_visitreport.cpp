@@ -1,3 +1,4 @@
+#include "clinic/records/databaselocation.h"
 #include "clinic/reports/reportlayouts.h"
 #include "clinic/reports/visitreportpreview.h"
 #include "clinic/store/clinicdatabase.h"
@@ -5,6 +6,7 @@
 #include "platform/db/database.h"
 #include "platform/report/reportpreview.h"
 #include "platform/testing/sqltest.h"
+#include "platform/testing/testdatabase.h"
 #include "platform/testing/testservices.h"
 
 #include <QApplication>
@@ -35,15 +37,16 @@ private:
     }
     void addMedicine(qint64 key, const QVariant &name, const QVariant &form)
     {
-        QVERIFY_EXEC(m_db, u"INSERT INTO Tab_Medicine_Per (id_m, N_D, ch_s) VALUES (?, ?, ?)"_s, {key, name, form});
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"Tab_Medicine_Per\" (id_m, \"N_D\", ch_s) VALUES (?, ?, ?)"_s,
+                     {key, name, form});
     }
     int stagedRows(qint64 key)
     {
-        return m_db.scalar(u"SELECT count(*) FROM Tab_Print_Per WHERE id_m = ?"_s, {key}).toInt();
+        return m_db.scalar(u"SELECT count(*) FROM \"Tab_Print_Per\" WHERE id_m = ?"_s, {key}).toInt();
     }
     QVariant staged(qint64 key, const QString &column)
     {
-        return m_db.scalar(u"SELECT \"%1\" FROM Tab_Print_Per WHERE id_m = ?"_s.arg(column), {key});
+        return m_db.scalar(u"SELECT \"%1\" FROM \"Tab_Print_Per\" WHERE id_m = ?"_s.arg(column), {key});
     }
     clinic::CurrentVisit current() const { return {u"1"_s, u"محمد الأحمد"_s, u"7"_s, u"2"_s, u"14/03/2026"_s}; }
 
@@ -53,7 +56,7 @@ private Q_SLOTS:
     void init()
     {
         m_test = std::make_unique<platform::testing::TestServices>();
-        m_path = clinic::databasePath(m_test->folder());
+        m_path = clinic::databaseLocation(m_test->services());
         QVERIFY(clinic::openClinicDatabase(m_db, m_path));
         QVERIFY_EXEC(m_db, u"INSERT INTO tab_person (id, names) VALUES (1, 'محمد الأحمد')"_s);
         addVisit(7, 2, u"صداع منذ 10/5"_s, u"شقيقة"_s);
@@ -134,14 +137,14 @@ private Q_SLOTS:
     void unknownVisitStagesNothing()
     {
         QVERIFY(clinic::stageVisitReport(m_db, 99));
-        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM Tab_Print_Per"_s).toInt(), 0);
+        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM \"Tab_Print_Per\""_s).toInt(), 0);
     }
 
     // A staging that fails halfway leaves the earlier staging in place.
     void failedStagingChangesNothing()
     {
         QVERIFY(clinic::stageVisitReport(m_db, 7));
-        QVERIFY_EXEC(m_db, u"ALTER TABLE Tab_Medicine_Per RENAME TO Tab_Medicine_Gone"_s);
+        QVERIFY_EXEC(m_db, u"ALTER TABLE \"Tab_Medicine_Per\" RENAME TO Tab_Medicine_Gone"_s);
         QVERIFY_EXEC(m_db, u"UPDATE tab_visit SET \"4\" = 'changed' WHERE idkey = 7"_s);
         DbError error;
         QVERIFY(!clinic::stageVisitReport(m_db, 7, &error));
@@ -155,21 +158,21 @@ private Q_SLOTS:
         QCOMPARE(clinic::readPrintHeading(m_db), std::nullopt);
         QVERIFY(clinic::ensurePrintHeadingRow(m_db));
         QVERIFY(clinic::ensurePrintHeadingRow(m_db));
-        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM tab_Lab"_s).toInt(), 1);
+        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM \"tab_Lab\""_s).toInt(), 1);
         QCOMPARE(clinic::readPrintHeading(m_db), std::optional(u" "_s));
         QVERIFY(clinic::savePrintHeading(m_db, u"عيادة\nدمشق"_s));
-        QVERIFY_EXEC(m_db, u"INSERT INTO tab_Lab (lab) VALUES ('second row')"_s);
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"tab_Lab\" (lab) VALUES ('second row')"_s);
         QCOMPARE(clinic::readPrintHeading(m_db), std::optional(u"عيادة\nدمشق"_s));
         QVERIFY(clinic::savePrintHeading(m_db, QString(u""_s)));
         QCOMPARE(clinic::readPrintHeading(m_db), std::optional(QString()));
-        QVERIFY_EXEC(m_db, u"UPDATE tab_Lab SET lab = NULL"_s);
+        QVERIFY_EXEC(m_db, u"UPDATE \"tab_Lab\" SET lab = NULL"_s);
         QCOMPARE(clinic::readPrintHeading(m_db), std::nullopt);
     }
 
     void savingIntoAnEmptyTableAddsTheRow()
     {
         QVERIFY(clinic::savePrintHeading(m_db, u"Dr A"_s));
-        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM tab_Lab"_s).toInt(), 1);
+        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM \"tab_Lab\""_s).toInt(), 1);
         QCOMPARE(clinic::readPrintHeading(m_db), std::optional(u"Dr A"_s));
     }
 
@@ -264,7 +267,7 @@ private Q_SLOTS:
             QVERIFY(clinic::PreviewVisitReport(
                 m_test->services(), [this] { return current(); }, {}, &owner));
         QCOMPARE(stagedRows(7), 1);
-        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM Tab_Print_Per"_s).toInt(), 1);
+        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM \"Tab_Print_Per\""_s).toInt(), 1);
     }
 
     void heading_data()
@@ -279,7 +282,7 @@ private Q_SLOTS:
     {
         QFETCH(QVariant, lab);
         QFETCH(QString, printed);
-        QVERIFY_EXEC(m_db, u"INSERT INTO tab_Lab (lab) VALUES (?)"_s, {lab});
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"tab_Lab\" (lab) VALUES (?)"_s, {lab});
         QWidget owner;
         auto *preview = clinic::PreviewVisitReport(
             m_test->services(), [this] { return current(); }, {}, &owner);
@@ -300,6 +303,7 @@ private Q_SLOTS:
 
     void missingDatabaseIsReported()
     {
+        SKIP_ON_SERVER("the file removed under the window");
         m_db.close();
         QVERIFY(QFile::remove(m_path));
         QWidget owner;

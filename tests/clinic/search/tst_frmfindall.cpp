@@ -1,11 +1,12 @@
+#include "clinic/records/databaselocation.h"
 #include "clinic/records/frmperson.h"
 #include "clinic/search/frm_find_date.h"
 #include "clinic/search/frmfindall.h"
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/visits.h"
 #include "platform/db/database.h"
-#include "platform/db/recordsource.h"
 #include "platform/db/dates.h"
+#include "platform/db/recordsource.h"
 #include "platform/forms/twips.h"
 #include "platform/testing/sqltest.h"
 #include "platform/testing/testservices.h"
@@ -93,7 +94,7 @@ private slots:
     {
         platform::dates::setShortDateFormat(u"dd/MM/yyyy"_s);
         m_t = std::make_unique<platform::testing::TestServices>();
-        QVERIFY(clinic::openClinicDatabase(m_db, clinic::databasePath(m_t->folder())));
+        QVERIFY(clinic::openClinicDatabase(m_db, clinic::databaseLocation(m_t->services())));
         for (int i = 0; i < kNames.size(); ++i) {
             const auto id = clinic::addPatient(m_db, m_t->clock.today());
             QVERIFY(id);

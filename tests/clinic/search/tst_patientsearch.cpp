@@ -3,11 +3,15 @@
 #include "clinic/store/patientsearch.h"
 #include "platform/db/database.h"
 #include "platform/db/dates.h"
+#include "platform/db/sqldialect.h"
 #include "platform/testing/sqltest.h"
+#include "platform/testing/testdatabase.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace clinic::patientsearch;
@@ -36,6 +40,7 @@ class TestPatientSearch : public QObject {
 private:
     QTemporaryDir m_dir;
     Database m_db;
+    std::unique_ptr<platform::testing::FreshDatabase> m_fresh;
 
     qint64 addPerson(qint64 id, const QVariant &name)
     {
@@ -55,7 +60,7 @@ private:
     {
         DbError e;
         const platform::RowSet rs
-            = m_db.query(u"SELECT rowid FROM tab_person WHERE "_s + c.sql + u" ORDER BY "_s + order, c.params, &e);
+            = m_db.query(u"SELECT \"_rid\" FROM tab_person WHERE "_s + c.sql + u" ORDER BY "_s + order, c.params, &e);
         if (e)
             qWarning("%s", qPrintable(e.message));
         QList<qint64> out;
@@ -86,7 +91,9 @@ private slots:
     {
         platform::dates::setShortDateFormat(u"dd/MM/yyyy"_s);
         m_db.close();
-        const QString path = clinic::databasePath(m_dir.path());
+        m_fresh = std::make_unique<platform::testing::FreshDatabase>(m_dir.path());
+        QVERIFY_FRESH(*m_fresh);
+        const QString path = m_fresh->location();
         QFile::remove(path);
         QVERIFY(clinic::openClinicDatabase(m_db, path));
     }
@@ -125,8 +132,9 @@ private slots:
         for (const QString &f : std::as_const(fragments)) {
             for (NameMatch match : {NameMatch::AnyPart, NameMatch::FirstLetters}) {
                 const QList<qint64> plain = rows(plainNameCondition(f, match), nameOrder());
-                QCOMPARE(rows(nameCondition(f, match), nameOrder()), plain);
-                QCOMPARE(rows(nameCondition(f, match), u"id"_s), rows(plainNameCondition(f, match), u"id"_s));
+                QCOMPARE(rows(nameCondition(f, match, m_db.dialect().engine()), nameOrder()), plain);
+                QCOMPARE(rows(nameCondition(f, match, m_db.dialect().engine()), u"id"_s),
+                         rows(plainNameCondition(f, match), u"id"_s));
                 DbError e;
                 const auto hit = firstNameInOrder(m_db, f, match, &e);
                 QVERIFY2(!e, qPrintable(e.message));
@@ -188,6 +196,7 @@ private slots:
     // already holds, when it is opened.
     void olderFileGetsTheIndexes()
     {
+        SKIP_ON_SERVER("an older file is remade with SQLite's own statements");
         addPerson(1, u"مريم الحلبي"_s);
         addPerson(2, u"سعاد"_s);
         for (const QString &drop :
@@ -212,13 +221,15 @@ private slots:
     // Each search reads the index made for it.
     void searchesUseTheirIndexes()
     {
+        SKIP_ON_SERVER("the plan's wording is SQLite's (EXPLAIN QUERY PLAN)");
         const Condition prefix = nameCondition(u"محم"_s, NameMatch::FirstLetters);
-        QVERIFY(plan(u"SELECT rowid, names FROM tab_person WHERE "_s + prefix.sql + u" ORDER BY "_s + nameOrder()
+        QVERIFY(plan(u"SELECT \"_rid\", names FROM tab_person WHERE "_s + prefix.sql + u" ORDER BY "_s + nameOrder()
                          + u" LIMIT 1"_s,
                      prefix.params)
                     .contains(u"tab_person_by_name"_s));
         const Condition any = nameCondition(u"محم"_s, NameMatch::AnyPart);
-        QVERIFY(plan(u"SELECT rowid FROM tab_person WHERE "_s + any.sql, any.params).contains(u"tab_person_names"_s));
+        QVERIFY(
+            plan(u"SELECT \"_rid\" FROM tab_person WHERE "_s + any.sql, any.params).contains(u"tab_person_names"_s));
         const QString period = plan(periodVisitsSql(), periodVisitsParams(QDate(2026, 1, 1), QDate(2026, 1, 31)));
         QVERIFY2(period.contains(u"tab_visit_by_date"_s), qPrintable(period));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clinic/records/databaselocation.h"
 #include "clinic/records/sheet/examsheet.h"
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/patientrecords.h"
@@ -26,7 +27,8 @@ struct SheetFixture {
 
     bool open()
     {
-        if (!clinic::openClinicDatabase(db, clinic::databasePath(t.folder())))
+        using namespace Qt::StringLiterals;
+        if (!clinic::openClinicDatabase(db, clinic::databaseLocation(t.services())))
             return false;
         if (!clinic::SeedRegister(db, t.clock.today()))
             return false;

@@ -7,6 +7,7 @@
 #include "platform/forms/boundgrid.h"
 #include "platform/db/dates.h"
 #include "platform/forms/twips.h"
+#include "platform/testing/testdatabase.h"
 #include "platform/testing/widgets.h"
 
 #include <QApplication>
@@ -67,11 +68,11 @@ private:
     void addPhrases(int list, const QStringList &phrases)
     {
         for (const QString &p : phrases)
-            QVERIFY_EXEC(m_f->db, u"INSERT INTO tab_Public (num_m, list) VALUES (?, ?)"_s, {list, p});
+            QVERIFY_EXEC(m_f->db, u"INSERT INTO \"tab_Public\" (num_m, list) VALUES (?, ?)"_s, {list, p});
     }
     int phraseCount(const QString &where, const QVariantList &params = {})
     {
-        return m_f->db.scalar(u"SELECT count(*) FROM tab_Public WHERE "_s + where, params).toInt();
+        return m_f->db.scalar(u"SELECT count(*) FROM \"tab_Public\" WHERE "_s + where, params).toInt();
     }
     void doubleClickRow(QAbstractItemView *grid, int row, int column)
     {
@@ -108,13 +109,13 @@ private:
     void addMedicines(int visitKey, const QStringList &names)
     {
         for (const QString &n : names)
-            QVERIFY_EXEC(m_f->db, u"INSERT INTO Tab_Medicine_Per (id_m, N_D, ch_s) VALUES (?, ?, 'tab')"_s,
+            QVERIFY_EXEC(m_f->db, u"INSERT INTO \"Tab_Medicine_Per\" (id_m, \"N_D\", ch_s) VALUES (?, ?, 'tab')"_s,
                          {visitKey, n});
     }
     void addCatalogue()
     {
         QVERIFY_EXEC(m_f->db,
-                     u"INSERT INTO tab_medicine (N_D, ch_s) VALUES ('Amoxil', 'tab'), "
+                     u"INSERT INTO tab_medicine (\"N_D\", ch_s) VALUES ('Amoxil', 'tab'), "
                      "('Ampicillin', 'caps'), ('A_b%', 'syrup'), ('O''Brien', 'drops'), ('Brufen', 'tab')"_s);
     }
     void clickCell(QAbstractItemView *grid, int row, int column)
@@ -284,8 +285,9 @@ private slots:
 
     void treatmentTabPurgesDotRows()
     {
-        QVERIFY_EXEC(m_f->db,
-                     u"INSERT INTO Tab_Medicine_Per (id_m, N_D) VALUES (1, '.'), (1, 'a.b'), (1, ' '), (7, '.')"_s);
+        QVERIFY_EXEC(
+            m_f->db,
+            u"INSERT INTO \"Tab_Medicine_Per\" (id_m, \"N_D\") VALUES (1, '.'), (1, 'a.b'), (1, ' '), (7, '.')"_s);
         m_f->makeSheet();
         showSheet();
         sheet()->buildTab(9);
@@ -293,8 +295,12 @@ private slots:
         QVERIFY(!enter->isDefault());
         showTab(9);
         QVERIFY(enter->isDefault());
-        QCOMPARE(m_f->db.scalar(u"SELECT group_concat(N_D, '|') FROM Tab_Medicine_Per ORDER BY rowid"_s).toString(),
-                 u"a.b| "_s);
+        QCOMPARE(
+            m_f->db
+                .scalar(
+                    u"SELECT group_concat(\"N_D\", '|') FROM (SELECT \"N_D\" FROM \"Tab_Medicine_Per\" ORDER BY \"_rid\") AS o"_s)
+                .toString(),
+            u"a.b| "_s);
         QCOMPARE(m_f->medicine.rowCount(), 2);
         showTab(0);
         QVERIFY(!enter->isDefault());
@@ -497,9 +503,9 @@ private slots:
 
     void refusedPhraseOnEnterGoesToThePurgeRange()
     {
-        QVERIFY_EXEC(m_f->db,
-                     u"CREATE TRIGGER refuse BEFORE INSERT ON tab_Public WHEN NEW.list = 'مرفوض' "
-                     "AND NEW.num_m < 21 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+        QCOMPARE(platform::testing::refuseInserts(m_f->db, u"tab_Public"_s, u"NEW.list = 'مرفوض' AND NEW.num_m < 21"_s,
+                                                  u"refused"_s),
+                 QString());
         m_f->makeSheet();
         showSheet();
         sheet()->setCurrentIndex(7);
@@ -515,9 +521,9 @@ private slots:
     void refusedPhraseIsMovedToThePurgeRangeWithoutMessage()
     {
         // The store refuses this phrase in any real list.
-        QVERIFY_EXEC(m_f->db,
-                     u"CREATE TRIGGER refuse BEFORE INSERT ON tab_Public WHEN NEW.list = 'مرفوض' "
-                     "AND NEW.num_m < 21 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+        QCOMPARE(platform::testing::refuseInserts(m_f->db, u"tab_Public"_s, u"NEW.list = 'مرفوض' AND NEW.num_m < 21"_s,
+                                                  u"refused"_s),
+                 QString());
         m_f->makeSheet();
         showSheet();
         sheet()->setCurrentIndex(7);
@@ -615,8 +621,8 @@ private slots:
         QVERIFY(m_f->visit.moveNext()); // visit 2: its own rows
         QCOMPARE(m_f->medicine.rowCount(), 1);
         QCOMPARE(m_f->medicine.value(u"N_D"_s).toString(), u"Brufen"_s);
-        QCOMPARE(m_f->stored(u"Tab_Medicine_Per"_s, u"id_m"_s, u"N_D = 'أموكسيل'"_s), u"1"_s);
-        QCOMPARE(m_f->stored(u"Tab_Medicine_Per"_s, u"Adad"_s, u"N_D = 'أموكسيل'"_s), u"2"_s);
+        QCOMPARE(m_f->stored(u"Tab_Medicine_Per"_s, u"id_m"_s, u"\"N_D\" = 'أموكسيل'"_s), u"1"_s);
+        QCOMPARE(m_f->stored(u"Tab_Medicine_Per"_s, u"Adad"_s, u"\"N_D\" = 'أموكسيل'"_s), u"2"_s);
         QVERIFY(prescriptionGrid()->columnWidth(1) > 0); // shaped again for the new visit
         QVERIFY(prescriptionGrid()->isColumnHidden(0));
     }
@@ -733,14 +739,14 @@ private slots:
         QTest::keyClick(editor, Qt::Key_Escape);
         clickCell(grid, 0, 3);
         m_f->sheet->loadPrescription();
-        QCOMPARE(m_f->db.scalar(u"SELECT count(*) FROM Tab_Medicine_Per"_s).toInt(), 0);
+        QCOMPARE(m_f->db.scalar(u"SELECT count(*) FROM \"Tab_Medicine_Per\""_s).toInt(), 0);
         // An emptied cell is no value either.
         typeIntoCell(grid, 0, 4, QString());
         m_f->sheet->loadPrescription();
-        QCOMPARE(m_f->db.scalar(u"SELECT count(*) FROM Tab_Medicine_Per"_s).toInt(), 0);
+        QCOMPARE(m_f->db.scalar(u"SELECT count(*) FROM \"Tab_Medicine_Per\""_s).toInt(), 0);
         typeIntoCell(grid, 0, 4, u"بعد الطعام"_s);
         m_f->sheet->loadPrescription();
-        QCOMPARE(m_f->db.scalar(u"SELECT id_m || '|' || Molahazat FROM Tab_Medicine_Per"_s).toString(),
+        QCOMPARE(m_f->db.scalar(u"SELECT id_m || '|' || \"Molahazat\" FROM \"Tab_Medicine_Per\""_s).toString(),
                  u"1|بعد الطعام"_s);
     }
 
@@ -825,7 +831,7 @@ private slots:
         openCatalogueAt(1);
         doubleClickRow(catalogueGrid(), 4, 1); // O'Brien, last in name order
         m_f->sheet->loadPrescription();
-        QCOMPARE(m_f->db.scalar(u"SELECT id_m || '|' || N_D || '|' || ch_s FROM Tab_Medicine_Per"_s).toString(),
+        QCOMPARE(m_f->db.scalar(u"SELECT id_m || '|' || \"N_D\" || '|' || ch_s FROM \"Tab_Medicine_Per\""_s).toString(),
                  u"1|O'Brien|drops"_s);
     }
 
@@ -839,13 +845,13 @@ private slots:
         QCOMPARE(m_f->medicine.currentRow(), 1);
         toolbarClick(u"del"_s);
         QVERIFY(!m_f->medicine.hasCurrentRow());
-        QCOMPARE(m_f->db.scalar(u"SELECT group_concat(N_D) FROM Tab_Medicine_Per"_s).toString(), u"Amoxil"_s);
+        QCOMPARE(m_f->db.scalar(u"SELECT group_concat(\"N_D\") FROM \"Tab_Medicine_Per\""_s).toString(), u"Amoxil"_s);
         toolbarClick(u"next"_s);
         QVERIFY(!m_f->medicine.hasCurrentRow());
         toolbarClick(u"prev"_s);
         QVERIFY(!m_f->medicine.hasCurrentRow());
         toolbarClick(u"del"_s); // nothing to delete
-        QCOMPARE(m_f->db.scalar(u"SELECT count(*) FROM Tab_Medicine_Per"_s).toString(), u"1"_s);
+        QCOMPARE(m_f->db.scalar(u"SELECT count(*) FROM \"Tab_Medicine_Per\""_s).toString(), u"1"_s);
     }
 
     void toolbarMovesAndPurgesPlaceholders()
@@ -858,7 +864,7 @@ private slots:
         QCOMPARE(m_f->medicine.rowCount(), 3); // the "." went on entering the tab
         clickCell(prescriptionGrid(), 0, 3);
         toolbarClick(u"next"_s);
-        QCOMPARE(m_f->db.scalar(u"SELECT count(*) FROM Tab_Medicine_Per"_s).toString(), u"2"_s);
+        QCOMPARE(m_f->db.scalar(u"SELECT count(*) FROM \"Tab_Medicine_Per\""_s).toString(), u"2"_s);
         QCOMPARE(m_f->medicine.value(u"N_D"_s).toString(), u"Brufen"_s);
         toolbarClick(u"next"_s); // past the end: stays on the last
         QCOMPARE(m_f->medicine.value(u"N_D"_s).toString(), u"Brufen"_s);
@@ -875,9 +881,9 @@ private slots:
 
     void refusedPrescriptionRowIsCancelledAlone()
     {
-        QVERIFY_EXEC(m_f->db,
-                     u"CREATE TRIGGER refuse BEFORE INSERT ON Tab_Medicine_Per WHEN NEW.N_D = 'مرفوض' "
-                     "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+        QCOMPARE(
+            platform::testing::refuseInserts(m_f->db, u"Tab_Medicine_Per"_s, u"NEW.\"N_D\" = 'مرفوض'"_s, u"refused"_s),
+            QString());
         addMedicines(1, {u"Amoxil"_s});
         m_f->makeSheet();
         showSheet();
@@ -889,8 +895,12 @@ private slots:
         QVERIFY(!m_f->medicine.isDirty());
         typeIntoCell(grid, 1, 1, u"Brufen"_s);
         m_f->sheet->loadPrescription();
-        QCOMPARE(m_f->db.scalar(u"SELECT group_concat(N_D, '|') FROM Tab_Medicine_Per ORDER BY rowid"_s).toString(),
-                 u"Amoxil|Brufen"_s);
+        QCOMPARE(
+            m_f->db
+                .scalar(
+                    u"SELECT group_concat(\"N_D\", '|') FROM (SELECT \"N_D\" FROM \"Tab_Medicine_Per\" ORDER BY \"_rid\") AS o"_s)
+                .toString(),
+            u"Amoxil|Brufen"_s);
         QCOMPARE(m_f->medicine.rowCount(), 2);
         QCOMPARE(m_f->t.messages.count(), 0);
     }
@@ -965,7 +975,7 @@ private slots:
         QVERIFY2(m_f->t.messages.last().text.contains(u"tab_medicine"_s), qPrintable(m_f->t.messages.last().text));
 
         sheet()->setCurrentIndex(10);
-        QVERIFY_EXEC(m_f->db, u"ALTER TABLE tab_Public RENAME TO tab_Public_away"_s);
+        QVERIFY_EXEC(m_f->db, u"ALTER TABLE \"tab_Public\" RENAME TO tab_Public_away"_s);
         click(phraseButton(12));
         QVERIFY(!phraseGrid()->isVisible());
         QCOMPARE(m_f->t.messages.count(), 2);
@@ -988,7 +998,12 @@ private slots:
         addPhrases(13, {u"phrase"_s, u" "_s, u"  "_s, u""_s});
         addPhrases(21, {u"junk"_s});
         QCOMPARE(clinic::purgePhrases(m_f->db, clinic::PurgeRule(rule)).value_or(-1), deleted);
-        QCOMPARE(m_f->db.scalar(u"SELECT group_concat(list, '|') FROM tab_Public ORDER BY rowid"_s).toString(), left);
+        QCOMPARE(
+            m_f->db
+                .scalar(
+                    u"SELECT group_concat(list, '|') FROM (SELECT list FROM \"tab_Public\" ORDER BY \"_rid\") AS o"_s)
+                .toString(),
+            left);
     }
 
     // A phrase erased in the grid is stored as missing text; the main
@@ -1005,9 +1020,9 @@ private slots:
         QFETCH(int, rule);
         QFETCH(int, left);
         addPhrases(12, {u"سعال"_s});
-        QVERIFY_EXEC(m_f->db, u"INSERT INTO tab_Public (num_m, list) VALUES (12, NULL)"_s);
+        QVERIFY_EXEC(m_f->db, u"INSERT INTO \"tab_Public\" (num_m, list) VALUES (12, NULL)"_s);
         QCOMPARE(clinic::purgePhrases(m_f->db, clinic::PurgeRule(rule)).value_or(-1), 2 - left);
-        QCOMPARE(m_f->db.scalar(u"SELECT count(*) FROM tab_Public"_s).toInt(), left);
+        QCOMPARE(m_f->db.scalar(u"SELECT count(*) FROM \"tab_Public\""_s).toInt(), left);
     }
 
     // The sheet comes with its first tab only; another is built when first
@@ -1016,7 +1031,7 @@ private slots:
     {
         QVERIFY_EXEC(m_f->db, u"UPDATE tab_visit1 SET \"35\" = 'مطلي', \"47\" = 'عفوي' WHERE id_m = 1"_s);
         QVERIFY_EXEC(m_f->db, u"UPDATE tab_visit SET \"5\" = 'سيئة' WHERE idkey = 1"_s);
-        QVERIFY_EXEC(m_f->db, u"UPDATE tab_person SET Bd_Tamth = '13' WHERE id = 1"_s);
+        QVERIFY_EXEC(m_f->db, u"UPDATE tab_person SET \"Bd_Tamth\" = '13' WHERE id = 1"_s);
         QVERIFY(m_f->person.requery());
         m_f->makeSheet();
         showSheet();

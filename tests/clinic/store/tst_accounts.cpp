@@ -1,12 +1,15 @@
 #include "clinic/store/accounts.h"
 #include "clinic/store/clinicdatabase.h"
 #include "platform/db/database.h"
-#include "platform/db/money.h"
 #include "platform/db/dates.h"
+#include "platform/db/money.h"
 #include "platform/testing/sqltest.h"
+#include "platform/testing/testdatabase.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace clinic::accounts;
@@ -27,6 +30,7 @@ class TestAccounts : public QObject {
 private:
     QTemporaryDir m_dir;
     Database m_db;
+    std::unique_ptr<platform::testing::FreshDatabase> m_fresh;
 
     void entry(const QString &name, const QString &date, const QVariant &received, const QVariant &owed,
                const QString &bean = {})
@@ -34,7 +38,7 @@ private:
         const auto amount = [](const QVariant &v) -> QVariant {
             return v.isNull() ? QVariant() : QVariant(qlonglong(units(v.toString())));
         };
-        QVERIFY_EXEC(m_db, u"INSERT INTO \"Tab_Calc\" (names, dat, Mk, bake, bean) VALUES (?, ?, ?, ?, ?)"_s,
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"Tab_Calc\" (names, dat, \"Mk\", bake, bean) VALUES (?, ?, ?, ?, ?)"_s,
                      {name.isNull() ? QVariant() : QVariant(name), date.isEmpty() ? QVariant() : QVariant(date),
                       amount(received), amount(owed), bean});
     }
@@ -60,7 +64,9 @@ private slots:
     void init()
     {
         m_db.close();
-        const QString path = clinic::databasePath(m_dir.path());
+        m_fresh = std::make_unique<platform::testing::FreshDatabase>(m_dir.path());
+        QVERIFY_FRESH(*m_fresh);
+        const QString path = m_fresh->location();
         QFile::remove(path);
         QVERIFY(clinic::openClinicDatabase(m_db, path));
     }
@@ -76,17 +82,18 @@ private slots:
         const EntryFilter name = EntryFilter::namePrefix(u"أحمد"_s);
         const EntryFilter equal = EntryFilter::nameEquals(u"أحمد"_s);
         const PaymentFilter paid = PaymentFilter::between({2004, 1, 1}, {2004, 12, 31});
-        QTest::newRow("period totals") << u"SELECT SUM(Mk), SUM(bake) FROM Tab_Calc WHERE "_s + period.condition()
-                                       << period.params() << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_date"_s;
-        QTest::newRow("period rows") << u"SELECT rowid FROM Tab_Calc WHERE "_s + period.condition() << period.params()
-                                     << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_date"_s;
-        QTest::newRow("name rows") << u"SELECT rowid FROM Tab_Calc WHERE "_s + name.condition() + u" ORDER BY "_s
+        QTest::newRow("period totals") << u"SELECT SUM(\"Mk\"), SUM(bake) FROM \"Tab_Calc\" WHERE "_s
+                + period.condition() << period.params()
+                                       << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_date"_s;
+        QTest::newRow("period rows") << u"SELECT \"_rid\" FROM \"Tab_Calc\" WHERE "_s + period.condition()
+                                     << period.params() << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_date"_s;
+        QTest::newRow("name rows") << u"SELECT \"_rid\" FROM \"Tab_Calc\" WHERE "_s + name.condition() + u" ORDER BY "_s
                 + name.orderBy() << name.params()
                                    << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_name"_s;
-        QTest::newRow("name totals") << u"SELECT SUM(Mk), SUM(bake) FROM Tab_Calc WHERE "_s + name.condition()
+        QTest::newRow("name totals") << u"SELECT SUM(\"Mk\"), SUM(bake) FROM \"Tab_Calc\" WHERE "_s + name.condition()
                                      << name.params() << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_name"_s;
         QTest::newRow("one patient's totals")
-            << u"SELECT SUM(Mk), SUM(bake) FROM Tab_Calc WHERE "_s + equal.condition() << equal.params()
+            << u"SELECT SUM(\"Mk\"), SUM(bake) FROM \"Tab_Calc\" WHERE "_s + equal.condition() << equal.params()
             << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_name (names=?)"_s;
         QTest::newRow("period payments") << u"SELECT SUM(almd) FROM tab_calc_visit WHERE "_s + paid.condition()
                                          << paid.params()
@@ -94,6 +101,7 @@ private slots:
     }
     void searchesAndTotalsReadTheIndexes()
     {
+        SKIP_ON_SERVER("the plan's wording is SQLite's (EXPLAIN QUERY PLAN)");
         QFETCH(QString, sql);
         QFETCH(QVariantList, params);
         QFETCH(QString, index);

@@ -1,15 +1,18 @@
 #include "clinic/store/appointments.h"
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/clinicschema.h"
-#include "platform/db/schemabuilder.h"
 #include "platform/db/database.h"
-#include "platform/db/recordsource.h"
 #include "platform/db/dates.h"
+#include "platform/db/recordsource.h"
+#include "platform/db/schemabuilder.h"
 #include "platform/testing/sqltest.h"
+#include "platform/testing/testdatabase.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using platform::Database;
@@ -26,6 +29,7 @@ private:
     QTemporaryDir m_dir;
     QString m_path;
     Database m_db;
+    std::unique_ptr<platform::testing::FreshDatabase> m_fresh;
 
     int count(const QString &sql, const QVariantList &params = {}) { return m_db.scalar(sql, params).toInt(); }
 
@@ -64,8 +68,10 @@ private slots:
 
     void init()
     {
-        m_path = clinic::databasePath(m_dir.path());
         m_db.close();
+        m_fresh = std::make_unique<platform::testing::FreshDatabase>(m_dir.path());
+        QVERIFY_FRESH(*m_fresh);
+        m_path = m_fresh->location();
         QFile::remove(m_path);
         QVERIFY(clinic::openClinicDatabase(m_db, m_path));
     }
@@ -261,18 +267,18 @@ private slots:
                                                                       {7, u"   "_s},
                                                                       {8, u"سامر"_s}})
             QVERIFY_EXEC(m_db, u"INSERT INTO tab_person (id, names) VALUES (?, ?)"_s, {id, name});
-        QVERIFY_EXEC(m_db, u"INSERT INTO tab_Names_date (names) VALUES ('سامر')"_s);
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"tab_Names_date\" (names) VALUES ('سامر')"_s);
         DbError e;
         const auto added = appointments::appendPatientNames(m_db, &e);
         QVERIFY2(added, qPrintable(e.message));
         QCOMPARE(*added, 3);
-        QCOMPARE(column(u"SELECT names FROM tab_Names_date ORDER BY rowid"_s),
+        QCOMPARE(column(u"SELECT names FROM \"tab_Names_date\" ORDER BY \"_rid\""_s),
                  (QStringList{u"سامر"_s, u"أحمد"_s, u"Ali"_s, u"O'Brien 100%"_s}));
         // Each opening of the book appends again: nothing new, nothing doubled.
         QCOMPARE(appointments::appendPatientNames(m_db).value_or(-1), 0);
-        QCOMPARE(count(u"SELECT count(*) FROM tab_Names_date"_s), 4);
+        QCOMPARE(count(u"SELECT count(*) FROM \"tab_Names_date\""_s), 4);
         // The list's own key refuses a name again in other letters.
-        QVERIFY(!m_db.exec(u"INSERT INTO tab_Names_date (names) VALUES ('ali')"_s, {}, &e));
+        QVERIFY(!m_db.exec(u"INSERT INTO \"tab_Names_date\" (names) VALUES ('ali')"_s, {}, &e));
         QCOMPARE(e.kind, DbError::Kind::UniqueViolation);
     }
 
@@ -300,26 +306,27 @@ private:
             QVERIFY_EXEC(m_db, u"INSERT INTO tab_date (dat, tim1, names) VALUES (?, ?, ?)"_s,
                          {r.at(0), r.at(1).isNull() ? QVariant() : QVariant(r.at(1)), r.at(2)});
         for (const QString &name : {u"Ali"_s, u"ali"_s, u"سامر"_s, u"سامر"_s, u"Sam"_s})
-            QVERIFY_EXEC(m_db, u"INSERT INTO tab_Names_date (names) VALUES (?)"_s, {name});
+            QVERIFY_EXEC(m_db, u"INSERT INTO \"tab_Names_date\" (names) VALUES (?)"_s, {name});
     }
 
     void checkBroughtToTheRule()
     {
-        QCOMPARE(column(u"SELECT names || '|' || dat || '|' || ifnull(tim1, '-') FROM tab_date ORDER BY rowid"_s),
+        QCOMPARE(column(u"SELECT names || '|' || dat || '|' || COALESCE(tim1, '-') FROM tab_date ORDER BY \"_rid\""_s),
                  (QStringList{u"a|2004-03-05|9:00"_s, u"b|2004-03-05|09:00:00"_s, u"c|2004-03-05|9:00:00"_s,
                               u"d|2004-03-06|11:00:00"_s, u"e|2004-03-07|16:30:00"_s, u"f|غداً|10:00:00"_s}));
-        QCOMPARE(column(u"SELECT names FROM tab_Names_date ORDER BY rowid"_s),
+        QCOMPARE(column(u"SELECT names FROM \"tab_Names_date\" ORDER BY \"_rid\""_s),
                  (QStringList{u"Ali"_s, u"سامر"_s, u"Sam"_s}));
         // From now on the rule holds for every writer.
         DbError e;
         QCOMPARE(book(u"2004-03-06"_s, u"11:00"_s), Refusal::Booked);
         QVERIFY(!m_db.exec(u"INSERT INTO tab_date (dat, tim1) VALUES ('2004-03-08', '9:00')"_s, {}, &e));
-        QVERIFY(!m_db.exec(u"INSERT INTO tab_Names_date (names) VALUES ('SAM')"_s, {}, &e));
+        QVERIFY(!m_db.exec(u"INSERT INTO \"tab_Names_date\" (names) VALUES ('SAM')"_s, {}, &e));
     }
 
 private slots:
     void anOldFileIsBroughtToTheRule()
     {
+        SKIP_ON_SERVER("an older file is remade with SQLite's own statements");
         makeVersionOneFile();
         DbError e;
         QString summary;
@@ -341,6 +348,7 @@ private slots:
 
     void openingAnOldFileRunsTheStep()
     {
+        SKIP_ON_SERVER("an older file is remade with SQLite's own statements");
         makeVersionOneFile();
         m_db.close();
         QVERIFY(clinic::openClinicDatabase(m_db, m_path));

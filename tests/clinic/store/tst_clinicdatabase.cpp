@@ -4,10 +4,13 @@
 #include "platform/db/database.h"
 #include "platform/db/passwordhash.h"
 #include "platform/testing/sqltest.h"
+#include "platform/testing/testdatabase.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using platform::Database;
@@ -20,6 +23,7 @@ private:
     QTemporaryDir m_dir;
     QString m_path;
     Database m_db;
+    std::unique_ptr<platform::testing::FreshDatabase> m_fresh;
     const QDate m_today{2026, 3, 14};
 
     int count(const QString &sql, const QVariantList &params = {}) { return m_db.scalar(sql, params).toInt(); }
@@ -28,27 +32,29 @@ private:
         QVERIFY_EXEC(m_db, u"INSERT INTO tab_person (id, names) VALUES (?, 'old')"_s, {id});
         QVERIFY_EXEC(m_db, u"INSERT INTO tab_visit (idkey, id_person, num_visit) VALUES (?, ?, 1)"_s, {key, id});
         QVERIFY_EXEC(m_db, u"INSERT INTO tab_visit1 (id_m) VALUES (?)"_s, {key});
-        QVERIFY_EXEC(m_db, u"INSERT INTO Tab_Medicine_Per (id_m) VALUES (?)"_s, {key});
-        QVERIFY_EXEC(m_db, u"INSERT INTO Tab_Print_Per (id_m) VALUES (?)"_s, {key});
-        QVERIFY_EXEC(m_db, u"INSERT INTO tab_P_T (id) VALUES (?)"_s, {key});
-        QVERIFY_EXEC(m_db, u"INSERT INTO Tab_Report (id_person) VALUES (?)"_s, {id});
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"Tab_Medicine_Per\" (id_m) VALUES (?)"_s, {key});
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"Tab_Print_Per\" (id_m) VALUES (?)"_s, {key});
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"tab_P_T\" (id) VALUES (?)"_s, {key});
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"Tab_Report\" (\"id_Person\") VALUES (?)"_s, {id});
     }
     int rowsHangingOn(qint64 id, qint64 key)
     {
         return count(u"SELECT (SELECT count(*) FROM tab_visit WHERE id_person = ?)"
                      " + (SELECT count(*) FROM tab_visit1 WHERE id_m = ?)"
-                     " + (SELECT count(*) FROM Tab_Medicine_Per WHERE id_m = ?)"
-                     " + (SELECT count(*) FROM Tab_Print_Per WHERE id_m = ?)"
-                     " + (SELECT count(*) FROM tab_P_T WHERE id = ?)"
-                     " + (SELECT count(*) FROM Tab_Report WHERE id_person = ?)"_s,
+                     " + (SELECT count(*) FROM \"Tab_Medicine_Per\" WHERE id_m = ?)"
+                     " + (SELECT count(*) FROM \"Tab_Print_Per\" WHERE id_m = ?)"
+                     " + (SELECT count(*) FROM \"tab_P_T\" WHERE id = ?)"
+                     " + (SELECT count(*) FROM \"Tab_Report\" WHERE \"id_Person\" = ?)"_s,
                      {id, key, key, key, key, id});
     }
 
 private slots:
     void init()
     {
-        m_path = clinic::databasePath(m_dir.path());
         m_db.close();
+        m_fresh = std::make_unique<platform::testing::FreshDatabase>(m_dir.path());
+        QVERIFY_FRESH(*m_fresh);
+        m_path = m_fresh->location();
         QFile::remove(m_path);
         QVERIFY(clinic::openClinicDatabase(m_db, m_path));
     }
@@ -88,6 +94,7 @@ private slots:
     }
     void refusesUnusableFiles()
     {
+        SKIP_ON_SERVER("a file's content");
         QFETCH(QByteArray, content);
         QFETCH(int, kind);
         m_db.close();
@@ -129,9 +136,7 @@ private slots:
 
     void failedSeedLeavesNothing()
     {
-        QVERIFY_EXEC(m_db,
-                     u"CREATE TRIGGER refuse BEFORE INSERT ON tab_visit1 BEGIN "
-                     "SELECT RAISE(ABORT, 'disk full'); END"_s);
+        QCOMPARE(platform::testing::refuseInserts(m_db, u"tab_visit1"_s, {}, u"disk full"_s), QString());
         DbError e;
         QVERIFY(!clinic::SeedRegister(m_db, m_today, &e));
         QVERIFY(e.message.contains(u"disk full"_s));
@@ -167,8 +172,8 @@ private slots:
         QCOMPARE(id.value(), qint64(8));
         // Its new visit takes key 71, and nothing of the deleted patient is attached.
         QCOMPARE(count(u"SELECT idkey FROM tab_visit WHERE id_person = 8"_s), 71);
-        QCOMPARE(count(u"SELECT count(*) FROM Tab_Report WHERE id_person = 8"_s), 0);
-        QCOMPARE(count(u"SELECT count(*) FROM tab_P_T WHERE id = 80"_s), 0);
+        QCOMPARE(count(u"SELECT count(*) FROM \"Tab_Report\" WHERE id_person = 8"_s), 0);
+        QCOMPARE(count(u"SELECT count(*) FROM \"tab_P_T\" WHERE id = 80"_s), 0);
     }
 
     void deletingAVisitTakesItsRows()
@@ -185,8 +190,8 @@ private slots:
         QVERIFY(clinic::resetRegister(m_db, m_today));
         QCOMPARE(count(u"SELECT count(*) FROM tab_person"_s), 1);
         QCOMPARE(count(u"SELECT count(*) FROM tab_visit"_s), 1);
-        QCOMPARE(count(u"SELECT count(*) FROM Tab_Report"_s), 0);
-        QCOMPARE(count(u"SELECT count(*) FROM Tab_Medicine_Per"_s), 0);
+        QCOMPARE(count(u"SELECT count(*) FROM \"Tab_Report\""_s), 0);
+        QCOMPARE(count(u"SELECT count(*) FROM \"Tab_Medicine_Per\""_s), 0);
     }
 
     void passwordIsKeptAsHash_data()

@@ -4,9 +4,12 @@
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
 #include "platform/testing/sqltest.h"
+#include "platform/testing/testdatabase.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using clinic::lab::RangeCheck;
@@ -20,15 +23,18 @@ class TestLabRequests : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     Database m_db;
+    std::unique_ptr<platform::testing::FreshDatabase> m_fresh;
 
     void addTest(qint64 visit, const QString &test, const QVariant &result)
     {
-        QVERIFY_EXEC(m_db, u"INSERT INTO tab_P_T (id, Test, Result) VALUES (?, ?, ?)"_s, {visit, test, result});
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"tab_P_T\" (id, \"Test\", \"Result\") VALUES (?, ?, ?)"_s,
+                     {visit, test, result});
     }
     void addCatalogue(const QStringList &names)
     {
         for (const QString &name : names)
-            QVERIFY_EXEC(m_db, u"INSERT INTO tab_P_T_List (Test, Nor, Unit) VALUES (?, '', '')"_s, {name});
+            QVERIFY_EXEC(m_db, u"INSERT INTO \"tab_P_T_List\" (\"Test\", \"Nor\", \"Unit\") VALUES (?, '', '')"_s,
+                         {name});
     }
     int count(const QString &sql, const QVariantList &params = {}) { return m_db.scalar(sql, params).toInt(); }
 
@@ -36,11 +42,14 @@ private Q_SLOTS:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(clinic::openClinicDatabase(m_db, clinic::databasePath(m_dir->path())));
+        m_fresh = std::make_unique<platform::testing::FreshDatabase>(m_dir->path());
+        QVERIFY_FRESH(*m_fresh);
+        QVERIFY(clinic::openClinicDatabase(m_db, m_fresh->location()));
     }
     void cleanup()
     {
         m_db.close();
+        m_fresh.reset();
         m_dir.reset();
     }
 
@@ -70,7 +79,7 @@ private Q_SLOTS:
             QVERIFY(source.setValue(u"Test"_s, u"Hb"_s));
             QVERIFY(source.update());
         }
-        QCOMPARE(count(u"SELECT count(*) FROM tab_P_T WHERE id = 3 AND Test = 'Hb'"_s), 2);
+        QCOMPARE(count(u"SELECT count(*) FROM \"tab_P_T\" WHERE id = 3 AND \"Test\" = 'Hb'"_s), 2);
     }
 
     void clearingTouchesOnlyThisVisit()
@@ -82,8 +91,8 @@ private Q_SLOTS:
         const auto deleted = clinic::lab::clearVisitTests(m_db, 7, &e);
         QVERIFY2(deleted, qPrintable(e.message));
         QCOMPARE(*deleted, 2);
-        QCOMPARE(count(u"SELECT count(*) FROM tab_P_T WHERE id = 7"_s), 0);
-        QCOMPARE(count(u"SELECT count(*) FROM tab_P_T WHERE id = 8"_s), 1);
+        QCOMPARE(count(u"SELECT count(*) FROM \"tab_P_T\" WHERE id = 7"_s), 0);
+        QCOMPARE(count(u"SELECT count(*) FROM \"tab_P_T\" WHERE id = 8"_s), 1);
     }
 
     void printedRowsAreThoseWithAResult()
@@ -141,7 +150,7 @@ private Q_SLOTS:
         QVERIFY(!catalogue.update(&e));
         QVERIFY(clinic::lab::isDuplicateTest(e));
         catalogue.cancelUpdate();
-        QCOMPARE(count(u"SELECT count(*) FROM tab_P_T_List"_s), 1);
+        QCOMPARE(count(u"SELECT count(*) FROM \"tab_P_T_List\""_s), 1);
     }
 
     void anOlderFileIsGivenUniqueNamesUnlessItHoldsDoubles_data()
@@ -153,6 +162,7 @@ private Q_SLOTS:
     }
     void anOlderFileIsGivenUniqueNamesUnlessItHoldsDoubles()
     {
+        SKIP_ON_SERVER("an older file is remade with SQLite's own statements");
         QFETCH(QStringList, names);
         QFETCH(bool, unique);
         // A file of version 1: the catalogue without its index.
@@ -163,9 +173,9 @@ private Q_SLOTS:
         m_db.close();
         DbError e;
         QVERIFY2(clinic::openClinicDatabase(m_db, path, &e), qPrintable(e.message));
-        QCOMPARE(count(u"SELECT count(*) FROM tab_P_T_List"_s), int(names.size()));
+        QCOMPARE(count(u"SELECT count(*) FROM \"tab_P_T_List\""_s), int(names.size()));
         QCOMPARE(m_db.scalar(u"PRAGMA user_version"_s).toInt(), clinic::clinicSchema().version());
-        QCOMPARE(m_db.exec(u"INSERT INTO tab_P_T_List (Test) VALUES ('ESR')"_s).has_value(), !unique);
+        QCOMPARE(m_db.exec(u"INSERT INTO \"tab_P_T_List\" (\"Test\") VALUES ('ESR')"_s).has_value(), !unique);
     }
 
     void typedTextIsStoredAsTyped()
@@ -180,7 +190,7 @@ private Q_SLOTS:
         QVERIFY(source.setValue(u"Test"_s, odd));
         QVERIFY(source.setValue(u"Result"_s, odd));
         QVERIFY(source.update());
-        QCOMPARE(m_db.scalar(u"SELECT Result FROM tab_P_T WHERE Test = ?"_s, {odd}).toString(), odd);
+        QCOMPARE(m_db.scalar(u"SELECT \"Result\" FROM \"tab_P_T\" WHERE \"Test\" = ?"_s, {odd}).toString(), odd);
     }
 
     void rangeCheck_data()

@@ -3,9 +3,12 @@
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
 #include "platform/testing/sqltest.h"
+#include "platform/testing/testdatabase.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using platform::Database;
@@ -18,6 +21,7 @@ class TestSurgicalReports : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     Database m_db;
+    std::unique_ptr<platform::testing::FreshDatabase> m_fresh;
     const QDate m_today{2026, 3, 14};
 
     int count(const QString &sql, const QVariantList &params = {}) { return m_db.scalar(sql, params).toInt(); }
@@ -31,11 +35,14 @@ private Q_SLOTS:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(clinic::openClinicDatabase(m_db, clinic::databasePath(m_dir->path())));
+        m_fresh = std::make_unique<platform::testing::FreshDatabase>(m_dir->path());
+        QVERIFY_FRESH(*m_fresh);
+        QVERIFY(clinic::openClinicDatabase(m_db, m_fresh->location()));
     }
     void cleanup()
     {
         m_db.close();
+        m_fresh.reset();
         m_dir.reset();
     }
 
@@ -43,17 +50,17 @@ private Q_SLOTS:
     {
         QCOMPARE(surgery::ensureAnyReport(m_db, 5, m_today), std::optional<bool>(true));
         QCOMPARE(surgery::ensureAnyReport(m_db, 5, m_today), std::optional<bool>(false));
-        QCOMPARE(count(u"SELECT count(*) FROM Tab_Report"_s), 1);
-        QCOMPARE(m_db.scalar(u"SELECT \"تاريخ_العملية\" FROM Tab_Report WHERE id_Person = 5"_s).toString(),
+        QCOMPARE(count(u"SELECT count(*) FROM \"Tab_Report\""_s), 1);
+        QCOMPARE(m_db.scalar(u"SELECT \"تاريخ_العملية\" FROM \"Tab_Report\" WHERE \"id_Person\" = 5"_s).toString(),
                  u"2026-03-14"_s);
-        QVERIFY(m_db.scalar(u"SELECT id FROM Tab_Report"_s).toLongLong() > 0);
+        QVERIFY(m_db.scalar(u"SELECT id FROM \"Tab_Report\""_s).toLongLong() > 0);
     }
 
     void otherPatientsReportsDoNotCountAsFirstUse()
     {
         add(1);
         QCOMPARE(surgery::ensureAnyReport(m_db, 2, m_today), std::optional<bool>(false));
-        QCOMPARE(count(u"SELECT count(*) FROM Tab_Report WHERE id_Person = 2"_s), 0);
+        QCOMPARE(count(u"SELECT count(*) FROM \"Tab_Report\" WHERE \"id_Person\" = 2"_s), 0);
     }
 
     void reportsAreNumberedInOrder()
@@ -74,19 +81,19 @@ private Q_SLOTS:
     void deletingTheOnlyReportLeavesABlankOne()
     {
         const qint64 only = add(3);
-        QVERIFY_EXEC(m_db,
-                     u"UPDATE Tab_Report SET \"وصف_العملية\" = 'x', \"تاريخ_العملية\" = '2020-01-01' WHERE id = ?"_s,
-                     {only});
+        QVERIFY_EXEC(
+            m_db, u"UPDATE \"Tab_Report\" SET \"وصف_العملية\" = 'x', \"تاريخ_العملية\" = '2020-01-01' WHERE id = ?"_s,
+            {only});
         DbError e;
         const auto deleted = surgery::deleteReport(m_db, 3, only, m_today, &e);
         QVERIFY2(deleted, qPrintable(e.message));
         QVERIFY(deleted->replacement);
         QVERIFY(*deleted->replacement != only);
-        QCOMPARE(count(u"SELECT count(*) FROM Tab_Report WHERE id_Person = 3"_s), 1);
-        QCOMPARE(count(u"SELECT count(*) FROM Tab_Report WHERE id = ?"_s, {only}), 0);
-        QCOMPARE(m_db.scalar(u"SELECT \"تاريخ_العملية\" FROM Tab_Report WHERE id_Person = 3"_s).toString(),
+        QCOMPARE(count(u"SELECT count(*) FROM \"Tab_Report\" WHERE \"id_Person\" = 3"_s), 1);
+        QCOMPARE(count(u"SELECT count(*) FROM \"Tab_Report\" WHERE id = ?"_s, {only}), 0);
+        QCOMPARE(m_db.scalar(u"SELECT \"تاريخ_العملية\" FROM \"Tab_Report\" WHERE \"id_Person\" = 3"_s).toString(),
                  u"2026-03-14"_s);
-        QVERIFY(m_db.scalar(u"SELECT \"وصف_العملية\" FROM Tab_Report WHERE id_Person = 3"_s).isNull());
+        QVERIFY(m_db.scalar(u"SELECT \"وصف_العملية\" FROM \"Tab_Report\" WHERE \"id_Person\" = 3"_s).isNull());
     }
 
     void deletingOneOfSeveralReplacesNothing()
@@ -97,8 +104,8 @@ private Q_SLOTS:
         const auto deleted = surgery::deleteReport(m_db, 3, a, m_today);
         QVERIFY(deleted);
         QVERIFY(!deleted->replacement);
-        QCOMPARE(count(u"SELECT count(*) FROM Tab_Report WHERE id_Person = 3"_s), 1);
-        QCOMPARE(count(u"SELECT count(*) FROM Tab_Report"_s), 2);
+        QCOMPARE(count(u"SELECT count(*) FROM \"Tab_Report\" WHERE \"id_Person\" = 3"_s), 1);
+        QCOMPARE(count(u"SELECT count(*) FROM \"Tab_Report\""_s), 2);
     }
 
     void anotherPatientsReportIsNotDeleted()
@@ -107,7 +114,7 @@ private Q_SLOTS:
         add(3);
         const auto deleted = surgery::deleteReport(m_db, 3, theirs, m_today);
         QVERIFY(deleted);
-        QCOMPARE(count(u"SELECT count(*) FROM Tab_Report WHERE id = ?"_s, {theirs}), 1);
+        QCOMPARE(count(u"SELECT count(*) FROM \"Tab_Report\" WHERE id = ?"_s, {theirs}), 1);
     }
 
     void printedReportIsTheOneRow()

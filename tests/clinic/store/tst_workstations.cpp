@@ -105,7 +105,11 @@ void TestWorkstations::concurrentAddsKeepTheRegisterWhole_data()
     QTest::addColumn<int>("workstations");
     QTest::addColumn<int>("rounds");
     QTest::newRow("two") << 2 << 12;
-    QTest::newRow("six") << 6 << 40;
+    QTest::newRow("four") << 4 << 20;
+    // A file is for one workstation (with a busy wait for the odd second
+    // one): many busy writers on one file would starve each other's reads.
+    if (platform::testing::onServer())
+        QTest::newRow("six") << 6 << 40;
 }
 
 void TestWorkstations::concurrentAddsKeepTheRegisterWhole()
@@ -120,7 +124,12 @@ void TestWorkstations::concurrentAddsKeepTheRegisterWhole()
         QVERIFY2(p->waitForStarted(10000), qPrintable(p->errorString()));
         processes.push_back(std::move(p));
     }
-    // All begin at once.
+    // All begin at once, once every one has opened the register.
+    for (auto &p : processes) {
+        while (!p->canReadLine())
+            QVERIFY2(p->waitForReadyRead(60000), qPrintable(QString::fromUtf8(p->readAllStandardError())));
+        QCOMPARE(p->readLine(), QByteArray("ready\n"));
+    }
     for (auto &p : processes)
         p->write("go\n");
 

@@ -2,8 +2,8 @@
 // patients, visits and appointments to the register it is given, as the
 // windows do, and says on stdout what it stored:
 //   patient N | visit K of N | booked DAY HOUR | refused DAY HOUR | own DAY HOUR
-// It starts its work when it reads a line on stdin, so that all begin at the
-// same moment. Exit 0 when every operation either stored or was refused
+// Once the register is open it says "ready", and starts its work when it
+// reads a line on stdin, so that all begin at the same moment. Exit 0 when every operation either stored or was refused
 // because the hour was taken by another; 1 with the reason on stderr.
 
 #include "clinic/store/appointments.h"
@@ -64,6 +64,8 @@ int main(int argc, char *argv[])
     QRandomGenerator random(quint32(number) * 7919u + 1u);
     std::shuffle(toBook.begin(), toBook.end(), random);
 
+    out << "ready\n";
+    out.flush();
     char go[8];
     if (!std::fgets(go, sizeof go, stdin))
         return 2;

@@ -1,11 +1,12 @@
+#include "clinic/records/databaselocation.h"
 #include "clinic/records/sheet/phrasepopup.h"
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/surgery/frm_hosp.h"
 #include "clinic/surgery/frm_rep_j.h"
 #include "platform/db/database.h"
+#include "platform/db/dates.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
-#include "platform/db/dates.h"
 #include "platform/report/reportpreview.h"
 #include "platform/testing/pdftext.h"
 #include "platform/testing/sqltest.h"
@@ -71,11 +72,11 @@ private:
     int count(const QString &sql, const QVariantList &params = {}) { return m_db.scalar(sql, params).toInt(); }
     qint64 addReport(qint64 patient, const QString &diagnosis)
     {
-        const bool ok = m_db.exec(u"INSERT INTO Tab_Report (id_Person, \"التشخيص_البدائي\", \"تاريخ_العملية\") "
+        const bool ok = m_db.exec(u"INSERT INTO \"Tab_Report\" (\"id_Person\", \"التشخيص_البدائي\", \"تاريخ_العملية\") "
                                   "VALUES (?, ?, '2026-01-02')"_s,
                                   {patient, diagnosis})
                             .has_value();
-        return ok ? m_db.scalar(u"SELECT max(id) FROM Tab_Report"_s).toLongLong() : -1;
+        return ok ? m_db.scalar(u"SELECT max(id) FROM \"Tab_Report\""_s).toLongLong() : -1;
     }
     static QString today() { return platform::dates::shortDateText(QDate(2026, 3, 14)); }
 
@@ -88,7 +89,7 @@ private Q_SLOTS:
     void init()
     {
         m_test = std::make_unique<platform::testing::TestServices>();
-        QVERIFY(clinic::openClinicDatabase(m_db, clinic::databasePath(m_test->folder())));
+        QVERIFY(clinic::openClinicDatabase(m_db, clinic::databaseLocation(m_test->services())));
         m_onDialog = {};
         m_dialogsRun.clear();
     }
@@ -101,9 +102,11 @@ private Q_SLOTS:
     void firstUseMakesExactlyOneReportDatedToday()
     {
         auto w = open(1);
-        QCOMPARE(count(u"SELECT count(*) FROM Tab_Report"_s), 1);
-        QCOMPARE(count(u"SELECT count(*) FROM Tab_Report WHERE id_Person = 1 AND \"تاريخ_العملية\" = '2026-03-14'"_s),
-                 1);
+        QCOMPARE(count(u"SELECT count(*) FROM \"Tab_Report\""_s), 1);
+        QCOMPARE(
+            count(
+                u"SELECT count(*) FROM \"Tab_Report\" WHERE \"id_Person\" = 1 AND \"تاريخ_العملية\" = '2026-03-14'"_s),
+            1);
         QCOMPARE(txt(w.get(), 2), today());
         QCOMPARE(txt(w.get(), 8), u"1"_s);
         QVERIFY(!txt(w.get(), 7).isEmpty());
@@ -115,13 +118,13 @@ private Q_SLOTS:
     {
         addReport(2, u"other"_s);
         auto w = open(1);
-        QCOMPARE(count(u"SELECT count(*) FROM Tab_Report WHERE id_Person = 1"_s), 1);
-        QCOMPARE(count(u"SELECT count(*) FROM Tab_Report"_s), 2);
+        QCOMPARE(count(u"SELECT count(*) FROM \"Tab_Report\" WHERE \"id_Person\" = 1"_s), 1);
+        QCOMPARE(count(u"SELECT count(*) FROM \"Tab_Report\""_s), 2);
         QCOMPARE(txt(w.get(), 8), u"1"_s);
         QCOMPARE(txt(w.get(), 2), today());
         // Activating again with a stored report adds nothing.
         w->Activate();
-        QCOMPARE(count(u"SELECT count(*) FROM Tab_Report WHERE id_Person = 1"_s), 1);
+        QCOMPARE(count(u"SELECT count(*) FROM \"Tab_Report\" WHERE \"id_Person\" = 1"_s), 1);
     }
 
     void everyFieldIsBoundAndStoredAsTyped()
@@ -136,17 +139,20 @@ private Q_SLOTS:
         control<QComboBox>(w.get(), u"DBCB"_s)->setEditText(u"مشفى المواساة"_s);
         control<QComboBox>(w.get(), u"Cmb"_s)->setCurrentIndex(1);
         press(w.get(), u"next"_s);
-        const QString where = u"id = (SELECT min(id) FROM Tab_Report)"_s;
+        const QString where = u"id = (SELECT min(id) FROM \"Tab_Report\")"_s;
         const QStringList columns{u"التشخيص_البدائي"_s,   u"التشخيص_النهائي"_s, u""_s,
                                   u"نوع_العمل_الجراحي"_s, u"وصف_العملية"_s,     u"اختلاطات"_s,
                                   u"ملاحظات_الطبيب"_s};
         for (int i : {0, 1, 3, 4, 5, 6})
-            QCOMPARE(m_db.scalar(u"SELECT "_s + platform::quoted(columns.at(i)) + u" FROM Tab_Report WHERE "_s + where)
-                         .toString(),
-                     odd + QString::number(i));
-        QCOMPARE(m_db.scalar(u"SELECT \"تاريخ_العملية\" FROM Tab_Report WHERE "_s + where).toString(), u"2026-02-05"_s);
-        QCOMPARE(m_db.scalar(u"SELECT \"اسم_المشفى\" FROM Tab_Report WHERE "_s + where).toString(), u"مشفى المواساة"_s);
-        QCOMPARE(m_db.scalar(u"SELECT \"نتيجة_العملية\" FROM Tab_Report WHERE "_s + where).toString(), u"تحسن"_s);
+            QCOMPARE(
+                m_db.scalar(u"SELECT "_s + platform::quoted(columns.at(i)) + u" FROM \"Tab_Report\" WHERE "_s + where)
+                    .toString(),
+                odd + QString::number(i));
+        QCOMPARE(m_db.scalar(u"SELECT \"تاريخ_العملية\" FROM \"Tab_Report\" WHERE "_s + where).toString(),
+                 u"2026-02-05"_s);
+        QCOMPARE(m_db.scalar(u"SELECT \"اسم_المشفى\" FROM \"Tab_Report\" WHERE "_s + where).toString(),
+                 u"مشفى المواساة"_s);
+        QCOMPARE(m_db.scalar(u"SELECT \"نتيجة_العملية\" FROM \"Tab_Report\" WHERE "_s + where).toString(), u"تحسن"_s);
         QCOMPARE(txt(w.get(), 0), u"b"_s);
     }
 
@@ -192,15 +198,16 @@ private Q_SLOTS:
         QCOMPARE(txt(w.get(), 0), QString());
         // Activation (as after the hospital list) keeps the unsaved report.
         w->Activate();
-        QCOMPARE(count(u"SELECT count(*) FROM Tab_Report"_s), 1);
+        QCOMPARE(count(u"SELECT count(*) FROM \"Tab_Report\""_s), 1);
         setTxt(w.get(), 0, u"new one"_s);
         // A new report without a number does not move.
         press(w.get(), u"next"_s);
         QCOMPARE(txt(w.get(), 0), u"new one"_s);
         w->close();
-        QCOMPARE(count(u"SELECT count(*) FROM Tab_Report WHERE id_Person = 1 AND \"تاريخ_العملية\" = '2026-03-14'"
-                       " AND \"التشخيص_البدائي\" = 'new one'"_s),
-                 1);
+        QCOMPARE(
+            count(u"SELECT count(*) FROM \"Tab_Report\" WHERE \"id_Person\" = 1 AND \"تاريخ_العملية\" = '2026-03-14'"
+                  " AND \"التشخيص_البدائي\" = 'new one'"_s),
+            1);
     }
 
     void deletingTheOnlyReportLeavesABlankOne()
@@ -212,8 +219,8 @@ private Q_SLOTS:
         QCOMPARE(m_test->messages.last().title, u"تنبيه"_s);
         QCOMPARE(m_test->messages.last().text, u"هل بالتأكيد تريد حذف هذا التقرير\nفي حال نقرت نعم لن يمكنك التراجع"_s);
         QCOMPARE(m_test->messages.last().buttons, Message::Buttons::YesNo);
-        QCOMPARE(count(u"SELECT count(*) FROM Tab_Report WHERE id_Person = 1"_s), 1);
-        QCOMPARE(count(u"SELECT count(*) FROM Tab_Report WHERE id = ?"_s, {only}), 0);
+        QCOMPARE(count(u"SELECT count(*) FROM \"Tab_Report\" WHERE \"id_Person\" = 1"_s), 1);
+        QCOMPARE(count(u"SELECT count(*) FROM \"Tab_Report\" WHERE id = ?"_s, {only}), 0);
         QVERIFY(txt(w.get(), 7).toLongLong() != only);
         QCOMPARE(txt(w.get(), 0), QString());
         QCOMPARE(txt(w.get(), 2), today());
@@ -233,12 +240,12 @@ private Q_SLOTS:
         m_test->messages.scriptAnswers({Message::Answer::Yes});
         press(w.get(), u"del"_s);
         QCOMPARE(txt(w.get(), 0), u"a"_s);
-        QCOMPARE(count(u"SELECT count(*) FROM Tab_Report WHERE id_Person = 1"_s), 2);
+        QCOMPARE(count(u"SELECT count(*) FROM \"Tab_Report\" WHERE \"id_Person\" = 1"_s), 2);
         // A middle one: the next takes its place.
         press(w.get(), u"next"_s);
         m_test->messages.scriptAnswers({Message::Answer::No});
         press(w.get(), u"del"_s);
-        QCOMPARE(count(u"SELECT count(*) FROM Tab_Report WHERE id_Person = 1"_s), 2);
+        QCOMPARE(count(u"SELECT count(*) FROM \"Tab_Report\" WHERE \"id_Person\" = 1"_s), 2);
         QCOMPARE(txt(w.get(), 0), u"b"_s);
     }
 
@@ -271,7 +278,7 @@ private Q_SLOTS:
         QCOMPARE(txt(w.get(), 0), u"b"_s);
         QCOMPARE(
             count(
-                u"SELECT count(*) FROM Tab_Report WHERE \"التشخيص_البدائي\" = 'kept' AND \"تاريخ_العملية\" = '2026-02-28'"_s),
+                u"SELECT count(*) FROM \"Tab_Report\" WHERE \"التشخيص_البدائي\" = 'kept' AND \"تاريخ_العملية\" = '2026-02-28'"_s),
             1);
     }
 
@@ -308,20 +315,20 @@ private Q_SLOTS:
         };
         control<QPushButton>(w.get(), u"Command1"_s)->click();
         QVERIFY(dbcb->findText(u"Renamed"_s) < 0);
-        QCOMPARE(count(u"SELECT count(*) FROM Tab_Report"_s), 1);
+        QCOMPARE(count(u"SELECT count(*) FROM \"Tab_Report\""_s), 1);
     }
 
     void twoPhrasesAreAppendedInBraces()
     {
         for (const QString &p : {u"التهاب زائدة"_s, u"حاد"_s, u"other list"_s})
-            QVERIFY_EXEC(m_db, u"INSERT INTO tab_Public (num_m, list) VALUES (?, ?)"_s,
+            QVERIFY_EXEC(m_db, u"INSERT INTO \"tab_Public\" (num_m, list) VALUES (?, ?)"_s,
                          {p == u"other list"_s ? 12 : 11, p});
-        QVERIFY_EXEC(m_db, u"INSERT INTO tab_Public (num_m, list) VALUES (11, ' ')"_s);
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"tab_Public\" (num_m, list) VALUES (11, ' ')"_s);
         auto w = open(1);
         control<QPushButton>(w.get(), u"Com3(1)"_s)->click();
         auto *grid = control<QTableView>(w.get(), u"DBG3"_s);
         QVERIFY(grid->isVisible());
-        QCOMPARE(count(u"SELECT count(*) FROM tab_Public WHERE list = ' '"_s), 0);
+        QCOMPARE(count(u"SELECT count(*) FROM \"tab_Public\" WHERE list = ' '"_s), 0);
         auto *popup = w->findChild<clinic::sheet::PhrasePopup *>();
         QVERIFY(popup);
         QCOMPARE(popup->openList(), 11);
@@ -377,7 +384,7 @@ private Q_SLOTS:
 
     void printReadsBackWithTheReportAndHeading()
     {
-        QVERIFY_EXEC(m_db, u"INSERT INTO tab_Lab (lab) VALUES ('عيادة الجراحة العامة')"_s);
+        QVERIFY_EXEC(m_db, u"INSERT INTO \"tab_Lab\" (lab) VALUES ('عيادة الجراحة العامة')"_s);
         addReport(1, u"first"_s);
         auto w = open(1, u"سامر الحلبي"_s);
         press(w.get(), u"new"_s);
@@ -394,7 +401,7 @@ private Q_SLOTS:
         press(w.get(), u"print"_s);
         QCOMPARE(m_dialogsRun, QStringList{u"DataReport1"_s});
         // The new report was stored before it was printed.
-        QCOMPARE(count(u"SELECT count(*) FROM Tab_Report WHERE \"التشخيص_البدائي\" = 'كتلة في البطن'"_s), 1);
+        QCOMPARE(count(u"SELECT count(*) FROM \"Tab_Report\" WHERE \"التشخيص_البدائي\" = 'كتلة في البطن'"_s), 1);
         QVERIFY(!txt(w.get(), 7).isEmpty());
         static const QRegularExpression blanks(u"\\s+"_s);
         const QString text = platform::testing::pdfText(pdf).remove(blanks);
@@ -407,7 +414,7 @@ private Q_SLOTS:
     void aFailedPrintShowsTheEngineErrorAndPrintsNothing()
     {
         auto w = open(1);
-        QVERIFY_EXEC(m_db, u"DROP TABLE Tab_Report"_s);
+        QVERIFY_EXEC(m_db, u"DROP TABLE \"Tab_Report\""_s);
         press(w.get(), u"print"_s);
         QVERIFY(m_dialogsRun.isEmpty());
         QCOMPARE(m_test->messages.count(), 1);

@@ -549,6 +549,12 @@ private slots:
         QCOMPARE(m_src->currentRowId(), current);
         QCOMPARE(m_src->currentRow(), 27);
         walkMatches(truth(u"id"_s));
+        // A row added here afterwards is taken in once, not with the other
+        // connection's rows again.
+        QVERIFY(clinicLikeInsert(rows + 2, u"y"_s));
+        QVERIFY(m_src->appendNewRows());
+        QCOMPARE(m_src->rowCount(), rows - 1);
+        walkMatches(truth(u"id"_s));
 
         // The current row deleted elsewhere: the position stays, on no row.
         QVERIFY(m_src->moveTo(5));
