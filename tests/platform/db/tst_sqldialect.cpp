@@ -96,6 +96,10 @@ private slots:
             u"CREATE UNIQUE INDEX IF NOT EXISTS \"ux\" ON \"t\" (\"names\" COLLATE NOCASE)"_s);
         row("postgres", "case-blind key",
             u"CREATE UNIQUE INDEX IF NOT EXISTS \"ux\" ON \"t\" (lower((\"names\")::text))"_s);
+        row("sqlite", "data version", u"PRAGMA data_version"_s);
+        row("postgres", "data version", u"SELECT pg_current_snapshot()::text"_s);
+        row("sqlite", "nulls sort", u"first"_s);
+        row("postgres", "nulls sort", u"last"_s);
         row("sqlite", "preamble", QString());
         row("postgres", "preamble", u"CREATE EXTENSION IF NOT EXISTS citext"_s);
     }
@@ -134,6 +138,10 @@ private slots:
             actual = d.caseInsensitive(u"\"names\""_s);
         else if (what == u"case-blind key"_s)
             actual = d.caseInsensitiveUniqueIndex(u"ux"_s, u"t"_s, u"names"_s);
+        else if (what == u"data version"_s)
+            actual = d.dataVersionStatement();
+        else if (what == u"nulls sort"_s)
+            actual = d.nullsSortFirst() ? u"first"_s : u"last"_s;
         else if (what == u"preamble"_s)
             actual = d.schemaPreamble().value(0);
         else
@@ -169,6 +177,22 @@ private slots:
                              {u"GAMMA"_s})
                      .toInt(),
                  1);
+    }
+
+    // The record source's catch-up asks whether another workstation has
+    // committed since: the dialect's data version must move with that commit.
+    void anotherConnectionsCommitMovesTheDataVersion()
+    {
+        platform::SchemaDef schema;
+        schema.tables << platform::TableDef{u"Notes"_s, {{u"body"_s, platform::ColumnType::Text}}, {}};
+        QVERIFY(platform::createSchema(m_db, schema));
+        Database other;
+        QVERIFY(other.open(m_db.path()));
+        const QString version = m_db.dialect().dataVersionStatement();
+        const QVariant before = m_db.scalar(version);
+        QVERIFY(before.isValid());
+        QVERIFY_EXEC(other, u"INSERT INTO \"Notes\" (\"body\") VALUES ('elsewhere')"_s);
+        QVERIFY(m_db.scalar(version) != before);
     }
 
     void declaredKindsReadBack()
