@@ -654,6 +654,23 @@ void Frm_Calc::servePickerColumns()
     m_paymentBeanPicker->addColumn(DBGrid2->columnOf(u"bean"_s), u"Bean"_s);
 }
 
+void Frm_Calc::done(int result)
+{
+    m_namesPicker->hide();
+    m_beanPicker->hide();
+    m_paymentBeanPicker->hide();
+    // A row typed and not yet left is in the table when the window closes.
+    // A value the store refuses is dropped silently, as when leaving the row;
+    // after an error of the file nothing more is tried.
+    if (!m_failed) {
+        for (platform::BoundGrid *grid : {DBGrid1, DBGrid2}) {
+            if (grid)
+                grid->storePending();
+        }
+    }
+    QDialog::done(result);
+}
+
 void Frm_Calc::failed(const DbError &error)
 {
     if (m_failed)

@@ -83,6 +83,9 @@ public:
     platform::CellPicker *entryStatementsPicker() const { return m_beanPicker; }
     platform::CellPicker *paymentStatementsPicker() const { return m_paymentBeanPicker; }
 
+protected:
+    void done(int result) override;
+
 private:
     QWidget *buildEntriesTab();
     QWidget *buildPaymentsTab();

@@ -588,6 +588,17 @@ void FrmPerson::failed(const DbError &error, QWidget *field)
         field->setFocus();
 }
 
+bool FrmPerson::catchUpPatients()
+{
+    // The last (or first) patient may be one another workstation has just
+    // added (or deleted): the count says so, and so must the move.
+    DbError e;
+    if (m_records->catchUpPatients(&e))
+        return true;
+    failed(e);
+    return false;
+}
+
 bool FrmPerson::storePending()
 {
     DbError e;
@@ -614,13 +625,13 @@ void FrmPerson::toolbarCommand(int index)
     case 0: close(); return;
     // storePending() has just stored every edit: the moves have nothing left to store.
     case 1:
-        if (storePending())
+        if (storePending() && catchUpPatients())
             std::ignore = DatPerson->moveLast();
         break;
     case 2: moveNextPatient(); return;
     case 3: movePreviousPatient(); return;
     case 4:
-        if (storePending())
+        if (storePending() && catchUpPatients())
             std::ignore = DatPerson->moveFirst();
         break;
     case 5: openSearch(); break;

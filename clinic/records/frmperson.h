@@ -73,6 +73,9 @@ public:
     // Writes what was typed into the current patient and visit; false (and
     // the user told) when the store refused it.
     bool storePending();
+    // Sees what other workstations did to the patients; false (and the
+    // user told) when the file could not be read.
+    bool catchUpPatients();
     void rereadWorkList();
     void rereadAddressList();
 

@@ -175,12 +175,17 @@ bool PatientRecords::storePending(DbError *error, Part *refused)
     return part == Part::None;
 }
 
+bool PatientRecords::catchUpPatients(DbError *error)
+{
+    return run(error, [this](DbError *e) { return m_patients->catchUp(e); });
+}
+
 std::optional<qint64> PatientRecords::countPatients(DbError *error)
 {
     // The source keeps its count through its own adds and deletes; a second
     // program writing to the file is seen here, without a count of the whole
     // table on every move.
-    if (!run(error, [this](DbError *e) { return m_patients->catchUp(e); }))
+    if (!catchUpPatients(error))
         return std::nullopt;
     return m_patients->rowCount();
 }

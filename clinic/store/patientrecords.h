@@ -55,6 +55,9 @@ public:
     // The visit whose medicines the prescription holds; a new row gets its key.
     qint64 prescriptionVisit() const { return m_prescriptionVisit; }
 
+    // Sees the patients other workstations added or deleted since they were
+    // read, staying on the current one.
+    bool catchUpPatients(platform::DbError *error = nullptr);
     // The number of patients, with what other workstations added or deleted.
     std::optional<qint64> countPatients(platform::DbError *error = nullptr);
     // Stores pending edits, reads the patients again and comes back to the

@@ -1217,6 +1217,12 @@ bool RecordSource::findFirstWhere(const QString &condition, const QVariantList &
 {
     if (isReadOnly() || !m_db)
         return false;
+    // The row sought may be one another workstation added (a search by the
+    // number it was given there): the count and pages must include it, or
+    // it would be placed past the last row and leave no row current.
+    DbError e;
+    if (!catchUp(&e))
+        return fail(e, error);
     const QString identity = rowIdentity();
     QString sql = u"SELECT "_s + identity + u" FROM "_s + quoted(m_table) + u" WHERE ("_s + condition + u')';
     if (!m_condition.isEmpty())
@@ -1224,7 +1230,6 @@ bool RecordSource::findFirstWhere(const QString &condition, const QVariantList &
     sql += u" ORDER BY "_s + (m_orderBy.isEmpty() ? identity : m_orderBy) + u" LIMIT 1"_s;
     QVariantList all = params;
     all += m_params;
-    DbError e;
     RowSet rs = m_db->query(sql, all, &e);
     if (e)
         return fail(e, error);

@@ -788,6 +788,35 @@ private slots:
             u"سامي:none:30000"_s);
     }
 
+    // A row typed and not yet left is stored when the window closes, as a
+    // typed row is everywhere else; nothing typed is lost.
+    void closeStoresTheRowBeingTyped_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("entries") << 2 << u"Tab_Calc"_s << u"Mk"_s;
+        QTest::newRow("payments") << 1 << u"tab_calc_visit"_s << u"almd"_s;
+    }
+    void closeStoresTheRowBeingTyped()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, table);
+        QFETCH(QString, amount);
+        withButtonLibrary();
+        openWindow();
+        m_w->SSTab1->setCurrentIndex(tab);
+        QCoreApplication::processEvents();
+        platform::BoundGrid *grid = tab == 2 ? m_w->DBGrid1 : m_w->DBGrid2;
+        auto *model = grid->model();
+        const int newRow = model->rowCount() - 1;
+        QVERIFY(model->setData(model->index(newRow, column(grid->source(), amount)), u"500"_s));
+        QVERIFY(model->setData(model->index(newRow, column(grid->source(), u"bean"_s)), u"كشف"_s));
+        m_w->findChild<QAction *>(u"Close"_s)->trigger();
+        QVERIFY(!m_w->isVisible());
+        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM \"%1\" WHERE bean = ?"_s.arg(table), {u"كشف"_s}).toInt(), 1);
+    }
+
     void closeEndsTheWindow()
     {
         withButtonLibrary();

@@ -233,6 +233,27 @@ private slots:
         QCOMPARE(lcount(), countText(4));
     }
 
+    // The count sees what another workstation added or deleted; the moves
+    // to the last and first patient see it too.
+    void lastAndFirstSeeOtherWorkstations()
+    {
+        QVERIFY(clinic::ensureRegisterSeeded(m_db, m_t->clock.today()));
+        addPatientsBehind(2);
+        openWindow();
+        click(u"CmdTol(1)"_s);
+        QCOMPARE(control<QLineEdit>(u"TxtNum"_s)->text(), u"3"_s);
+        addPatientsBehind(1);
+        click(u"CmdTol(1)"_s);
+        QCOMPARE(control<QLineEdit>(u"TxtNum"_s)->text(), u"4"_s);
+        QCOMPARE(m_w->DatVisit->value(u"id_person"_s).toInt(), 4);
+        QCOMPARE(lcount(), countText(4));
+        QVERIFY(m_db.exec(u"DELETE FROM tab_person WHERE id = 1"_s));
+        click(u"CmdTol(4)"_s);
+        QCOMPARE(control<QLineEdit>(u"TxtNum"_s)->text(), u"2"_s);
+        QCOMPARE(m_w->DatVisit->value(u"id_person"_s).toInt(), 2);
+        QCOMPARE(lcount(), countText(3));
+    }
+
     void previousBeforeFirstShowsStart()
     {
         addPatientsBehind(0);

@@ -565,6 +565,30 @@ private slots:
         QCOMPARE(m_src->currentRowId(), truth(u"id"_s).at(5));
     }
 
+    // A search for a row another connection added after the source was
+    // read (a patient numbered at another workstation) lands on that row.
+    void findsARowAddedElsewhere_data() { catchUpSeesAnotherWriter_data(); }
+    void findsARowAddedElsewhere()
+    {
+        QFETCH(int, rows);
+        fillPersons(rows);
+        QVERIFY(m_src->requery());
+        QVERIFY(m_src->catchUp()); // the first call notes where the file stands
+        QVERIFY(m_src->moveTo(30));
+        Database other;
+        QVERIFY(other.open(m_db.path()));
+        QVERIFY_EXEC(other, u"INSERT INTO person (id, names) VALUES (?, 'elsewhere')"_s, {rows + 1});
+        DbError e;
+        QVERIFY2(m_src->findFirst(u"id"_s, rows + 1, &e), qPrintable(e.message));
+        QVERIFY(m_src->hasCurrentRow());
+        QCOMPARE(m_src->value(u"id"_s).toInt(), rows + 1);
+        QCOMPARE(m_src->value(u"names"_s).toString(), u"elsewhere"_s);
+        QCOMPARE(m_src->rowCount(), rows + 1);
+        QCOMPARE(m_src->currentRow(), rows);
+        QVERIFY(m_src->movePrevious());
+        QCOMPARE(m_src->value(u"id"_s).toInt(), rows);
+    }
+
     void appendsRowsAddedElsewhereAndKeepsItsPlace()
     {
         QSignalSpy inserted(m_src.get(), &RecordSource::rowInserted);
