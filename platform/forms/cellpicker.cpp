@@ -266,19 +266,31 @@ void CellPicker::copyIntoCell(int listRow, const QModelIndex &cell)
 
 void CellPicker::pick(const QModelIndex &listIndex)
 {
-    if (!listIndex.isValid() || m_listSource->model()->isNewRow(listIndex.row()))
+    if (!listIndex.isValid())
         return;
-    // A row being edited in the list gives what it shows.
-    m_list->storePending();
+    int listRow = listIndex.row();
+    if (m_listSource->model()->isNewRow(listRow)) {
+        // A row just typed into the list's empty row is stored, then picked
+        // as any other; the empty row itself gives nothing.
+        if (!m_listSource->isAdding() || !m_listSource->isDirty())
+            return;
+        m_list->storePending();
+        listRow = m_listSource->currentRow();
+        if (!m_listSource->hasCurrentRow() || m_listSource->model()->isNewRow(listRow))
+            return; // refused
+    } else {
+        // A row being edited in the list gives what it shows.
+        m_list->storePending();
+    }
     const QModelIndex cell = m_grid->currentIndex();
     if (!cell.isValid())
         return;
     m_grid->commitEditor();
     if (m_pick)
-        m_pick(listIndex.row(), cell);
+        m_pick(listRow, cell);
     else
-        copyIntoCell(listIndex.row(), cell);
-    emit picked(listIndex.row());
+        copyIntoCell(listRow, cell);
+    emit picked(listRow);
 }
 
 void CellPicker::focusChanged(QWidget *old, QWidget *now)

@@ -227,6 +227,26 @@ private slots:
         QCOMPARE(scalar(u"SELECT name || '|' || form FROM lines WHERE rowid = 3"_s), u"Amoxil|caps"_s);
     }
 
+    // In an editable list, a name just typed into its empty last row is
+    // stored and picked by the double-click, as the rows above it are; the
+    // empty row itself gives nothing.
+    void doubleClickPicksARowJustTypedIntoTheList()
+    {
+        m_picker->setListEditable(true);
+        openPickerAt(2);
+        auto *list = m_picker->list()->model();
+        const int newRow = m_items->rowCount();
+        doubleClickListRow(newRow);
+        QCOMPARE(m_grid->model()->data(cell(2, kName)).toString(), u"line 3"_s);
+        QVERIFY(list->setData(list->index(newRow, 0), u"Zinnat"_s));
+        QVERIFY(m_items->isAdding());
+        doubleClickListRow(newRow);
+        QCOMPARE(m_grid->model()->data(cell(2, kName)).toString(), u"Zinnat"_s);
+        QCOMPARE(scalar(u"SELECT count(*) FROM items WHERE name = 'Zinnat'"_s), u"1"_s);
+        QVERIFY(m_grid->storePending());
+        QCOMPARE(scalar(u"SELECT name FROM lines WHERE rowid = 3"_s), u"Zinnat"_s);
+    }
+
     void buttonTogglesAndScrollOrFocusHides()
     {
         clickCell(m_grid, cell(0, kQuantity));
