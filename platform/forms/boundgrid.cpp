@@ -85,6 +85,9 @@ void BoundGrid::setSource(RecordSource *source)
     model->setShowsNewRow(true);
     setModel(model);
     connect(m_source, &RecordSource::currentRowChanged, this, &BoundGrid::followSource);
+    // A re-read after another connection's commit resets the model, which
+    // clears the view's current cell while the source's row stays.
+    connect(model, &QAbstractItemModel::modelReset, this, &BoundGrid::followSource);
     connect(model, &QAbstractItemModel::dataChanged, this, [this] {
         if (!m_storesEachChange || m_syncing || (!m_source->isDirty() && !m_source->isAdding()))
             return;

@@ -397,6 +397,21 @@ private slots:
     }
 
     // A column may have its own editor, here a masked hour box.
+    void gridKeepsItsRowWhenAnotherConnectionWrites()
+    {
+        QVERIFY(m_lines->moveTo(5));
+        QCOMPARE(m_grid->currentIndex().row(), 5);
+        QVERIFY(m_lines->catchUp()); // notes the data version
+        {
+            platform::Database other;
+            QVERIFY(other.open(m_db.path()));
+            QVERIFY_EXEC(other, u"INSERT INTO lines VALUES ('from elsewhere', 'tab', '1')"_s);
+        }
+        QVERIFY(m_lines->catchUp());
+        QCOMPARE(m_lines->rowCount(), 31);
+        QCOMPARE(m_lines->currentRow(), 5);
+        QCOMPARE(m_grid->currentIndex().row(), 5);
+    }
     void columnEditorOverACell()
     {
         m_grid->setColumnEditor(kQuantity, [](QWidget *parent, const QModelIndex &) {
