@@ -945,7 +945,7 @@ private slots:
         QFETCH(QString, column);
         QFETCH(QString, typed);
         QVERIFY_EXEC(m_db, u"INSERT INTO tab_work (work) VALUES ('طبيب')"_s);
-        QVERIFY_EXEC(m_db, u"INSERT INTO tab_addr (Addr) VALUES ('حلب')"_s);
+        QVERIFY_EXEC(m_db, u"INSERT INTO tab_addr (\"Addr\") VALUES ('حلب')"_s);
         openWindow();
         auto *combo = control<QComboBox>(field);
         QVERIFY(!combo->completer());
