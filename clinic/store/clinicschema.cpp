@@ -449,6 +449,14 @@ QList<Migration> migrations()
         {.version = 6,
          .summary = u"on a server, numbers the store gives are taken under a lock"_s,
          .engineStatements = {.postgres = lockedAutoNumberFunctions()}},
+        // The server's LIKE on the case-blind names reads no ordinary index:
+        // "first letters" there reads the lowered names by their prefix.
+        {.version = 7,
+         .summary = u"on a server, names by their first letters, letter case ignored"_s,
+         .engineStatements = {.postgres = {
+             u"CREATE INDEX IF NOT EXISTS \"tab_person_by_name_start\" ON \"tab_person\" "
+             "(lower(\"names\"::text) text_pattern_ops)"_s,
+         }}},
     };
 }
 

@@ -224,8 +224,13 @@ std::optional<PatientRecords::PatientDeleted> PatientRecords::deletePatient(QDat
         // What was typed into the patient being deleted goes with it.
         m_visits->cancelUpdate();
         m_patients->cancelUpdate();
-        if (n.toLongLong() > 1) {
-            if (!m_patients->deleteCurrent(e))
+        // The patient that follows is the one on file now, perhaps one
+        // another workstation added; one deleted there is gone already.
+        if (!m_patients->catchUp(e))
+            return false;
+        const bool goneElsewhere = !m_patients->hasCurrentRow();
+        if (n.toLongLong() > 1 || (goneElsewhere && n.toLongLong() > 0)) {
+            if (!goneElsewhere && !m_patients->deleteCurrent(e))
                 return false;
             // The edits went with the deleted row: the moves have nothing to store.
             std::ignore = m_patients->moveNext();

@@ -60,6 +60,13 @@ Condition plainNameCondition(const QString &typed, NameMatch match)
 
 Condition nameCondition(const QString &typed, NameMatch match, platform::Engine engine)
 {
+    if (match == NameMatch::FirstLetters && engine == platform::Engine::Postgres) {
+        // The server's LIKE on the case-blind names cannot read an ordinary
+        // index; the index of the lowered names answers the prefix, and the
+        // plain rule beside it keeps the answer the column's own.
+        const QString pattern = likePattern(typed, match);
+        return {u"lower(\"names\"::text) LIKE lower(?) ESCAPE '\\' AND "_s + likeCondition(), {pattern, pattern}};
+    }
     if (match == NameMatch::FirstLetters) // read from the names index in its order
         return plainNameCondition(typed, match);
     if (typed.toUcs4().size() >= kTrigram && engine == platform::Engine::Postgres) {

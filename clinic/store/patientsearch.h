@@ -36,8 +36,9 @@ QString ftsPhrase(const QString &text);
 // letters, as the engine folds them). Texts of three characters or more in
 // "any part" go through the names' trigram index; the plain LIKE stays in
 // the condition, so the index only narrows the rows down and never changes
-// the answer. "First letters" reads the names index. The index is the
-// engine's own: SQLite's FTS5 trigram table, the server's pg_trgm index.
+// the answer. "First letters" reads the names index (on the server, the
+// index of the lowered names). The trigram index is the engine's own:
+// SQLite's FTS5 trigram table, the server's pg_trgm index.
 Condition nameCondition(const QString &typed, NameMatch match, platform::Engine engine = platform::Engine::Sqlite);
 
 // The typed text without its leading blanks, as "first letters" reads it.

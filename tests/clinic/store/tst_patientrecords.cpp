@@ -164,6 +164,21 @@ private slots:
         QCOMPARE(r().countPatients(), std::optional<qint64>(1));
     }
 
+    // The patient that follows the deleted one may be one another
+    // workstation added since the patients were read.
+    void deletingMovesToAPatientAddedElsewhere()
+    {
+        seed(3);
+        QVERIFY(r().countPatients()); // the file as it stands now
+        QVERIFY(r().patients()->moveLast());
+        QCOMPARE(patient(), 3);
+        QVERIFY(clinic::addPatient(m_other, m_today));
+        QCOMPARE(r().deletePatient(m_today), std::optional(PatientRecords::PatientDeleted::Deleted));
+        QCOMPARE(patient(), 4);
+        QCOMPARE(r().visits()->value(u"id_person"_s).toLongLong(), 4);
+        QCOMPARE(r().countPatients(), std::optional<qint64>(3));
+    }
+
     void deletingTheLastPatientResetsTheRegister()
     {
         seed(1);
