@@ -954,7 +954,7 @@ private slots:
         QCOMPARE(combo->currentText(), typed);
         QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
         QVERIFY(m_w->refreshPatients());
-        QCOMPARE(scalar(u"SELECT %1 FROM tab_person"_s.arg(column)).toString(), typed);
+        QCOMPARE(scalar(u"SELECT \"%1\" FROM tab_person"_s.arg(column)).toString(), typed);
     }
 
     // The complaint and diagnosis lists open over the box they fill, inside
