@@ -1,6 +1,7 @@
 #include "platform/db/schemabuilder.h"
 
 #include "platform/db/database.h"
+#include "platform/db/keylock.h"
 #include "platform/db/sqldialect.h"
 
 #include <QHash>
@@ -111,7 +112,23 @@ bool upgradeSchema(Database &db, const SchemaDef &schema, DbError *error, bool v
     Transaction tx(db);
     if (!tx.isActive())
         return failWith(error, db.lastError());
-    if (!runMigrations(db, schema, *stored, error))
+    // Another workstation may be updating the same register at this moment:
+    // the version is read again under the lock, so that it waits for that
+    // update and runs no step a second time.
+    if (!lockForNewKeys(db, u"platform.schema"_s, error))
+        return false;
+    const std::optional<int> now = storedVersion(db, error);
+    if (!now)
+        return false;
+    if (*now == schema.version())
+        return tx.commit(error);
+    if (*now > schema.version())
+        return failWith(
+            error,
+            DbError::make(
+                DbError::Kind::NewerVersion,
+                u"The file is of version %1; this program knows versions up to %2."_s.arg(*now).arg(schema.version())));
+    if (!runMigrations(db, schema, *now, error))
         return false;
     return tx.commit(error);
 }

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <thread>
+
 using namespace Qt::StringLiterals;
 using platform::Database;
 using platform::DbError;
@@ -88,6 +90,34 @@ private slots:
         m_path = m_dir.filePath(u"notes.db"_s);
         QFile::remove(m_path);
         m_ran.clear();
+    }
+
+    // Two workstations open the same older file at once: the second waits
+    // for the first one's update and runs none of its steps again.
+    void updateAtOnceRunsEachStepOnce()
+    {
+        makeFileOfVersion(2);
+        Database first;
+        QVERIFY(first.open(m_path));
+        platform::Transaction open(first);
+        QVERIFY(platform::upgradeSchema(first, schema()));
+        QCOMPARE(m_ran, QStringList{u"fix"_s});
+
+        bool secondOk = false;
+        DbError secondError;
+        std::thread second([&] {
+            Database db;
+            if (db.open(m_path, &secondError))
+                secondOk = platform::upgradeSchema(db, schema(), &secondError);
+        });
+        // The second has read the version the file still holds and waits for
+        // the first. (Should it come later, it finds the update committed.)
+        QTest::qSleep(300);
+        QVERIFY(open.commit());
+        second.join();
+        QVERIFY2(secondOk, qPrintable(secondError.message));
+        QCOMPARE(m_ran, QStringList{u"fix"_s});
+        QCOMPARE(platform::storedVersion(first).value(), 4);
     }
 
     void versionIsTheLastStep()
