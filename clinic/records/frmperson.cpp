@@ -284,6 +284,8 @@ QWidget *FrmPerson::buildPatientFields()
         c->setEditable(true);
         // Typing over the list writes the text into the patient only; the list stays as it is.
         c->setInsertPolicy(QComboBox::NoInsert);
+        // The text as typed is the value: nothing completed from the list.
+        c->setCompleter(nullptr);
         c->addItems(choices);
         return c;
     };

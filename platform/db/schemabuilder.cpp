@@ -4,6 +4,11 @@
 #include "platform/db/keylock.h"
 #include "platform/db/sqldialect.h"
 
+#include <QHash>
+#include <QSet>
+#include <QSqlQuery>
+#include <QVariant>
+
 using namespace Qt::StringLiterals;
 
 namespace platform {
@@ -174,6 +179,30 @@ bool createSchema(Database &db, const SchemaDef &schema, DbError *error)
     return tx.commit(error);
 }
 
+namespace {
+
+// Lower-case table and view names, each with its lower-case column names.
+using Catalogue = QHash<QString, QSet<QString>>;
+
+// The whole catalogue in one statement; nullopt when the engine cannot
+// answer it, and the checks then ask table by table.
+std::optional<Catalogue> readCatalogue(Database &db)
+{
+    QSqlQuery q(db.connection());
+    q.setForwardOnly(true);
+    if (!q.exec(db.dialect().catalogueQuery()))
+        return std::nullopt;
+    Catalogue out;
+    while (q.next()) {
+        QSet<QString> &columns = out[q.value(0).toString().toLower()];
+        if (!q.value(1).isNull())
+            columns.insert(q.value(1).toString().toLower());
+    }
+    return out;
+}
+
+} // namespace
+
 bool verifySchema(Database &db, const SchemaDef &schema, DbError *error)
 {
     auto missing = [&](const QString &text) {
@@ -182,17 +211,24 @@ bool verifySchema(Database &db, const SchemaDef &schema, DbError *error)
             *error = e;
         return false;
     };
+    // Opening reads the catalogue once, not a statement per table.
+    const std::optional<Catalogue> catalogue = readCatalogue(db);
+    auto hasTable
+        = [&](const QString &name) { return catalogue ? catalogue->contains(name.toLower()) : db.hasTable(name); };
     for (const TableDef &table : schema.tables) {
-        if (!db.hasTable(table.name))
+        if (!hasTable(table.name))
             return missing(u"no such table: "_s + table.name);
-        const QStringList have = db.columnsOf(table.name);
+        const QSet<QString> listed = catalogue ? catalogue->value(table.name.toLower()) : QSet<QString>();
+        const QStringList have = catalogue ? QStringList() : db.columnsOf(table.name);
         for (const ColumnDef &c : table.columns) {
-            if (!have.contains(c.name, Qt::CaseInsensitive))
+            const bool present
+                = catalogue ? listed.contains(c.name.toLower()) : have.contains(c.name, Qt::CaseInsensitive);
+            if (!present)
                 return missing(u"no such column: "_s + table.name + u'.' + c.name);
         }
     }
     for (const ViewDef &view : schema.views) {
-        if (!db.hasTable(view.name))
+        if (!hasTable(view.name))
             return missing(u"no such table: "_s + view.name);
     }
     return true;

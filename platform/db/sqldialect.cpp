@@ -28,6 +28,13 @@ public:
         // from the program. Rows: cid, name, type, ...
         return {.sql = u"PRAGMA table_info("_s + quoted(table) + u')', .params = {}, .nameField = 1, .typeField = 2};
     }
+    QString catalogueQuery() const override
+    {
+        // A view's columns are not asked for: a view over a missing table
+        // would fail the whole statement instead of being reported alone.
+        return u"SELECT m.name, p.name FROM sqlite_master AS m JOIN pragma_table_info(m.name) AS p "
+               "WHERE m.type = 'table' UNION ALL SELECT name, NULL FROM sqlite_master WHERE type = 'view'"_s;
+    }
     QString readVersionStatement() const override { return u"PRAGMA user_version"_s; }
     QString writeVersionStatement(int version) const override
     {
@@ -138,6 +145,13 @@ public:
                 .params = {table},
                 .nameField = 0,
                 .typeField = 1};
+    }
+    QString catalogueQuery() const override
+    {
+        return u"SELECT c.relname, a.attname FROM pg_catalog.pg_class c LEFT JOIN pg_catalog.pg_attribute a "
+               "ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
+               "WHERE c.relkind IN ('r','v','m','p') AND c.relnamespace = "_s
+            + kPgSchema;
     }
     // The server has no version field for a database of ours: a table of
     // one row holds it (see schemaPreamble).

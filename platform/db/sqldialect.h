@@ -45,6 +45,9 @@ public:
         int typeField = 1;
     };
     virtual ColumnListing columnListing(const QString &table) const = 0;
+    // Every table and view of the database with its columns, in one
+    // statement: rows of (name, column); a view may come with a NULL column.
+    virtual QString catalogueQuery() const = 0;
 
     // The schema version the file records: a statement whose one value is it,
     // and the statement that stores a new one.

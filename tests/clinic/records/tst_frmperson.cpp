@@ -927,6 +927,36 @@ private slots:
         QCOMPARE(work->count(), 1);
     }
 
+    // Typing the first letters of an offered value stores those letters:
+    // the list is not used to complete them.
+    void typingTheStartOfAnOfferedValueStoresWhatWasTyped_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("work") << u"DBCmbWork"_s << u"work"_s << u"طب"_s;
+        QTest::newRow("address") << u"DBCAddreess"_s << u"addreess"_s << u"حل"_s;
+        QTest::newRow("blood group") << u"TxtZmra"_s << u"ZM_Dm"_s << u"A"_s;
+        QTest::newRow("family state") << u"TxtFamilly"_s << u"W_fam"_s << u"مت"_s;
+    }
+    void typingTheStartOfAnOfferedValueStoresWhatWasTyped()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, column);
+        QFETCH(QString, typed);
+        QVERIFY_EXEC(m_db, u"INSERT INTO tab_work (work) VALUES ('طبيب')"_s);
+        QVERIFY_EXEC(m_db, u"INSERT INTO tab_addr (\"Addr\") VALUES ('حلب')"_s);
+        openWindow();
+        auto *combo = control<QComboBox>(field);
+        QVERIFY(!combo->completer());
+        combo->lineEdit()->clear();
+        typeInto(combo->lineEdit(), typed);
+        QCOMPARE(combo->currentText(), typed);
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+        QVERIFY(m_w->refreshPatients());
+        QCOMPARE(scalar(u"SELECT \"%1\" FROM tab_person"_s.arg(column)).toString(), typed);
+    }
+
     // The complaint and diagnosis lists open over the box they fill, inside
     // the sheet, never over the patient's fields above it.
     void complaintAndDiagnosisListsOpenOverTheirBox_data()

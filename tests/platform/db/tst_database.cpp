@@ -268,6 +268,44 @@ private slots:
         QCOMPARE(e.message, u"no such table: Q_names"_s);
     }
 
+    // The check reads the whole catalogue at once: a column missing from one
+    // table, or present only in another table, is still reported; letter case
+    // and a view over a dropped table do not hide or invent anything.
+    void schemaCheckFindsEachMissingColumn()
+    {
+        platform::SchemaDef schema;
+        schema.tables = {{.name = u"tab_a"_s, .columns = {{.name = u"x"_s}, {.name = u"Shared"_s}}, .uniqueKeys = {}},
+                         {.name = u"tab_b"_s, .columns = {{.name = u"y"_s}, {.name = u"z"_s}}, .uniqueKeys = {}}};
+        schema.views = {{.name = u"Q_b"_s, .select = u"SELECT \"y\" FROM \"tab_b\""_s}};
+        QVERIFY_EXEC(m_db, u"CREATE TABLE \"TAB_A\" (\"X\" TEXT, \"shared\" TEXT)"_s);
+        QVERIFY_EXEC(m_db, u"CREATE TABLE \"tab_b\" (\"y\" TEXT, \"x\" TEXT)"_s); // z only as tab_a's x
+        QVERIFY_EXEC(m_db, u"CREATE VIEW \"Q_b\" AS SELECT \"y\" FROM \"tab_b\""_s);
+        DbError e;
+        QVERIFY(!platform::verifySchema(m_db, schema, &e));
+        QCOMPARE(e.kind, DbError::Kind::MissingTable);
+        QCOMPARE(e.message, u"no such column: tab_b.z"_s);
+
+        QVERIFY_EXEC(m_db, u"ALTER TABLE \"tab_b\" ADD COLUMN \"Z\" TEXT"_s);
+        QVERIFY2(platform::verifySchema(m_db, schema, &e), qPrintable(e.message));
+
+        // A file of another program: the tables are not there at all.
+        platform::SchemaDef other = schema;
+        other.tables.append({.name = u"tab_c"_s, .columns = {{.name = u"y"_s}}, .uniqueKeys = {}});
+        QVERIFY(!platform::verifySchema(m_db, other, &e));
+        QCOMPARE(e.message, u"no such table: tab_c"_s);
+
+        // A view left over a dropped table does not stop the check of the
+        // rest; the table it needs is the one reported.
+        if (onServer()) { // the server drops a table only with its views
+            QVERIFY_EXEC(m_db, u"DROP TABLE \"tab_b\" CASCADE"_s);
+            QVERIFY_EXEC(m_db, u"CREATE VIEW \"Q_b\" AS SELECT 1 AS \"y\""_s);
+        } else {
+            QVERIFY_EXEC(m_db, u"DROP TABLE \"tab_b\""_s);
+        }
+        QVERIFY(!platform::verifySchema(m_db, schema, &e));
+        QCOMPARE(e.message, u"no such table: tab_b"_s);
+    }
+
     // The hidden identity of an inserted row, also where the driver reports
     // none by itself (the server answers it to the INSERT).
     void lastInsertIdIsTheRowIdentity()
