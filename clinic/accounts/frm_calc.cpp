@@ -161,19 +161,31 @@ QLabel *Frm_Calc::makeValue(int index, QWidget *parent, bool darkRed)
     return l;
 }
 
+namespace {
+
+// A tab's grid under its "عرض" caption.
+platform::BoundGrid *makeLedgerGrid(const QString &name, platform::RecordSource *source, QWidget *tab, QLabel **title)
+{
+    *title = new QLabel(u"عرض"_s, tab);
+    (*title)->setObjectName(name + u"_Caption"_s);
+    (*title)->setAlignment(Qt::AlignCenter);
+    auto *grid = new platform::BoundGrid(tab);
+    grid->setObjectName(name);
+    // The column widths were chosen for the old small grid font.
+    QFont small = grid->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    grid->setFont(small);
+    grid->setSource(source);
+    return grid;
+}
+
+} // namespace
+
 QWidget *Frm_Calc::buildEntriesTab()
 {
     auto *tab = new QWidget;
-    auto *title = new QLabel(u"عرض"_s, tab);
-    title->setObjectName(u"DBGrid1_Caption"_s);
-    title->setAlignment(Qt::AlignCenter);
-    DBGrid1 = new platform::BoundGrid(tab);
-    DBGrid1->setObjectName(u"DBGrid1"_s);
-    // The column widths were chosen for the old small grid font.
-    QFont small = DBGrid1->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    DBGrid1->setFont(small);
-    DBGrid1->setSource(DatMk);
+    QLabel *title = nullptr;
+    DBGrid1 = makeLedgerGrid(u"DBGrid1"_s, DatMk, tab, &title);
 
     auto *totals = new QGridLayout;
     totals->addWidget(caption(u"مجموع المقبوض"_s, tab), 0, 0);
@@ -195,15 +207,8 @@ QWidget *Frm_Calc::buildEntriesTab()
 QWidget *Frm_Calc::buildPaymentsTab()
 {
     auto *tab = new QWidget;
-    auto *title = new QLabel(u"عرض"_s, tab);
-    title->setObjectName(u"DBGrid2_Caption"_s);
-    title->setAlignment(Qt::AlignCenter);
-    DBGrid2 = new platform::BoundGrid(tab);
-    DBGrid2->setObjectName(u"DBGrid2"_s);
-    QFont small = DBGrid2->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    DBGrid2->setFont(small);
-    DBGrid2->setSource(DatMd);
+    QLabel *title = nullptr;
+    DBGrid2 = makeLedgerGrid(u"DBGrid2"_s, DatMd, tab, &title);
 
     auto *totals = new QGridLayout;
     totals->addWidget(caption(u"المجموع"_s, tab), 0, 0);

@@ -2,6 +2,7 @@
 
 #include "clinic/accounts/datepickers.h"
 #include "clinic/accounts/frm_calc.h"
+#include "clinic/accounts/searchdialog.h"
 #include "clinic/store/accounts.h"
 #include "platform/db/dates.h"
 #include "platform/forms/services.h"
@@ -21,12 +22,7 @@ namespace clinic {
 Frm_Date_Calc::Frm_Date_Calc(platform::Services &services, Frm_Calc &ledger, QWidget *parent)
     : QDialog(parent ? parent : &ledger), m_services(services), m_ledger(ledger)
 {
-    setObjectName(u"Frm_Date_Calc"_s);
-    setWindowTitle(u"بحث من تاريخ إلى تاريخ"_s);
-    setLayoutDirection(Qt::RightToLeft);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
-    setModal(true);
+    shapeSearchDialog(this, u"Frm_Date_Calc"_s, u"بحث من تاريخ إلى تاريخ"_s);
 
     const QDate today = m_services.clock.today();
     TxtS = new QLineEdit(this);
@@ -41,12 +37,9 @@ Frm_Date_Calc::Frm_Date_Calc(platform::Services &services, Frm_Calc &ledger, QWi
     TxtS->setText(platform::dates::shortDateText(DTPicker1->date()));
     TxtE->setText(platform::dates::shortDateText(DTPicker2->date()));
 
-    ComOk = new QPushButton(u"موافق"_s, this);
-    ComOk->setObjectName(u"ComOk"_s);
-    ComOk->setDefault(true);
-    ComCancel = new QPushButton(u"إلغاء الأمر"_s, this);
-    ComCancel->setObjectName(u"ComCancel"_s);
-    ComCancel->setAutoDefault(false);
+    const OkCancel okCancel = makeOkCancel(u"ComOk"_s, u"ComCancel"_s, this);
+    ComOk = okCancel.ok;
+    ComCancel = okCancel.cancel;
 
     auto *fields = new QGridLayout;
     fields->addWidget(new QLabel(u"مـن تـاريــخ : "_s, this), 0, 0);
@@ -65,19 +58,12 @@ Frm_Date_Calc::Frm_Date_Calc(platform::Services &services, Frm_Calc &ledger, QWi
     layout->addLayout(buttons);
 
     connect(ComOk, &QPushButton::clicked, this, &Frm_Date_Calc::confirm);
-    connect(ComCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void Frm_Date_Calc::confirm()
 {
     const auto tell = [this](const QString &text, const QString &title, bool stop, QLineEdit *focus) {
-        platform::Message m;
-        m.text = text;
-        m.title = title;
-        m.icon = stop ? platform::Message::Icon::Stop : platform::Message::Icon::Information;
-        m.rightToLeftReading = false;
-        m_services.messages.show(m, this);
-        focus->setFocus();
+        tellAbout(m_services.messages, this, text, title, stop, focus);
     };
     using accounts::PeriodCheck;
     const accounts::Period p = accounts::checkPeriod(TxtS->text(), TxtE->text());

@@ -2,6 +2,7 @@
 
 #include "clinic/accounts/datepickers.h"
 #include "clinic/accounts/frm_calc.h"
+#include "clinic/accounts/searchdialog.h"
 #include "clinic/store/accounts.h"
 #include "platform/db/dates.h"
 #include "platform/forms/services.h"
@@ -23,12 +24,7 @@ namespace clinic {
 FrmFindCalc::FrmFindCalc(platform::Services &services, Frm_Calc &ledger, QWidget *parent)
     : QDialog(parent ? parent : &ledger), m_services(services), m_ledger(ledger)
 {
-    setObjectName(u"FrmFindCalc"_s);
-    setWindowTitle(u"بحث"_s);
-    setLayoutDirection(Qt::RightToLeft);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
-    setModal(true);
+    shapeSearchDialog(this, u"FrmFindCalc"_s, u"بحث"_s);
 
     auto *options = new QGroupBox(u"خيارات البحث"_s, this);
     Option1 = new QRadioButton(u"بحث حسب الاسم"_s, options);
@@ -51,12 +47,9 @@ FrmFindCalc::FrmFindCalc(platform::Services &services, Frm_Calc &ledger, QWidget
     DTPicker2 = makeDatePicker(u"DTPicker2"_s, TxtS, today, this);
     DTPicker1 = makeDatePicker(u"DTPicker1"_s, TxtE, today, this);
 
-    Command1 = new QPushButton(u"موافق"_s, this);
-    Command1->setObjectName(u"Command1"_s);
-    Command1->setDefault(true);
-    Command2 = new QPushButton(u"إلغاء الأمر"_s, this);
-    Command2->setObjectName(u"Command2"_s);
-    Command2->setAutoDefault(false);
+    const OkCancel okCancel = makeOkCancel(u"Command1"_s, u"Command2"_s, this);
+    Command1 = okCancel.ok;
+    Command2 = okCancel.cancel;
 
     auto *fields = new QGridLayout;
     fields->addWidget(TxtFind, 0, 0, 1, 2);
@@ -77,7 +70,6 @@ FrmFindCalc::FrmFindCalc(platform::Services &services, Frm_Calc &ledger, QWidget
     connect(Option1, &QRadioButton::clicked, this, [this] { chooseByName(true); });
     connect(Option2, &QRadioButton::clicked, this, [this] { chooseByName(false); });
     connect(Command1, &QPushButton::clicked, this, &FrmFindCalc::confirm);
-    connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
 
     Option1->setChecked(true);
     for (QWidget *w : {static_cast<QWidget *>(TxtS), static_cast<QWidget *>(TxtE), static_cast<QWidget *>(DTPicker1),
@@ -111,13 +103,7 @@ void FrmFindCalc::changeEvent(QEvent *event)
 
 void FrmFindCalc::tell(const QString &text, const QString &title, bool stop, QLineEdit *focus)
 {
-    platform::Message m;
-    m.text = text;
-    m.title = title;
-    m.icon = stop ? platform::Message::Icon::Stop : platform::Message::Icon::Information;
-    m.rightToLeftReading = false;
-    m_services.messages.show(m, this);
-    focus->setFocus();
+    tellAbout(m_services.messages, this, text, title, stop, focus);
 }
 
 void FrmFindCalc::confirm()

@@ -319,10 +319,7 @@ void Frm_Tah::PrintLabResults()
         return;
     }
     setHeadingText(preview.layout(), heading);
-    preview.setFillIn(visitFillIn(ClinicReport::DataRep2, m_services.settings, [this] {
-        const CurrentVisit now = m_current ? m_current() : CurrentVisit{};
-        return VisitLines{now.patientName, now.visitNumber, now.visitDate};
-    }));
+    preview.setFillIn(currentVisitFillIn(ClinicReport::DataRep2, m_services.settings, m_current));
     preview.setModal(true);
     m_runDialog(preview);
 }

@@ -48,6 +48,16 @@ bool checkNameBeforeVisitReportQuietly(platform::Beep &beep, const QString &pati
     return false;
 }
 
+std::function<void(platform::report::ReportLayout &)> currentVisitFillIn(ClinicReport report,
+                                                                         const platform::SettingsStore &settings,
+                                                                         CurrentVisitSource current)
+{
+    return visitFillIn(report, settings, [current = std::move(current)] {
+        const CurrentVisit now = current ? current() : CurrentVisit{};
+        return VisitLines{now.patientName, now.visitNumber, now.visitDate};
+    });
+}
+
 platform::report::ReportPreview *PreviewVisitReport(platform::Services &services, const CurrentVisitSource &current,
                                                     const SavePendingEdits &saveEdits, QWidget *owner)
 {
@@ -79,10 +89,7 @@ platform::report::ReportPreview *PreviewVisitReport(platform::Services &services
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->setModal(false);
     setHeadingText(preview->layout(), heading);
-    preview->setFillIn(visitFillIn(ClinicReport::DataRepPublic, services.settings, [current] {
-        const CurrentVisit now = current ? current() : CurrentVisit{};
-        return VisitLines{now.patientName, now.visitNumber, now.visitDate};
-    }));
+    preview->setFillIn(currentVisitFillIn(ClinicReport::DataRepPublic, services.settings, current));
     preview->show();
     return preview;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "clinic/reports/reportlayouts.h"
+
 #include <QString>
 
 #include <functional>
@@ -27,6 +29,12 @@ struct CurrentVisit {
     QString visitDate; // TxtDateVisit
 };
 using CurrentVisitSource = std::function<CurrentVisit()>;
+
+// A report's header lines over the main window's current visit, read each
+// time the preview lays out (no visit: empty lines); see visitFillIn.
+std::function<void(platform::report::ReportLayout &)> currentVisitFillIn(ClinicReport report,
+                                                                         const platform::SettingsStore &settings,
+                                                                         CurrentVisitSource current);
 
 // The main window's re-read of the patient and the visit, which writes
 // every pending edit first. False when that failed (the main window has

@@ -472,10 +472,7 @@ void Frm_Rep_J::PrintSurgicalReport()
         return;
     }
     setHeadingText(preview.layout(), heading);
-    preview.setFillIn(visitFillIn(ClinicReport::DataReport1, m_services.settings, [this] {
-        const CurrentVisit now = m_current ? m_current() : CurrentVisit{};
-        return VisitLines{now.patientName, now.visitNumber, now.visitDate};
-    }));
+    preview.setFillIn(currentVisitFillIn(ClinicReport::DataReport1, m_services.settings, m_current));
     preview.setModal(true);
     m_runDialog(preview);
 }
