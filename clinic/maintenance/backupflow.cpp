@@ -3,6 +3,8 @@
 #include "clinic/records/databaselocation.h"
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/maintenance.h"
+#include "platform/db/database.h"
+#include "platform/db/dberrortext.h"
 #include "platform/forms/conversionprogress.h"
 
 #include <QDir>
@@ -24,10 +26,31 @@ QString startFolder(const platform::Services &services)
 Message errorMessage(const QString &what, const platform::DbError &error)
 {
     Message m;
-    m.text = what + u"\n\n"_s + error.message;
+    m.text = what + u"\n\n"_s + platform::dbErrorDetail(error);
     m.title = u"رسالة خطأ"_s;
     m.icon = Message::Icon::Stop;
     return m;
+}
+
+// Why a restore must wait: the other workstations connected to the server's
+// register; empty when there are none (or the register is a file).
+QString otherWorkstationsAtWork(const platform::Services &services)
+{
+    if (!onServer(services))
+        return {};
+    platform::Database db;
+    platform::DbError e;
+    std::optional<int> others;
+    if (db.open(databaseLocation(services), &e))
+        others = db.otherWorkstations(&e);
+    if (!others)
+        return u"تعذر الاتصال بخادم قاعدة البيانات للتأكد من أن الأجهزة الأخرى لا تعمل على سجل المرضى، "
+               u"فلم تتم استعادة البيانات.\n\n"_s
+            + platform::dbErrorDetail(e);
+    if (*others == 0)
+        return {};
+    return u"سجل المرضى على الخادم مفتوح الآن على أجهزة أخرى (%1 اتصال). استعادة البيانات تستبدل السجل كله، "
+           u"فأغلق البرنامج على الأجهزة الأخرى ثم أعد المحاولة. لم يتم تغيير شيء."_s.arg(*others);
 }
 
 } // namespace
@@ -55,6 +78,15 @@ platform::Message BackupDatabase(platform::Services &services, QWidget *parent)
 
 platform::Message RestoreDatabase(platform::Services &services, QWidget *parent)
 {
+    // The restore replaces the whole register on the server: never under
+    // another workstation that is working on it.
+    if (const QString busy = otherWorkstationsAtWork(services); !busy.isEmpty()) {
+        Message m;
+        m.text = busy;
+        m.title = u"استعادة البيانات"_s;
+        m.icon = Message::Icon::Stop;
+        return m;
+    }
     const QString source
         = services.files.openFile(parent, u"استعادة البيانات"_s, startFolder(services), u"dat (*.dat)"_s);
     Message m;

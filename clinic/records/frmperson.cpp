@@ -17,6 +17,7 @@
 #include "clinic/search/frmfindall.h"
 #include "clinic/store/appointments.h"
 #include "clinic/store/clinicdatabase.h"
+#include "clinic/store/recovery.h"
 #include "clinic/surgery/frm_rep_j.h"
 #include "platform/db/dberrortext.h"
 #include "platform/db/recordsource.h"
@@ -30,6 +31,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFile>
 #include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
@@ -464,6 +466,7 @@ bool FrmPerson::openRegister()
     BindVisitFields();
     m_open = true;
     buildExamSheet();
+    offerUnsaved();
     CountRecords();
     return true;
 }
@@ -575,11 +578,18 @@ void FrmPerson::failed(const DbError &error, QWidget *field)
         m.title = u"Kalvaro"_s;
         m.icon = Message::Icon::Exclamation;
         m_services.messages.show(m, this);
+        const QVariant patient = DatPerson->value(u"id"_s);
         for (platform::RecordSource *source : {Datvisit1, DatVisit, DatPerson})
             source->cancelUpdate();
         DbError e;
-        if (!DatPerson->requery(&e))
-            showStoreError(m_services, e, this);
+        if (DatPerson->requery(&e) && patient.isValid() && !DatPerson->findFirst(u"id"_s, patient, &e) && !e) {
+            // The patient went: its neighbour follows, as after a delete
+            // here (the last patient when it was the last).
+            if (!DatPerson->findFirstWhere(u"\"id\" > ?"_s, {patient}, &e) && !e)
+                std::ignore = DatPerson->moveLast();
+        }
+        if (e)
+            showReadError(m_services, e, this);
         CountRecords();
         return;
     }
@@ -970,11 +980,81 @@ void FrmPerson::openAppointments()
     book->activateWindow();
 }
 
+QString FrmPerson::unsavedFile() const
+{
+    const QString folder = m_services.settings.folder();
+    return recoveryFilePath(folder.isEmpty() ? m_services.programFolder : folder);
+}
+
+bool FrmPerson::keepUnsaved()
+{
+    QList<UnsavedRow> rows;
+    const qint64 patient = DatPerson->value(u"id"_s).toLongLong();
+    for (platform::RecordSource *source : {DatPerson, DatVisit, Datvisit1})
+        if (const auto row = unsavedRowOf(*source, patient))
+            rows << *row;
+    if (rows.isEmpty())
+        return true;
+    if (!saveUnsavedRows(unsavedFile(), rows))
+        return false;
+    for (platform::RecordSource *source : {Datvisit1, DatVisit, DatPerson})
+        source->cancelUpdate();
+    Message m;
+    m.text = u"لا يرد خادم قاعدة البيانات، فلم تحفظ البيانات المكتوبة فى سجل المرضى.\n"
+             u"حفظت على هذا الجهاز، وتعرض عليك لحفظها عند تشغيل البرنامج التالى."_s;
+    m.title = u"Kalvaro"_s;
+    m.icon = Message::Icon::Information;
+    m_services.messages.show(m, this);
+    return true;
+}
+
+void FrmPerson::offerUnsaved()
+{
+    const QString path = unsavedFile();
+    const QList<UnsavedRow> rows = loadUnsavedRows(path);
+    if (rows.isEmpty()) {
+        QFile::remove(path);
+        return;
+    }
+    Message m;
+    m.text = u"عند إغلاق البرنامج السابق كان الاتصال بالخادم منقطعاً، فبقيت بيانات مكتوبة لم تحفظ (المريض رقم %1)، "
+             u"وقد حفظت على هذا الجهاز.\nهل تريد حفظها الآن في سجل المرضى؟ إذا اخترت لا تحذف."_s.arg(rows.first().patient);
+    m.title = u"Kalvaro"_s;
+    m.buttons = Message::Buttons::YesNo;
+    m.icon = Message::Icon::Question;
+    m.defaultButton = Message::Answer::Yes;
+    if (m_services.messages.show(m, this) != Message::Answer::Yes) {
+        QFile::remove(path);
+        return;
+    }
+    DbError e;
+    if (!storeUnsavedRows(m_db, rows, &e)) {
+        // Kept for the next start: the server may answer then.
+        showStoreError(m_services, e, this);
+        return;
+    }
+    QFile::remove(path);
+    std::ignore = refreshPatients();
+}
+
 void FrmPerson::closeEvent(QCloseEvent *event)
 {
-    if (m_open && !storePending()) {
-        event->ignore();
-        return;
+    if (m_open) {
+        DbError e;
+        PatientRecords::Part refused = PatientRecords::Part::None;
+        if (!m_records->storePending(&e, &refused)) {
+            // A server that does not answer never keeps the program open:
+            // what was typed waits on this workstation for the next start.
+            const bool away = e.kind == DbError::Kind::ServerUnreachable || e.kind == DbError::Kind::TimedOut;
+            if (!away || !keepUnsaved()) {
+                failed(e,
+                       refused == PatientRecords::Part::Visit         ? m_dateVisit
+                           : refused == PatientRecords::Part::Patient ? m_dateFirst
+                                                                      : nullptr);
+                event->ignore();
+                return;
+            }
+        }
     }
     // The book has no owner; the program ends with this window all the same.
     if (m_book && !m_book->close()) {

@@ -130,6 +130,10 @@ private:
     void BindPatientFields();
     void BindVisitFields();
     void toolbarCommand(int index);
+    // What was typed and cannot reach the server, kept for the next start.
+    QString unsavedFile() const;
+    bool keepUnsaved();
+    void offerUnsaved();
     void moveNextPatient();
     void movePreviousPatient();
     void loadFailed(const platform::DbError &error, PatientRecords::LoadStep step);

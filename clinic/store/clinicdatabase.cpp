@@ -145,20 +145,20 @@ bool ensureRegisterSeeded(Database &db, QDate today, DbError *error)
 
 std::optional<qint64> addPatient(Database &db, QDate today, DbError *error)
 {
-    platform::Transaction tx(db);
-    if (!lockRegisterKeys(db, error))
-        return std::nullopt;
-    const auto person = NextNumber(db, u"tab_person"_s, u"id"_s, {}, {}, error);
-    const auto key = person ? NextNumber(db, u"tab_visit"_s, u"idkey"_s, {}, {}, error) : std::nullopt;
-    if (!person || !key)
-        return std::nullopt;
-    if (!db.exec(u"INSERT INTO \"tab_person\" (\"id\") VALUES (?)"_s, {*person}, error))
-        return std::nullopt;
-    if (!writeFirstVisit(db, *person, *key, today, error))
-        return std::nullopt;
-    if (!tx.commit(error))
-        return std::nullopt;
-    return person;
+    std::optional<qint64> person;
+    // A unit that a lost link cut before its commit stored nothing, and
+    // runs again with numbers taken afresh.
+    const bool stored = db.runUnit(
+        [&](DbError *e) {
+            if (!lockRegisterKeys(db, e))
+                return false;
+            person = NextNumber(db, u"tab_person"_s, u"id"_s, {}, {}, e);
+            const auto key = person ? NextNumber(db, u"tab_visit"_s, u"idkey"_s, {}, {}, e) : std::nullopt;
+            return person && key && db.exec(u"INSERT INTO \"tab_person\" (\"id\") VALUES (?)"_s, {*person}, e)
+                && writeFirstVisit(db, *person, *key, today, e);
+        },
+        error);
+    return stored ? person : std::nullopt;
 }
 
 bool resetRegister(Database &db, QDate today, DbError *error)

@@ -3,14 +3,29 @@
 #include "platform/db/sqldialect.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSysInfo>
+#include <QThread>
+#include <QScopeGuard>
 #include <QUrl>
 
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -43,6 +58,23 @@ bool preparable(const QString &sql)
     return false;
 }
 
+// A statement that only reads: after a lost link it is simply asked again.
+bool onlyReads(const QString &sql)
+{
+    const QStringView s = QStringView(sql).trimmed();
+    return s.startsWith(u"SELECT", Qt::CaseInsensitive) && !sql.contains(u"FOR UPDATE"_s, Qt::CaseInsensitive);
+}
+
+PGconn *clientHandle(const QSqlDatabase &db)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(h.constData());
+}
+
 bool bindAndExec(QSqlQuery &q, const QString &sql, const QVariantList &params)
 {
     if (!q.prepare(sql))
@@ -63,6 +95,26 @@ QString quoted(const QString &identifier)
 
 QString serverLocation(const ServerAddress &address)
 {
+    if (address.host.contains(u',') || address.ports.contains(u',')) {
+        // The client library's form for several hosts: host:port,host:port.
+        const QStringList hosts = address.host.split(u',', Qt::SkipEmptyParts);
+        const QStringList ports = address.ports.split(u',', Qt::SkipEmptyParts);
+        QStringList authority;
+        for (qsizetype i = 0; i < hosts.size(); ++i) {
+            QString one = hosts.at(i).trimmed();
+            const QString port = i < ports.size() ? ports.at(i).trimmed()
+                : address.port > 0                ? QString::number(address.port)
+                                                  : QString();
+            if (!port.isEmpty())
+                one += u':' + port;
+            authority << one;
+        }
+        QString location = u"postgresql://"_s;
+        if (!address.user.isEmpty())
+            location += QString::fromLatin1(QUrl::toPercentEncoding(address.user)) + u'@';
+        return location + authority.join(u',') + u'/'
+            + QString::fromLatin1(QUrl::toPercentEncoding(address.name));
+    }
     QUrl url;
     url.setScheme(u"postgresql"_s);
     url.setHost(address.host.isEmpty() ? u"localhost"_s : address.host);
@@ -78,6 +130,28 @@ std::optional<ServerAddress> serverAddress(const QString &location)
 {
     if (!location.startsWith(u"postgresql://"_s, Qt::CaseInsensitive))
         return std::nullopt;
+    const QString rest = location.mid(13);
+    const qsizetype slash = rest.indexOf(u'/');
+    const qsizetype at = rest.lastIndexOf(u'@', slash < 0 ? -1 : slash);
+    const QString authority = rest.mid(at + 1, slash < 0 ? -1 : slash - at - 1);
+    if (authority.contains(u',')) {
+        ServerAddress a;
+        if (at >= 0)
+            a.user = QUrl::fromPercentEncoding(rest.left(at).section(u':', 0, 0).toUtf8());
+        a.name = slash < 0 ? QString() : QUrl::fromPercentEncoding(rest.mid(slash + 1).section(u'?', 0, 0).toUtf8());
+        QStringList hosts;
+        QStringList ports;
+        for (const QString &one : authority.split(u',', Qt::SkipEmptyParts)) {
+            hosts << one.section(u':', 0, 0);
+            ports << one.section(u':', 1, 1);
+        }
+        a.host = hosts.join(u',');
+        if (ports.removeAll(QString()) == 0)
+            a.ports = ports.join(u',');
+        else if (!ports.isEmpty())
+            return std::nullopt; // some hosts with a port, some without
+        return a;
+    }
     const QUrl url(location);
     if (!url.isValid())
         return std::nullopt;
@@ -89,6 +163,120 @@ std::optional<ServerAddress> serverAddress(const QString &location)
     return a;
 }
 
+// A statement on a server is watched from a thread of its own: when the
+// server has not answered long after its own statement limit, the link is
+// taken for dead and its socket shut, which ends the wait in the client
+// library with a failure instead of a window frozen for minutes. Keepalives
+// and the TCP user time-out cannot see a link whose far end still
+// acknowledges bytes but passes nothing on (a stalled router or relay).
+class Database::Watch {
+public:
+    Watch() : m_thread([this] { loop(); }) {}
+    ~Watch()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    void arm(int socket, std::chrono::milliseconds limit)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_socket = socket;
+            m_deadline = std::chrono::steady_clock::now() + limit;
+            m_armed = true;
+            m_fired = false;
+        }
+        m_wake.notify_all();
+    }
+    // True when the watch cut the link during the statement.
+    bool disarm()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_armed = false;
+        return m_fired;
+    }
+
+private:
+    void loop()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_stop) {
+            if (!m_armed) {
+                m_wake.wait(lock);
+                continue;
+            }
+            if (std::chrono::steady_clock::now() >= m_deadline) {
+                ::shutdown(m_socket, SHUT_RDWR);
+                m_fired = true;
+                m_armed = false;
+                continue;
+            }
+            m_wake.wait_until(lock, m_deadline);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    bool m_armed = false;
+    bool m_fired = false;
+    int m_socket = -1;
+    std::chrono::steady_clock::time_point m_deadline;
+    std::thread m_thread;
+};
+
+// Arms the watch for the outermost statement of a call on a server.
+class WatchedStatement {
+public:
+    explicit WatchedStatement(const Database &db) : m_db(const_cast<Database &>(db))
+    {
+        if (!m_db.m_watch || m_db.m_watchDepth++ > 0)
+            return;
+        PGconn *conn = clientHandle(m_db.connection());
+        const int socket = conn ? PQsocket(conn) : -1;
+        if (socket < 0)
+            return;
+        m_armed = true;
+        m_db.m_watch->arm(socket,
+                          std::chrono::milliseconds(m_db.m_limits.statementMs + m_db.m_limits.answerGraceMs));
+    }
+    ~WatchedStatement()
+    {
+        if (!m_db.m_watch)
+            return;
+        --m_db.m_watchDepth;
+        if (m_armed)
+            std::ignore = m_db.m_watch->disarm();
+    }
+    // Ends the watch; true when it cut the link.
+    bool cut()
+    {
+        if (!m_armed)
+            return false;
+        m_armed = false;
+        return m_db.m_watch->disarm();
+    }
+    // A failure of the statement, as the user should hear of it: a link the
+    // watch cut is a server that did not answer in time.
+    DbError failure(const DbError &e)
+    {
+        if (!cut())
+            return e;
+        return DbError::make(
+            DbError::Kind::TimedOut,
+            u"The server did not answer within %1 s; the connection was given up."_s.arg(
+                (m_db.m_limits.statementMs + m_db.m_limits.answerGraceMs) / 1000.0, 0, 'f', 1));
+    }
+
+private:
+    Database &m_db;
+    bool m_armed = false;
+};
+
 Database::Database() : m_dialect(&SqlDialect::sqlite())
 {
 }
@@ -96,6 +284,161 @@ Database::Database() : m_dialect(&SqlDialect::sqlite())
 Database::~Database()
 {
     close();
+}
+
+void Database::setTimeLimits(const ServerTimeLimits &limits)
+{
+    m_limits = limits;
+    if (m_server && !m_linkLost && isOpen())
+        (void)exec(u"SET statement_timeout = %1"_s.arg(m_limits.statementMs));
+}
+
+bool Database::linkLooksAlive() const
+{
+    PGconn *conn = clientHandle(connection());
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
+        return false;
+    // A server that went away while the link was quiet has sent its last
+    // words and closed the socket: reading what waits tells, without a
+    // round trip. (The first read takes the words, the next one the end.)
+    for (int i = 0; i < 4; ++i) {
+        pollfd p{};
+        p.fd = PQsocket(conn);
+        p.events = POLLIN;
+        if (p.fd < 0)
+            return false;
+        if (::poll(&p, 1, 0) <= 0)
+            return true;
+        if (!PQconsumeInput(conn) || PQstatus(conn) != CONNECTION_OK)
+            return false;
+    }
+    return PQstatus(conn) == CONNECTION_OK;
+}
+
+bool Database::ready(DbError *error)
+{
+    if (m_connectionName.isEmpty())
+        return fail(DbError::make(DbError::Kind::Other, u"The database is not open."_s), error);
+    if (!m_server || m_startingSession)
+        return true;
+    if (m_transactionDepth > 0) {
+        // A unit of work never goes on over a new link: what it wrote before
+        // died with the old one, and the server has rolled it back.
+        if (m_linkLost)
+            return fail(DbError::make(DbError::Kind::ServerUnreachable,
+                                      u"The connection to the server was lost during this unit of work; "
+                                      "nothing of it was stored."_s),
+                        error);
+        return true;
+    }
+    if (!m_linkLost && linkLooksAlive())
+        return true;
+    return reconnect(error);
+}
+
+bool Database::reconnect(DbError *error)
+{
+    forgetStatements();
+    m_linkLost = true;
+    QSqlDatabase db = connection();
+    db.close();
+    // A server that restarts answers within a second or two; one that stays
+    // away is said so after a few seconds, not after minutes.
+    constexpr int kPauses[] = {0, 200, 500, 1000, 1500};
+    const qint64 budget = std::max<qint64>(3500, m_limits.connectSeconds * 1000);
+    QElapsedTimer spent;
+    spent.start();
+    DbError last = DbError::make(DbError::Kind::ServerUnreachable, u"The server could not be reached."_s);
+    for (const int pause : kPauses) {
+        if (pause > 0) {
+            if (spent.elapsed() + pause > budget)
+                break;
+            QThread::msleep(pause);
+        }
+        if (db.open()) {
+            m_linkLost = false;
+            if (startSession(&last))
+                return true;
+            m_linkLost = true;
+            forgetStatements();
+            db.close();
+        } else {
+            last = DbError::fromSql(db.lastError(), true);
+            if (last.kind == DbError::Kind::Other)
+                last.kind = DbError::Kind::ServerUnreachable;
+        }
+        // A refusal that waiting does not mend.
+        if (last.kind == DbError::Kind::AccessDenied || last.kind == DbError::Kind::MissingDatabase)
+            break;
+        if (spent.elapsed() >= budget)
+            break;
+    }
+    return fail(last, error);
+}
+
+bool Database::startSession(DbError *error)
+{
+    // The server's notices ("already exists, skipping") are no news to
+    // anyone; the statement limit holds for every statement of the session.
+    m_startingSession = true;
+    const auto done = qScopeGuard([this] { m_startingSession = false; });
+    return exec(u"SET client_min_messages TO warning"_s, {}, error)
+        && exec(u"SET statement_timeout = %1"_s.arg(m_limits.statementMs), {}, error)
+        && exec(u"SELECT set_config('application_name', ?, false)"_s, {workstationName()}, error);
+}
+
+void Database::noteFailure(const DbError &e)
+{
+    if (!m_server)
+        return;
+    PGconn *conn = clientHandle(connection());
+    if (e.kind == DbError::Kind::ServerUnreachable || !conn || PQstatus(conn) != CONNECTION_OK)
+        m_linkLost = true;
+}
+
+QString Database::workstationName()
+{
+    // Every connection of one running program alike: the server tells the
+    // program's own connections from other workstations' by it.
+    const QString program = QCoreApplication::applicationName().isEmpty() ? u"program"_s
+                                                                            : QCoreApplication::applicationName();
+    const QString name = program + u' ' + QSysInfo::machineHostName() + u' '
+        + QString::number(QCoreApplication::applicationPid());
+    return name.left(63);
+}
+
+std::optional<int> Database::otherWorkstations(DbError *error)
+{
+    if (!m_server)
+        return 0;
+    const QVariant n = scalar(u"SELECT count(*) FROM pg_catalog.pg_stat_activity WHERE datname = current_database() "
+                              "AND application_name <> '' AND application_name <> ?"_s,
+                              {workstationName()}, error);
+    if (!n.isValid())
+        return std::nullopt;
+    return n.toInt();
+}
+
+bool Database::runUnit(const std::function<bool(DbError *)> &work, DbError *error)
+{
+    for (int attempt = 0;; ++attempt) {
+        DbError e;
+        bool stored = false;
+        m_commitUncertain = false;
+        {
+            Transaction tx(*this);
+            if (!tx.isActive())
+                e = m_lastError;
+            else
+                stored = work(&e) && tx.commit(&e);
+        }
+        if (stored)
+            return true;
+        const bool again = attempt == 0 && m_server && m_transactionDepth == 0 && m_linkLost
+            && e.kind == DbError::Kind::ServerUnreachable && !m_commitUncertain;
+        if (!again)
+            return fail(e, error);
+    }
 }
 
 bool Database::fail(const DbError &e, DbError *out)
@@ -167,22 +510,44 @@ bool Database::open(const ServerAddress &server, DbError *error)
                     error);
     // The password is left to the client library: its password file or
     // environment, never a setting of ours.
+    const ServerTimeLimits &t = m_limits;
+    QStringList options = {
+        u"connect_timeout=%1"_s.arg(std::max(2, t.connectSeconds)),
+        u"keepalives=1"_s,
+        u"keepalives_idle=%1"_s.arg(t.keepaliveIdleSeconds),
+        u"keepalives_interval=%1"_s.arg(t.keepaliveIntervalSeconds),
+        u"keepalives_count=%1"_s.arg(t.keepaliveCount),
+        u"tcp_user_timeout=%1"_s.arg(t.tcpUserTimeoutMs),
+        // Of a primary and its standby, the one that takes writes (after a
+        // failover, the promoted standby).
+        u"target_session_attrs=read-write"_s,
+    };
+    if (!server.ports.isEmpty())
+        options << u"port="_s + QString(server.ports).remove(u' ');
+    m_server = server;
     if (!connect(
             u"QPSQL"_s,
             [&](QSqlDatabase &db) {
                 if (!server.host.isEmpty())
-                    db.setHostName(server.host);
-                if (server.port > 0)
+                    db.setHostName(QString(server.host).remove(u' '));
+                if (server.port > 0 && server.ports.isEmpty())
                     db.setPort(server.port);
                 db.setDatabaseName(server.name);
                 if (!server.user.isEmpty())
                     db.setUserName(server.user);
+                db.setConnectOptions(options.join(u';'));
             },
-            error))
+            error)) {
+        m_server.reset();
         return false;
+    }
     m_path = serverLocation(server);
-    // The server's notices ("already exists, skipping") are no news to anyone.
-    (void)exec(u"SET client_min_messages TO warning"_s);
+    m_watch = std::make_unique<Watch>();
+    DbError e;
+    if (!startSession(&e)) {
+        close();
+        return fail(e, error);
+    }
     return true;
 }
 
@@ -197,10 +562,10 @@ bool Database::connect(const QString &driver, const std::function<void(QSqlDatab
             return fail(DbError::make(DbError::Kind::Other, u"The database driver %1 is not available."_s.arg(driver)),
                         error);
         }
-        setUp(db);
         const QString connectOptions = SqlDialect::forDriver(driver).connectOptions(driver);
         if (!connectOptions.isEmpty())
             db.setConnectOptions(connectOptions);
+        setUp(db);
         if (!db.open()) {
             const DbError e = DbError::fromSql(db.lastError(), SqlDialect::forDriver(driver).isServer());
             db = QSqlDatabase();
@@ -339,6 +704,9 @@ void Database::forgetStatements()
 void Database::close()
 {
     forgetStatements();
+    m_watch.reset();
+    m_server.reset();
+    m_linkLost = false;
     if (m_connectionName.isEmpty())
         return;
     {
@@ -358,7 +726,7 @@ bool Database::isServer() const
 
 bool Database::isOpen() const
 {
-    return !m_connectionName.isEmpty() && connection().isOpen();
+    return !m_connectionName.isEmpty() && (m_server || connection().isOpen());
 }
 
 QSqlDatabase Database::connection() const
@@ -366,18 +734,58 @@ QSqlDatabase Database::connection() const
     return QSqlDatabase::database(m_connectionName, false);
 }
 
+bool Database::askAgain(const QString &sql, const DbError &e) const
+{
+    return m_server && m_linkLost && m_transactionDepth == 0 && e.kind == DbError::Kind::ServerUnreachable
+        && onlyReads(sql);
+}
+
 std::optional<int> Database::exec(const QString &sql, const QVariantList &params, DbError *error)
 {
-    if (!isOpen()) {
-        fail(DbError::make(DbError::Kind::Other, u"The database is not open."_s), error);
+    DbError e;
+    std::optional<int> changed = execOnce(sql, params, &e);
+    if (!changed && askAgain(sql, e))
+        changed = execOnce(sql, params, &e);
+    if (!changed)
+        fail(e, error);
+    return changed;
+}
+
+RowSet Database::query(const QString &sql, const QVariantList &params, DbError *error)
+{
+    DbError e;
+    RowSet rows = queryOnce(sql, params, &e);
+    if (e && askAgain(sql, e))
+        rows = queryOnce(sql, params, &e);
+    if (e)
+        fail(e, error);
+    return rows;
+}
+
+std::optional<QList<qint64>> Database::integers(const QString &sql, const QVariantList &params, DbError *error)
+{
+    DbError e;
+    std::optional<QList<qint64>> out = integersOnce(sql, params, &e);
+    if (!out && askAgain(sql, e))
+        out = integersOnce(sql, params, &e);
+    if (!out)
+        fail(e, error);
+    return out;
+}
+
+std::optional<int> Database::execOnce(const QString &sql, const QVariantList &params, DbError *error)
+{
+    if (!ready(error))
         return std::nullopt;
-    }
+    WatchedStatement watch(*this);
     schemaMayChange(sql);
     bool returnsIdentity = false;
     const QString sent = withReturnedIdentity(sql, &returnsIdentity);
     DbError failed;
     QSqlQuery *q = prepared(sent, params.size(), &failed);
     if (!q) {
+        failed = watch.failure(failed);
+        noteFailure(failed);
         fail(failed, error);
         return std::nullopt;
     }
@@ -385,8 +793,9 @@ std::optional<int> Database::exec(const QString &sql, const QVariantList &params
         q->bindValue(int(i), bindable(params.at(i)));
     const bool ok = run(q);
     if (!ok) {
-        const DbError e = DbError::fromSql(q->lastError(), m_dialect->isServer());
+        const DbError e = watch.failure(DbError::fromSql(q->lastError(), m_dialect->isServer()));
         q->finish();
+        noteFailure(e);
         fail(e, error);
         return std::nullopt;
     }
@@ -403,24 +812,26 @@ std::optional<int> Database::exec(const QString &sql, const QVariantList &params
     return changed;
 }
 
-RowSet Database::query(const QString &sql, const QVariantList &params, DbError *error)
+RowSet Database::queryOnce(const QString &sql, const QVariantList &params, DbError *error)
 {
-    if (!isOpen()) {
-        fail(DbError::make(DbError::Kind::Other, u"The database is not open."_s), error);
+    if (!ready(error))
         return {};
-    }
+    WatchedStatement watch(*this);
     schemaMayChange(sql);
     DbError failed;
     QSqlQuery *q = prepared(sql, params.size(), &failed);
     if (!q) {
+        failed = watch.failure(failed);
+        noteFailure(failed);
         fail(failed, error);
         return {};
     }
     for (qsizetype i = 0; i < params.size(); ++i)
         q->bindValue(int(i), bindable(params.at(i)));
     if (!run(q)) {
-        const DbError e = DbError::fromSql(q->lastError(), m_dialect->isServer());
+        const DbError e = watch.failure(DbError::fromSql(q->lastError(), m_dialect->isServer()));
         q->finish();
+        noteFailure(e);
         fail(e, error);
         return {};
     }
@@ -441,29 +852,33 @@ RowSet Database::query(const QString &sql, const QVariantList &params, DbError *
     const QSqlError last = q->lastError();
     q->finish();
     if (last.isValid()) {
-        fail(DbError::fromSql(last, m_dialect->isServer()), error);
+        const DbError e = watch.failure(DbError::fromSql(last, m_dialect->isServer()));
+        noteFailure(e);
+        fail(e, error);
         return {};
     }
     return RowSet(std::move(columns), std::move(rows));
 }
 
-std::optional<QList<qint64>> Database::integers(const QString &sql, const QVariantList &params, DbError *error)
+std::optional<QList<qint64>> Database::integersOnce(const QString &sql, const QVariantList &params, DbError *error)
 {
-    if (!isOpen()) {
-        fail(DbError::make(DbError::Kind::Other, u"The database is not open."_s), error);
+    if (!ready(error))
         return std::nullopt;
-    }
+    WatchedStatement watch(*this);
     DbError failed;
     QSqlQuery *q = prepared(sql, params.size(), &failed);
     if (!q) {
+        failed = watch.failure(failed);
+        noteFailure(failed);
         fail(failed, error);
         return std::nullopt;
     }
     for (qsizetype i = 0; i < params.size(); ++i)
         q->bindValue(int(i), bindable(params.at(i)));
     if (!run(q)) {
-        const DbError e = DbError::fromSql(q->lastError(), m_dialect->isServer());
+        const DbError e = watch.failure(DbError::fromSql(q->lastError(), m_dialect->isServer()));
         q->finish();
+        noteFailure(e);
         fail(e, error);
         return std::nullopt;
     }
@@ -474,7 +889,9 @@ std::optional<QList<qint64>> Database::integers(const QString &sql, const QVaria
     const QSqlError last = q->lastError();
     q->finish();
     if (last.isValid()) {
-        fail(DbError::fromSql(last, m_dialect->isServer()), error);
+        const DbError e = watch.failure(DbError::fromSql(last, m_dialect->isServer()));
+        noteFailure(e);
+        fail(e, error);
         return std::nullopt;
     }
     return out;
@@ -499,6 +916,9 @@ std::optional<int> Database::tableCount(DbError *error)
 
 bool Database::hasTable(const QString &name) const
 {
+    if (!const_cast<Database *>(this)->ready(nullptr))
+        return false;
+    WatchedStatement watch(*this);
     QSqlQuery q(connection());
     q.prepare(m_dialect->tableExistsQuery());
     q.addBindValue(name);
@@ -512,10 +932,15 @@ QList<std::pair<QString, QString>> Database::columnTypes(const QString &table) c
     if (known != m_columnTypes.constEnd())
         return known.value();
     QList<std::pair<QString, QString>> out;
+    if (!const_cast<Database *>(this)->ready(nullptr))
+        return out;
+    WatchedStatement watch(*this);
     const SqlDialect::ColumnListing listing = m_dialect->columnListing(table);
     QSqlQuery q(connection());
-    if (!bindAndExec(q, listing.sql, listing.params))
+    if (!bindAndExec(q, listing.sql, listing.params)) {
+        const_cast<Database *>(this)->noteFailure(DbError::fromSql(q.lastError(), m_dialect->isServer()));
         return out;
+    }
     while (q.next())
         out.append({q.value(listing.nameField).toString(), q.value(listing.typeField).toString().toLower()});
     // A missing table is asked again: it may be made later.
@@ -610,9 +1035,20 @@ bool Transaction::commit(DbError *error)
     m_active = false;
     --m_db.m_transactionDepth;
     if (m_savepoint.isEmpty()) {
+        // The link died inside the unit: the server has rolled it back, and
+        // a COMMIT on a new link would only pretend to store it.
+        if (m_db.m_linkLost)
+            return m_db.fail(DbError::make(DbError::Kind::ServerUnreachable,
+                                           u"The connection to the server was lost during this unit of work; "
+                                           "nothing of it was stored."_s),
+                             error);
         if (!m_db.exec(u"COMMIT"_s, {}, error)) {
+            // A link lost on the way: the server may have stored the unit.
+            if (m_db.m_linkLost)
+                m_db.m_commitUncertain = true;
             // Best effort: the failed commit is the error the caller hears of.
-            (void)m_db.exec(u"ROLLBACK"_s);
+            if (!m_db.m_linkLost)
+                (void)m_db.exec(u"ROLLBACK"_s);
             return false;
         }
         return true;
@@ -634,7 +1070,9 @@ void Transaction::rollback()
     // A rollback has no one to tell of its failure; SQLite ends the
     // transaction when the connection closes in any case.
     if (m_savepoint.isEmpty()) {
-        (void)m_db.exec(u"ROLLBACK"_s);
+        // A lost link has rolled the unit back on the server already.
+        if (!m_db.m_linkLost)
+            (void)m_db.exec(u"ROLLBACK"_s);
         return;
     }
     (void)m_db.exec(u"ROLLBACK TO "_s + m_savepoint);

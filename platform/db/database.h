@@ -31,10 +31,14 @@ inline const QString kRowIdColumn = QStringLiteral("_rid");
 // the client library's own password file (~/.pgpass, PGPASSFILE) or its
 // environment (PGPASSWORD), never from the program's settings.
 struct ServerAddress {
-    QString host; // empty: the client library's default (PGHOST or the local socket)
-    int port = 0; // 0: the default (PGPORT or 5432)
+    // Empty: the client library's default (PGHOST or the local socket).
+    // Several, comma-separated: a primary and its standbys, tried in turn
+    // for the one that takes writes.
+    QString host;
+    int port = 0; // 0: the default (PGPORT or 5432); the same for every host
     QString name; // the database
     QString user; // empty: the client library's default (PGUSER or the login name)
+    QString ports = {}; // one per host, comma-separated, where the hosts differ (overrides port)
 };
 
 // A server's database as a location that opens like a file's path
@@ -47,6 +51,22 @@ inline bool isServerLocation(const QString &location)
 {
     return serverAddress(location).has_value();
 }
+
+// How long a server may keep a workstation waiting, and how a link that
+// died without a word is noticed. The defaults and why are in database.cpp.
+struct ServerTimeLimits {
+    int connectSeconds = 10; // one attempt at connecting (each host)
+    int keepaliveIdleSeconds = 30; // a quiet link is probed after this long
+    int keepaliveIntervalSeconds = 10; // between unanswered probes
+    int keepaliveCount = 3; // unanswered probes that end the link
+    int tcpUserTimeoutMs = 30000; // bytes sent and not acknowledged this long end the link
+    int statementMs = 60000; // the server stops a statement that runs longer
+    // No answer at all this long after the server's own limit: the link is
+    // taken for dead and cut, and the statement fails.
+    int answerGraceMs = 5000;
+
+    static ServerTimeLimits defaults() { return {}; }
+};
 
 // One open database file. Statements take bound parameters only; every
 // failure is answered with a DbError and kept as lastError().
@@ -77,9 +97,27 @@ public:
     // with the QPSQL driver; it must exist already.
     [[nodiscard]] bool open(const QString &path, const Options &options, DbError *error = nullptr);
     [[nodiscard]] bool open(const ServerAddress &server, DbError *error = nullptr);
+    // For the connections made from now on (the current one takes the
+    // statement limit at once).
+    void setTimeLimits(const ServerTimeLimits &limits);
+    const ServerTimeLimits &timeLimits() const { return m_limits; }
     [[nodiscard]] bool open(const QString &path, DbError *error = nullptr) { return open(path, Options{}, error); }
     void close();
+    // Open until close(): a server database stays open while its link is
+    // lost, and the next statement outside a unit of work connects again.
     bool isOpen() const;
+    // The link to the server was lost and has not been made again yet.
+    bool isLinkLost() const { return m_linkLost; }
+    // Runs a unit of work in one transaction. When the link to the server is
+    // lost before the unit's commit was sent, the server stored nothing of
+    // it: the unit runs once more on a new link. A commit whose answer was
+    // lost is never run again (it may have been stored); it fails.
+    [[nodiscard]] bool runUnit(const std::function<bool(DbError *)> &work, DbError *error = nullptr);
+    // How many connections of other running programs (other workstations)
+    // the server's database has now; 0 for a file, which cannot tell.
+    std::optional<int> otherWorkstations(DbError *error = nullptr);
+    // The name every connection of this running program gives the server.
+    static QString workstationName();
     bool isServer() const;
     QString path() const { return m_path; }
     QSqlDatabase connection() const;
@@ -132,6 +170,14 @@ public:
 private:
     friend class Transaction;
     bool fail(const DbError &e, DbError *out);
+    // Before a statement: a lost link is made again (outside a unit of
+    // work); inside one, the statement fails without being sent.
+    bool ready(DbError *error);
+    bool linkLooksAlive() const;
+    bool reconnect(DbError *error);
+    bool startSession(DbError *error);
+    // After a failed statement: whether it lost the link.
+    void noteFailure(const DbError &e);
     bool connect(const QString &driver, const std::function<void(QSqlDatabase &)> &setUp, DbError *error);
     // The statement as sent: an INSERT into a table with the hidden identity
     // asks for the new row's identity where the driver does not report it.
@@ -141,6 +187,11 @@ private:
     QSqlQuery *prepared(const QString &sql, qsizetype paramCount, DbError *failed);
     void forgetStatements();
     bool run(QSqlQuery *q);
+    std::optional<int> execOnce(const QString &sql, const QVariantList &params, DbError *error);
+    RowSet queryOnce(const QString &sql, const QVariantList &params, DbError *error);
+    std::optional<QList<qint64>> integersOnce(const QString &sql, const QVariantList &params, DbError *error);
+    // A read whose link was lost on the way is asked again on a new one.
+    bool askAgain(const QString &sql, const DbError &e) const;
     void schemaMayChange(const QString &sql);
     // A bound value as the engine's columns take it.
     QVariant bindable(const QVariant &value) const;
@@ -163,6 +214,16 @@ private:
     qint64 m_rowsRead = 0;
     int m_transactionDepth = 0;
     int m_savepointSerial = 0;
+
+    std::optional<ServerAddress> m_server; // set while a server database is open
+    ServerTimeLimits m_limits;
+    bool m_linkLost = false;
+    bool m_commitUncertain = false; // the last unit's COMMIT got no answer
+    int m_watchDepth = 0;
+    bool m_startingSession = false;
+    class Watch;
+    std::unique_ptr<Watch> m_watch; // cuts a link that stopped answering
+    friend class WatchedStatement;
 };
 
 // A unit of work: rolled back on destruction unless committed. Nested

@@ -39,6 +39,8 @@ DbError::Kind serverKind(const QString &code, const QString &message)
         return Kind::AccessDenied;
     if (code == u"3D000"_s)
         return Kind::MissingDatabase;
+    if (code == u"57014"_s && message.contains(u"statement timeout"_s, Qt::CaseInsensitive))
+        return Kind::TimedOut;
     if (code.startsWith(u"08"_s) || code == u"57P01"_s || code == u"57P02"_s || code == u"57P03"_s)
         return Kind::ServerUnreachable;
     if (!code.isEmpty())

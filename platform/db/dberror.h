@@ -26,6 +26,7 @@ struct DbError {
         MissingDatabase, // the server has no database of that name
         ForeignDatabase, // the server's database holds another program's tables
         RowGone, // the row being stored was deleted meanwhile (on another workstation)
+        TimedOut, // the server did not answer within its time limit
         Other,
     };
 

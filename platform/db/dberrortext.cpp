@@ -31,6 +31,8 @@ QString dbErrorSentence(DbError::Kind kind)
     case Kind::ForeignDatabase:
         return u"قاعدة البيانات على الخادم ليست قاعدة بيانات هذا البرنامج، فهي تحوي جداول برنامج آخر."_s;
     case Kind::RowGone: return u"حذف هذا السجل من جهاز آخر، فلم تحفظ التغييرات عليه."_s;
+    case Kind::TimedOut:
+        return u"لم يرد خادم قاعدة البيانات فى الوقت المحدد، فتوقفت العملية."_s;
     case Kind::Other: break;
     }
     return u"رفض محرك قاعدة البيانات العملية."_s;

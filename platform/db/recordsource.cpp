@@ -1136,6 +1136,14 @@ bool RecordSource::update(DbError *error)
     return true;
 }
 
+QVariantMap RecordSource::pendingEdits() const
+{
+    QVariantMap out;
+    for (auto it = m_edits.cbegin(); it != m_edits.cend(); ++it)
+        out.insert(m_columns.at(it.key()), it.value());
+    return out;
+}
+
 void RecordSource::cancelUpdate()
 {
     const bool wasAdding = m_adding;

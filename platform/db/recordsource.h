@@ -96,6 +96,9 @@ public:
     // Changes the current row (or the row being added) in memory.
     bool setValue(const QString &column, const QVariant &value);
     bool isDirty() const { return !m_edits.isEmpty(); }
+    // The pending edits by column name, as typed (for keeping them when
+    // they cannot be stored now).
+    QVariantMap pendingEdits() const;
 
     // Starts a new, empty row; it joins the table (as the last row) when
     // stored. Pending edits are stored first.

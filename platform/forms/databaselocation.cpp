@@ -20,7 +20,13 @@ QString databaseLocation(const Services &services, const QString &fileName)
         return QDir(services.programFolder).filePath(fileName);
     ServerAddress a;
     a.host = s.value(kSection, u"Host"_s).trimmed();
-    a.port = s.value(kSection, u"Port"_s).trimmed().toInt();
+    // Host may list a primary and its standbys ("db1,db2"); Port then
+    // holds one port for all, or one per host ("5432,5433").
+    const QString port = s.value(kSection, u"Port"_s).trimmed();
+    if (port.contains(u','))
+        a.ports = QString(port).remove(u' ');
+    else
+        a.port = port.toInt();
     a.name = s.value(kSection, u"Name"_s).trimmed();
     a.user = s.value(kSection, u"User"_s).trimmed();
     return serverLocation(a);

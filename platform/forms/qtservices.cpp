@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QProcess>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTranslator>
@@ -138,6 +139,12 @@ void QtSettingsStore::setValue(const QString &section, const QString &key, const
     // The settings can hold a database key: the file is the user's alone.
     s.sync();
     QFile::setPermissions(s.fileName(), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+QString QtSettingsStore::folder() const
+{
+    const QSettings s(QSettings::NativeFormat, QSettings::UserScope, u"PracticeSuite"_s, m_application);
+    return QFileInfo(s.fileName()).absolutePath();
 }
 
 bool NoKeyboardLayout::switchTo(const QString &)

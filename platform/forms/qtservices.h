@@ -38,6 +38,7 @@ public:
     explicit QtSettingsStore(QString application);
     QString value(const QString &section, const QString &key, const QString &fallback = {}) const override;
     void setValue(const QString &section, const QString &key, const QString &value) override;
+    QString folder() const override;
 
 private:
     QString m_application;

@@ -65,6 +65,9 @@ public:
     virtual ~SettingsStore() = default;
     virtual QString value(const QString &section, const QString &key, const QString &fallback = {}) const = 0;
     virtual void setValue(const QString &section, const QString &key, const QString &value) = 0;
+    // The folder that holds the settings file; empty where they are kept
+    // elsewhere (a test's settings in memory).
+    virtual QString folder() const { return {}; }
 };
 
 class KeyboardLayout {

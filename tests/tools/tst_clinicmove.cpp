@@ -101,6 +101,28 @@ private slots:
         QCOMPARE(clinic::addPatient(moved, m_today), std::optional<qint64>(26));
     }
 
+    void neverPrintsAPasswordFromTheAddress()
+    {
+        const QString source = makeRegister(3);
+        QVERIFY(!source.isEmpty());
+        // Nothing listens on port 9: the failure line names the server.
+        const Run refused = run({source, u"postgresql://reception:Sekrit42@127.0.0.1:9/kalvaro"_s});
+        QVERIFY(refused.exitCode != 0);
+        QVERIFY2(refused.err.contains(u"127.0.0.1"_s), qPrintable(refused.err));
+        QVERIFY2(!(refused.out + refused.err).contains(u"Sekrit42"_s), qPrintable(refused.err));
+        if (!platform::testing::onServer())
+            return;
+        // And the success line.
+        auto address = platform::serverAddress(m_target->location());
+        QVERIFY(address);
+        QString location = m_target->location();
+        if (!address->user.isEmpty())
+            location.replace(address->user + u'@', address->user + u":Sekrit42@"_s);
+        const Run moved = run({source, location});
+        QVERIFY2(moved.exitCode == 0, qPrintable(moved.err));
+        QVERIFY2(!(moved.out + moved.err).contains(u"Sekrit42"_s), qPrintable(moved.out));
+    }
+
     void refusesATargetInUse()
     {
         const QString source = makeRegister(3);

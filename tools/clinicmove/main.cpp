@@ -70,6 +70,10 @@ int main(int argc, char *argv[])
     }
     const QString &source = args.at(0);
     const QString &target = args.at(1);
+    // What is printed of the target: a server's address without any
+    // password written into it (it is never used for the login either).
+    const std::optional<platform::ServerAddress> server = platform::serverAddress(target);
+    const QString shown = server ? platform::serverLocation(*server) : target;
 
     platform::Database db;
     platform::DbError e;
@@ -84,9 +88,8 @@ int main(int argc, char *argv[])
             return Failed;
         }
     } else {
-        const std::optional<platform::ServerAddress> address = platform::serverAddress(target);
-        if (!address || !db.open(*address, &e)) {
-            err << u"clinicmove: %1: %2\n"_s.arg(target, address ? e.message : u"not a server location"_s);
+        if (!server || !db.open(*server, &e)) {
+            err << u"clinicmove: %1: %2\n"_s.arg(shown, server ? e.message : u"not a server location"_s);
             return Failed;
         }
     }
@@ -106,7 +109,7 @@ int main(int argc, char *argv[])
         err << u"clinicmove: nothing was moved. "_s << result.error.message << u'\n';
         return Failed;
     }
-    out << u"%1%2 -> %3\n"_s.arg(source, result.convertedFromJet ? u" (converted from Jet)"_s : QString(), target);
+    out << u"%1%2 -> %3\n"_s.arg(source, result.convertedFromJet ? u" (converted from Jet)"_s : QString(), shown);
     printTables(out, result.copy);
     out << u"%1 rows in %2 tables, every table verified, in %3 s\n"_s.arg(result.copy.totalRows())
                .arg(result.copy.tables.size())

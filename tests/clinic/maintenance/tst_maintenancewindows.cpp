@@ -11,6 +11,7 @@
 #include "platform/db/dates.h"
 #include "platform/testing/filecontents.h"
 #include "platform/testing/sqltest.h"
+#include "platform/testing/testdatabase.h"
 #include "platform/testing/testservices.h"
 
 #include <QAction>
@@ -181,6 +182,38 @@ private slots:
         QCOMPARE(m_t->messages.last().text, u"تمت استعادة البيانات بنجاح"_s);
         QCOMPARE(m_t->messages.last().icon, Message::Icon::Information);
         QCOMPARE(count(), countText(4));
+    }
+
+    void restoreWaitsForTheOtherWorkstations()
+    {
+        if (!platform::testing::onServer())
+            QSKIP("only a server tells who else works on the register");
+        addPatients(3);
+        const QString backup = m_t->file(u"backups/copy.dat"_s);
+        QVERIFY(clinic::maintenance::BackupDatabase(dbPath(), backup));
+        {
+            platform::Database db;
+            QVERIFY(clinic::openClinicDatabase(db, dbPath()));
+            QVERIFY_EXEC(db, u"DELETE FROM tab_person WHERE id = 3"_s);
+        }
+        startProgram();
+        QCOMPARE(count(), countText(2));
+        // Another workstation's program is connected to the register.
+        auto other = std::make_unique<platform::Database>();
+        QVERIFY(other->open(dbPath()));
+        QVERIFY_EXEC(*other, u"SET application_name = 'Kalvaro reception 4242'"_s);
+        m_t->files.answers = {backup};
+        command(u"MnuRestore"_s, true);
+        QVERIFY(m_t->files.captions.isEmpty()); // refused before a file is asked for
+        QCOMPARE(m_t->messages.last().icon, Message::Icon::Stop);
+        QVERIFY2(m_t->messages.last().text.contains(u"مفتوح الآن على أجهزة أخرى"_s),
+                 qPrintable(m_t->messages.last().text));
+        QCOMPARE(count(), countText(2));
+        // Once it has gone, the restore goes ahead.
+        other.reset();
+        command(u"MnuRestore"_s, true);
+        QCOMPARE(m_t->messages.last().text, u"تمت استعادة البيانات بنجاح"_s);
+        QCOMPARE(count(), countText(3));
     }
 
     void refusedRestoreKeepsTheDatabase()

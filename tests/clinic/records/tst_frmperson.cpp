@@ -791,6 +791,8 @@ private slots:
         QCOMPARE(scalar(u"SELECT count(*) FROM tab_visit WHERE id_person = 2"_s).toInt(), 0);
         QVERIFY(control<QLineEdit>(u"TxtNum"_s)->text() != u"2"_s);
         QVERIFY(control<QLineEdit>(u"txtname"_s)->text() != u"سعاد"_s);
+        // On the patient that followed the deleted one, not back on the first.
+        QCOMPARE(control<QLineEdit>(u"TxtNum"_s)->text(), u"3"_s);
         QCOMPARE(lcount(), countText(2));
         click(u"CmdTol(1)"_s);
         QCOMPARE(control<QLineEdit>(u"TxtNum"_s)->text(), u"3"_s);

@@ -374,6 +374,58 @@ private slots:
         QCOMPARE(back->user, a.user);
         QVERIFY(QUrl(location).password().isEmpty());
     }
+
+    void severalHostsRoundTrip_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("ports");
+        QTest::addColumn<QString>("location");
+        QTest::newRow("one-port-for-both") << u"db1,db2"_s << 5432 << QString()
+                                           << u"postgresql://reception@db1:5432,db2:5432/kalvaro"_s;
+        QTest::newRow("a-port-each") << u"10.0.0.1,10.0.0.2"_s << 0 << u"5432,5433"_s
+                                     << u"postgresql://reception@10.0.0.1:5432,10.0.0.2:5433/kalvaro"_s;
+    }
+    void severalHostsRoundTrip()
+    {
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(QString, ports);
+        QFETCH(QString, location);
+        platform::ServerAddress a;
+        a.host = host;
+        a.port = port;
+        a.ports = ports;
+        a.name = u"kalvaro"_s;
+        a.user = u"reception"_s;
+        QCOMPARE(platform::serverLocation(a), location);
+        const auto back = platform::serverAddress(location);
+        QVERIFY(back);
+        QCOMPARE(back->host, host);
+        QCOMPARE(back->name, u"kalvaro"_s);
+        QCOMPARE(back->user, u"reception"_s);
+        QCOMPARE(back->ports, ports.isEmpty() ? u"5432,5432"_s : ports);
+        // A password in such a location never comes back out of it.
+        const auto withPassword
+            = platform::serverAddress(u"postgresql://reception:secret@db1,db2/kalvaro"_s);
+        QVERIFY(withPassword);
+        QCOMPARE(withPassword->user, u"reception"_s);
+        QVERIFY(!platform::serverLocation(*withPassword).contains(u"secret"_s));
+    }
+
+    void firstHostDownSecondTakesOver()
+    {
+        if (!onServer())
+            QSKIP("a server test");
+        // The first host refuses: the second, the test server, takes the work.
+        platform::ServerAddress a = *platform::serverAddress(m_path);
+        a.ports = u"9,%1"_s.arg(a.port > 0 ? a.port : 5432);
+        a.host = u"127.0.0.1,"_s + (a.host.isEmpty() ? u"127.0.0.1"_s : a.host);
+        Database db;
+        DbError e;
+        QVERIFY2(db.open(a, &e), qPrintable(e.message));
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM tab"_s).toInt(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDatabase)
