@@ -140,7 +140,7 @@ int runRekeyCommand(platform::Services &services, QTextStream &in, QTextStream &
         out << u"كلمة السر الجديدة هى نفس كلمة السر الحالية، وبقي الملف كما كان."_s << Qt::endl;
         return 1;
     }
-    const QString folder = backups::backupFolder(services);
+    const QString folder = backups::backupFolder(services.settings, services.documentsFolder);
     // Counted before the rekey adds its own.
     const qsizetype earlier = backups::listBackups(folder, QLocale()).size();
     QString backup;
