@@ -1,5 +1,6 @@
 #include "platform/db/database.h"
 
+#include "platform/db/jet/jetreader.h"
 #include "platform/db/sqldialect.h"
 
 #include <QAtomicInt>
@@ -424,17 +425,18 @@ bool Database::runUnit(const std::function<bool(DbError *)> &work, DbError *erro
     for (int attempt = 0;; ++attempt) {
         DbError e;
         bool stored = false;
+        bool began = false;
         m_commitUncertain = false;
         {
             Transaction tx(*this);
-            if (!tx.isActive())
-                e = m_lastError;
-            else
-                stored = work(&e) && tx.commit(&e);
+            began = tx.isActive();
+            stored = began ? work(&e) && tx.commit(&e) : tx.commit(&e);
         }
         if (stored)
             return true;
-        const bool again = attempt == 0 && m_server && m_transactionDepth == 0 && m_linkLost
+        // Only a link lost inside the unit: a server away from the start is
+        // said at once, not waited for twice.
+        const bool again = attempt == 0 && began && m_server && m_transactionDepth == 0 && m_linkLost
             && e.kind == DbError::Kind::ServerUnreachable && !m_commitUncertain;
         if (!again)
             return fail(e, error);
@@ -449,13 +451,17 @@ bool Database::fail(const DbError &e, DbError *out)
     return false;
 }
 
+bool Database::refusedInFailedUnit(DbError *out)
+{
+    if (m_failedUnits == 0)
+        return false;
+    fail(m_unitFailure, out);
+    return true;
+}
+
 bool Database::isJetFile(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = f.read(32);
-    return head.contains("Standard Jet DB") || head.contains("Standard ACE DB");
+    return platform::isJetFile(path);
 }
 
 bool Database::open(const QString &path, const Options &options, DbError *error)
@@ -775,7 +781,7 @@ std::optional<QList<qint64>> Database::integers(const QString &sql, const QVaria
 
 std::optional<int> Database::execOnce(const QString &sql, const QVariantList &params, DbError *error)
 {
-    if (!ready(error))
+    if (refusedInFailedUnit(error) || !ready(error))
         return std::nullopt;
     WatchedStatement watch(*this);
     schemaMayChange(sql);
@@ -814,7 +820,7 @@ std::optional<int> Database::execOnce(const QString &sql, const QVariantList &pa
 
 RowSet Database::queryOnce(const QString &sql, const QVariantList &params, DbError *error)
 {
-    if (!ready(error))
+    if (refusedInFailedUnit(error) || !ready(error))
         return {};
     WatchedStatement watch(*this);
     schemaMayChange(sql);
@@ -862,7 +868,7 @@ RowSet Database::queryOnce(const QString &sql, const QVariantList &params, DbErr
 
 std::optional<QList<qint64>> Database::integersOnce(const QString &sql, const QVariantList &params, DbError *error)
 {
-    if (!ready(error))
+    if (refusedInFailedUnit(error) || !ready(error))
         return std::nullopt;
     WatchedStatement watch(*this);
     DbError failed;
@@ -1000,36 +1006,52 @@ bool Database::checkIntegrity(DbError *error)
 // still commit, and count a change in the file's header).
 Transaction::Transaction(Database &db) : m_db(db)
 {
+    if (m_db.m_failedUnits > 0) {
+        // Part of a unit that could not begin: it fails with it.
+        m_failure = m_db.m_unitFailure;
+        ++m_db.m_failedUnits;
+        return;
+    }
     if (m_db.m_transactionDepth > 0)
         m_savepoint = u"sp%1"_s.arg(++m_db.m_savepointSerial);
+    DbError e;
     if (m_savepoint.isEmpty()) {
         // On SQLite the unit takes the write lock at once: a read-then-write
         // unit that asked for it only at its first write would deadlock with
         // another writer, which SQLite answers with "database is locked" at
         // once instead of waiting out the busy timeout.
-        DbError e;
         m_active = m_db.exec(m_db.dialect().beginStatement(), {}, &e).has_value();
         // Someone began the engine's transaction without us (a model's own
         // submit): this unit nests in it.
         if (!m_active && e.message.contains(u"within a transaction"_s)) {
             m_savepoint = u"sp%1"_s.arg(++m_db.m_savepointSerial);
-            m_active = m_db.exec(u"SAVEPOINT "_s + m_savepoint).has_value();
+            e = {};
+            m_active = m_db.exec(u"SAVEPOINT "_s + m_savepoint, {}, &e).has_value();
         }
     } else {
-        m_active = m_db.exec(u"SAVEPOINT "_s + m_savepoint).has_value();
+        m_active = m_db.exec(u"SAVEPOINT "_s + m_savepoint, {}, &e).has_value();
     }
-    if (m_active)
+    if (m_active) {
         ++m_db.m_transactionDepth;
+        return;
+    }
+    m_failure = e ? e : DbError::make(DbError::Kind::Other, u"The unit of work could not begin."_s);
+    m_db.m_unitFailure = m_failure;
+    ++m_db.m_failedUnits;
 }
 
 Transaction::~Transaction()
 {
     if (m_active)
         rollback();
+    if (m_failure && --m_db.m_failedUnits == 0)
+        m_db.m_unitFailure = {};
 }
 
 bool Transaction::commit(DbError *error)
 {
+    if (m_failure)
+        return m_db.fail(m_failure, error);
     if (!m_active)
         return m_db.fail(DbError::make(DbError::Kind::Other, u"No transaction is active."_s), error);
     m_active = false;

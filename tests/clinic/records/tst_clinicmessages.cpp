@@ -2,7 +2,7 @@
 // and never the file; the engine's own (English) text only as a detail line.
 #include "clinic/records/clinicmessages.h"
 #include "platform/db/dberror.h"
-#include "platform/forms/databaselocation.h"
+#include "platform/db/serversettings.h"
 #include "platform/testing/testservices.h"
 
 #include <QTest>

@@ -6,7 +6,7 @@
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/recovery.h"
 #include "platform/db/database.h"
-#include "platform/forms/databaselocation.h"
+#include "platform/db/serversettings.h"
 #include "platform/testing/owncluster.h"
 #include "platform/testing/testdatabase.h"
 #include "platform/testing/testservices.h"
