@@ -110,7 +110,7 @@ private slots:
         const Run refused = run({source, u"postgresql://reception:Sekrit42@127.0.0.1:9/kalvaro"_s});
         QVERIFY(refused.exitCode != 0);
         QVERIFY2(refused.err.contains(u"127.0.0.1"_s), qPrintable(refused.err));
-        QVERIFY2(!(refused.out + refused.err).contains(u"Sekrit42"_s), qPrintable(refused.err));
+        QVERIFY2(!refused.out.contains(u"Sekrit42"_s) && !refused.err.contains(u"Sekrit42"_s), qPrintable(refused.err));
         if (!platform::testing::onServer())
             return;
         // And the success line.
@@ -121,7 +121,7 @@ private slots:
             location.replace(address->user + u'@', address->user + u":Sekrit42@"_s);
         const Run moved = run({source, location});
         QVERIFY2(moved.exitCode == 0, qPrintable(moved.err));
-        QVERIFY2(!(moved.out + moved.err).contains(u"Sekrit42"_s), qPrintable(moved.out));
+        QVERIFY2(!moved.out.contains(u"Sekrit42"_s) && !moved.err.contains(u"Sekrit42"_s), qPrintable(moved.out));
     }
 
     void refusesATargetInUse()
