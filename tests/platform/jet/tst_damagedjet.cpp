@@ -59,6 +59,20 @@ QByteArray hugeIndexCount()
     return bytes;
 }
 
+// nwind.mdb whose definition of Orders (830 rows) was overwritten by that of
+// an empty system table: libmdb reads the table as empty, with the other
+// table's columns, and no error.
+QByteArray replacedDefinition()
+{
+    QByteArray bytes = fileBytes(fixturePath(u"nwind.mdb"_s));
+    constexpr qsizetype page = 2048;
+    constexpr qsizetype orders = 449;
+    constexpr qsizetype emptyTable = 211;
+    if (bytes.size() > (orders + 1) * page)
+        bytes.replace(orders * page, page, bytes.mid(emptyTable * page, page));
+    return bytes;
+}
+
 // A stand-in for the reading helper, as a shell script.
 QString helperScript(const QString &folder, const QString &name, const QByteArray &body)
 {
@@ -109,7 +123,9 @@ void TestDamagedJet::init()
 QString TestDamagedJet::copyIn(const QString &fixture, const QString &name)
 {
     const QString path = m_dir->filePath(name);
-    const QByteArray bytes = fixture == u"huge-index-count"_s ? hugeIndexCount() : fileBytes(fixturePath(fixture));
+    const QByteArray bytes = fixture == u"huge-index-count"_s ? hugeIndexCount()
+        : fixture == u"replaced-definition"_s           ? replacedDefinition()
+                                                        : fileBytes(fixturePath(fixture));
     return !bytes.isEmpty() && writeFile(path, bytes) ? path : QString();
 }
 
@@ -120,6 +136,8 @@ void TestDamagedJet::jetconvertRefuses_data()
     QTest::newRow("crashes-reader") << u"damaged/crashes-reader.mdb"_s << u"crashed"_s;
     QTest::newRow("loses-tables") << u"damaged/loses-tables.mdb"_s << u"declares 106 objects, but only 84"_s;
     QTest::newRow("huge-index-count") << u"huge-index-count"_s << u"declares 2147483648 indexes"_s;
+    QTest::newRow("replaced-definition") << u"replaced-definition"_s
+                                         << u"\"Orders\" is damaged: its pages hold 830 rows, but only 0"_s;
 }
 
 void TestDamagedJet::jetconvertRefuses()
