@@ -13,6 +13,7 @@
 
 #include <csignal>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -101,6 +102,8 @@ private slots:
     void cancelEndsReader();
     void retriedConversionKeepsOneOriginal();
     void leftoversOfKilledRunsGo();
+    void jetconvertPastTheFileSizeLimit();
+    void jetconvertClearsAKilledRunsScratch();
 
 private:
     QString copyIn(const QString &fixture, const QString &name = u"Kalvaro.mdb"_s);
@@ -314,6 +317,41 @@ void TestDamagedJet::leftoversOfKilledRunsGo()
     expected.sort();
     QCOMPARE(filesIn(m_dir->path()), expected);
     QVERIFY(platform::isJetFile(path));
+}
+
+void TestDamagedJet::jetconvertPastTheFileSizeLimit()
+{
+    // Under a file size limit the kernel would end the process at the first
+    // write past it; the conversion fails instead, says why and where, and
+    // takes its scratch file away.
+    const QString old = copyIn(u"nwind.mdb"_s, u"old.mdb"_s);
+    QVERIFY(!old.isEmpty());
+    QProcess process;
+    process.setChildProcessModifier([] {
+        const rlimit limit{64 * 1024, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    process.start(jetconvertPath(), {old, m_dir->filePath(u"new.db"_s)});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(err.contains(u"الملف أكبر من الحجم الذي يسمح به"_s), qPrintable(err));
+    QVERIFY2(err.contains(m_dir->path()), qPrintable(err));
+    QCOMPARE(filesIn(m_dir->path()), QStringList{u"old.mdb"_s});
+}
+
+void TestDamagedJet::jetconvertClearsAKilledRunsScratch()
+{
+    const QString old = copyIn(u"DateTestDatabase.mdb"_s, u"old.mdb"_s);
+    QVERIFY(!old.isEmpty());
+    QVERIFY(writeFile(m_dir->filePath(u".new.db.aB3xYz.importing"_s), QByteArray(4096, 'x')));
+    QVERIFY(writeFile(m_dir->filePath(u".new.db.aB3xYz.importing-journal"_s), "x"));
+    QProcess process;
+    process.start(jetconvertPath(), {old, m_dir->filePath(u"new.db"_s)});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(filesIn(m_dir->path()), QStringList({u"new.db"_s, u"old.mdb"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestDamagedJet)
