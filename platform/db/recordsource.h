@@ -99,6 +99,9 @@ public:
     // The pending edits by column name, as typed (for keeping them when
     // they cannot be stored now).
     QVariantMap pendingEdits() const;
+    // True when a pending edit holds a value: edits that only emptied
+    // cells (null or blank text) count as nothing typed.
+    bool hasTypedValues() const;
 
     // Starts a new, empty row; it joins the table (as the last row) when
     // stored. Pending edits are stored first.
