@@ -598,11 +598,16 @@ void FrmPerson::failed(const DbError &error, QWidget *field)
         const QVariant patient = DatPerson->value(u"id"_s);
         for (platform::RecordSource *source : {Datvisit1, DatVisit, DatPerson})
             source->cancelUpdate();
+        // (A row gone on the server may no longer give its values: its
+        // place in the order tells the neighbour then.)
+        const int place = DatPerson->currentRow();
         DbError e;
-        if (DatPerson->requery(&e) && patient.isValid() && !DatPerson->findFirst(u"id"_s, patient, &e) && !e) {
+        if (DatPerson->requery(&e) && !(patient.isValid() && DatPerson->findFirst(u"id"_s, patient, &e)) && !e) {
             // The patient went: its neighbour follows, as after a delete
             // here (the last patient when it was the last).
-            if (!DatPerson->findFirstWhere(u"\"id\" > ?"_s, {patient}, &e) && !e)
+            if (!patient.isValid())
+                std::ignore = DatPerson->moveTo(std::clamp(place, 0, std::max(0, DatPerson->rowCount() - 1)));
+            else if (!DatPerson->findFirstWhere(u"\"id\" > ?"_s, {patient}, &e) && !e)
                 std::ignore = DatPerson->moveLast();
         }
         if (e)
