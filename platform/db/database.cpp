@@ -1,5 +1,6 @@
 #include "platform/db/database.h"
 
+#include "platform/db/jet/jetreader.h"
 #include "platform/db/sqldialect.h"
 
 #include <QAtomicInt>
@@ -116,11 +117,7 @@ bool Database::refusedInFailedUnit(DbError *out)
 
 bool Database::isJetFile(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = f.read(32);
-    return head.contains("Standard Jet DB") || head.contains("Standard ACE DB");
+    return platform::isJetFile(path);
 }
 
 bool Database::open(const QString &path, const Options &options, DbError *error)

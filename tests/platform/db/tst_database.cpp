@@ -1,4 +1,5 @@
 #include "platform/db/database.h"
+#include "platform/db/jet/jetreader.h"
 #include "platform/db/keylock.h"
 #include "platform/db/schemabuilder.h"
 #include "platform/testing/busyfile.h"
@@ -56,6 +57,32 @@ private slots:
     {
         m_db.close();
         m_fresh.reset();
+    }
+
+    // Opening and converting share one rule for what an old Jet file is: the
+    // engine's name at its place in the header, nowhere else.
+    void jetFileRule_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<bool>("jet");
+        const QByteArray pad(4, '\0');
+        QTest::newRow("jet") << (pad + "Standard Jet DB" + QByteArray(64, '\0')) << true;
+        QTest::newRow("ace") << (pad + "Standard ACE DB" + QByteArray(64, '\0')) << true;
+        QTest::newRow("name-elsewhere") << (QByteArray(10, 'x') + "Standard Jet DB" + QByteArray(64, '\0')) << false;
+        QTest::newRow("sqlite") << QByteArray("SQLite format 3\0" + QByteArray(64, '\0')) << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    void jetFileRule()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(bool, jet);
+        const QString path = m_dir.filePath(u"head.mdb"_s);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(head);
+        f.close();
+        QCOMPARE(Database::isJetFile(path), jet);
+        QCOMPARE(platform::isJetFile(path), jet);
     }
 
     void refusesWhatIsNoDatabase_data()
