@@ -5,6 +5,7 @@
 #include "clinic/store/maintenance.h"
 #include "platform/db/database.h"
 #include "platform/db/dberrortext.h"
+#include "platform/forms/bidi.h"
 #include "platform/forms/conversionprogress.h"
 
 #include <QDir>
@@ -70,7 +71,7 @@ platform::Message BackupDatabase(platform::Services &services, QWidget *parent)
     platform::DbError e;
     if (!maintenance::BackupDatabase(databaseLocation(services), target, &e))
         return errorMessage(u"تعذر حفظ النسخة الاحتياطية، ولم يُترك ملف ناقص. قاعدة البيانات كما هي."_s, e);
-    m.text = u"تم حفظ نسخة من قاعدة البيانات باسم "_s + target;
+    m.text = u"تم حفظ نسخة من قاعدة البيانات باسم "_s + platform::bidi::path(target);
     m.title = u"النسخ الاحتياطي"_s;
     m.icon = Message::Icon::None;
     return m;

@@ -27,6 +27,7 @@ struct DbError {
         ForeignDatabase, // the server's database holds another program's tables
         RowGone, // the row being stored was deleted meanwhile (on another workstation)
         TimedOut, // the server did not answer within its time limit
+        EditConflict, // a field being stored was changed meanwhile (on another workstation)
         Other,
     };
 
