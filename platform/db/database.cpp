@@ -324,7 +324,8 @@ bool Database::ready(DbError *error)
         return true;
     if (m_transactionDepth > 0) {
         // A unit of work never goes on over a new link: what it wrote before
-        // died with the old one, and the server has rolled it back.
+        // died with the old one, and the server has rolled it back. Its
+        // COMMIT on a new link would store nothing and answer success.
         if (m_linkLost)
             return fail(DbError::make(DbError::Kind::ServerUnreachable,
                                       u"The connection to the server was lost during this unit of work; "
@@ -1055,26 +1056,32 @@ bool Transaction::commit(DbError *error)
     if (!m_active)
         return m_db.fail(DbError::make(DbError::Kind::Other, u"No transaction is active."_s), error);
     m_active = false;
-    --m_db.m_transactionDepth;
     if (m_savepoint.isEmpty()) {
-        // The link died inside the unit: the server has rolled it back, and
-        // a COMMIT on a new link would only pretend to store it.
-        if (m_db.m_linkLost)
+        // The link died inside the unit (or since its last statement): the
+        // server has rolled it back, and a COMMIT on a new link would store
+        // nothing and answer success. The unit counts as open until its
+        // COMMIT is sent, so that no statement connects again meanwhile.
+        if (m_db.m_server && !m_db.m_linkLost && !m_db.linkLooksAlive())
+            m_db.m_linkLost = true;
+        if (m_db.m_linkLost) {
+            --m_db.m_transactionDepth;
             return m_db.fail(DbError::make(DbError::Kind::ServerUnreachable,
                                            u"The connection to the server was lost during this unit of work; "
                                            "nothing of it was stored."_s),
                              error);
-        if (!m_db.exec(u"COMMIT"_s, {}, error)) {
-            // A link lost on the way: the server may have stored the unit.
-            if (m_db.m_linkLost)
-                m_db.m_commitUncertain = true;
-            // Best effort: the failed commit is the error the caller hears of.
-            if (!m_db.m_linkLost)
-                (void)m_db.exec(u"ROLLBACK"_s);
-            return false;
         }
-        return true;
+        const bool committed = m_db.exec(u"COMMIT"_s, {}, error).has_value();
+        --m_db.m_transactionDepth;
+        if (committed)
+            return true;
+        // Lost on the way: the server may have stored the unit.
+        if (m_db.m_linkLost)
+            m_db.m_commitUncertain = true;
+        else // Best effort: the failed commit is the error the caller hears of.
+            (void)m_db.exec(u"ROLLBACK"_s);
+        return false;
     }
+    --m_db.m_transactionDepth;
     if (!m_db.exec(u"RELEASE "_s + m_savepoint, {}, error)) {
         (void)m_db.exec(u"ROLLBACK TO "_s + m_savepoint);
         (void)m_db.exec(u"RELEASE "_s + m_savepoint);
@@ -1088,15 +1095,17 @@ void Transaction::rollback()
     if (!m_active)
         return;
     m_active = false;
-    --m_db.m_transactionDepth;
     // A rollback has no one to tell of its failure; SQLite ends the
     // transaction when the connection closes in any case.
     if (m_savepoint.isEmpty()) {
-        // A lost link has rolled the unit back on the server already.
+        // A lost link has rolled the unit back on the server already; the
+        // unit counts as open until then, so that nothing connects again.
         if (!m_db.m_linkLost)
             (void)m_db.exec(u"ROLLBACK"_s);
+        --m_db.m_transactionDepth;
         return;
     }
+    --m_db.m_transactionDepth;
     (void)m_db.exec(u"ROLLBACK TO "_s + m_savepoint);
     (void)m_db.exec(u"RELEASE "_s + m_savepoint);
 }

@@ -172,6 +172,29 @@ private slots:
         QCOMPARE(db.scalar(u"SELECT count(*) FROM person WHERE id IN (200, 201)"_s).toInt(), 2);
     }
 
+    void linkLostJustBeforeTheCommitRunsTheUnitAgain()
+    {
+        // The server goes after the unit's last statement: its COMMIT must
+        // not go out on a new link, where it would store nothing and succeed.
+        Database db;
+        QVERIFY(db.open(address()));
+        int attempts = 0;
+        DbError e;
+        const bool stored = db.runUnit(
+            [&](DbError *error) {
+                ++attempts;
+                if (!db.exec(u"INSERT INTO person (id, name) VALUES (300, 'last')"_s, {}, error))
+                    return false;
+                if (attempts == 1)
+                    restartServer();
+                return true;
+            },
+            &e);
+        QVERIFY2(stored, qPrintable(e.message));
+        QCOMPARE(attempts, 2);
+        QCOMPARE(db.scalar(u"SELECT count(*) FROM person WHERE id = 300"_s).toInt(), 1);
+    }
+
     void stalledLinkEndsWithinTheLimit()
     {
         platform::testing::StallingRelay relay(m_cluster->port());
