@@ -9,6 +9,7 @@
 #include "clinic/records/clinicmessages.h"
 #include "clinic/records/databaselocation.h"
 #include "clinic/records/frmbas1.h"
+#include "clinic/records/historycaptions.h"
 #include "clinic/records/listwindows.h"
 #include "clinic/records/sheet/examsheet.h"
 #include "clinic/reports/frm_help.h"
@@ -17,11 +18,13 @@
 #include "clinic/search/frmfindall.h"
 #include "clinic/store/appointments.h"
 #include "clinic/store/clinicdatabase.h"
+#include "clinic/store/clinicschema.h"
 #include "clinic/surgery/frm_rep_j.h"
 #include "platform/db/dberrortext.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/binder.h"
 #include "platform/forms/boundgrid.h"
+#include "platform/forms/frmhistory.h"
 #include "platform/forms/services.h"
 #include "platform/forms/standardicon.h"
 #include "platform/forms/textdirection.h"
@@ -238,6 +241,9 @@ void FrmPerson::buildMenus()
     });
     command(record, u"MnuRefresh"_s, u"تحديث"_s, QKeySequence(Qt::CTRL | Qt::Key_R), [this] { refreshPatients(); });
     m_deleteAction = command(record, u"MnuDelete"_s, u"حذف"_s, Qt::Key_Delete, [this] { askDeletePatient(); });
+    record->addSeparator();
+    command(record, u"MnuHistory"_s, u"سجل التغييرات..."_s, QKeySequence(Qt::CTRL | Qt::Key_H),
+            [this] { openHistory(); });
 
     QMenu *reports = menu(u"MnuReport"_s, u"تقارير"_s);
     command(reports, u"Mnu_Tr"_s, u"ترويسة صفحات الطباعة"_s, Qt::Key_F8, [this] { openPrintHeading(); });
@@ -838,6 +844,30 @@ void FrmPerson::openPrintHeading()
     Frm_Lab *window = Frm_Lab::showFor(m_services, this);
     if (!wasOpen)
         connect(window, &Frm_Lab::closedForMainWindow, this, [this] { txtname->setFocus(); });
+}
+
+void FrmPerson::openHistory()
+{
+    closePopupLists();
+    // What is being typed is stored first, so that it is in the list too.
+    if (!storePending())
+        return;
+    platform::HistorySubject subject;
+    subject.tables = historyTables();
+    subject.owner = DatPerson->value(u"id"_s);
+    subject.title = txtname->text();
+    subject.caption = [this](const QString &table, const QString &column) {
+        const QString known = historyCaption(table, column);
+        if (!known.isEmpty() || table != u"tab_person"_s)
+            return known;
+        return platform::shownCaption(m_personBinder->widgetOf(column));
+    };
+    platform::FrmHistory dialog(m_db, m_services, std::move(subject), this);
+    connect(&dialog, &platform::FrmHistory::valuePutBack, this, [this] { refreshPatients(); });
+    if (runModal)
+        runModal(dialog);
+    else
+        dialog.exec();
 }
 
 bool FrmPerson::refreshPatients()

@@ -13,6 +13,15 @@ using namespace Qt::StringLiterals;
 
 namespace platform {
 
+QWidget *Binder::widgetOf(const QString &column) const
+{
+    for (const Binding &b : m_bindings) {
+        if (b.column.compare(column, Qt::CaseInsensitive) == 0)
+            return b.widget;
+    }
+    return nullptr;
+}
+
 namespace {
 
 // A masked edit that holds nothing but its mask's separators is empty.

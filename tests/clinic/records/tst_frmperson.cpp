@@ -200,7 +200,7 @@ private slots:
             return names.join(u' ');
         };
         QCOMPARE(layout(u"MnuFile"_s), u"Mnu_Dates - MnuCreate MnuRestore - Mnu_Empty - MnuPassWord - MnuExit"_s);
-        QCOMPARE(layout(u"MnuRecord"_s), u"MnuFind - MnuNew MnuRefresh MnuDelete"_s);
+        QCOMPARE(layout(u"MnuRecord"_s), u"MnuFind - MnuNew MnuRefresh MnuDelete - MnuHistory"_s);
         QCOMPARE(layout(u"MnuReport"_s), u"Mnu_Tr - Mnu_Report - MnuSick"_s);
         QStringList titles;
         for (QAction *a : m_w->menuBar()->actions())
