@@ -4,7 +4,7 @@
 #include "platform/db/database.h"
 #include "platform/db/fileplacement.h"
 #include "platform/db/jet/jetconversion.h"
-#include "platform/forms/services.h"
+#include "platform/db/settingsstore.h"
 #include "register/shell/registerstore.h"
 
 #include <QDir>
@@ -113,16 +113,16 @@ bool copyToTemporary(const QString &source, const QString &temporary, QString *e
 
 } // namespace
 
-QString backupFolder(const platform::Services &services)
+QString backupFolder(const platform::SettingsStore &settings, const QString &documentsFolder)
 {
-    const QString stored = services.settings.value(kFolderSection, kFolderKey);
+    const QString stored = settings.value(kFolderSection, kFolderKey);
     if (!stored.isEmpty())
         return stored;
 #ifdef Q_OS_WIN
     if (QFileInfo(u"D:/"_s).isDir())
         return u"D:/"_s + kFolderName;
 #endif
-    return QDir(services.documentsFolder).filePath(kFolderName);
+    return QDir(documentsFolder).filePath(kFolderName);
 }
 
 bool ensureFolder(const QString &folder, QString *error)

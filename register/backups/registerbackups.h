@@ -8,7 +8,7 @@
 #include <functional>
 
 namespace platform {
-struct Services;
+class SettingsStore;
 }
 
 // Numbered copies of Data.mdb, compaction in place and restore; no widgets.
@@ -24,7 +24,7 @@ inline const QString kFolderName = QStringLiteral("نسخ أحتياطى لبر�
 // The backup folder: the setting when one is stored, otherwise the folder on
 // drive D where there is one, otherwise that folder name inside the user's
 // documents folder.
-QString backupFolder(const platform::Services &services);
+QString backupFolder(const platform::SettingsStore &settings, const QString &documentsFolder);
 // Creates the folder when missing; false when it cannot be made.
 bool ensureFolder(const QString &folder, QString *error = nullptr);
 

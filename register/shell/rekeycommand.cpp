@@ -34,7 +34,7 @@ int runRekeyCommand(platform::Services &services, QTextStream &in, QTextStream &
     }
     const QString old = databasePassword(services.settings);
     QString backup, why;
-    if (!backups::rekeyDatabase(services.programFolder, old, first, backups::backupFolder(services), &backup, &why)) {
+    if (!backups::rekeyDatabase(services.programFolder, old, first, backups::backupFolder(services.settings, services.documentsFolder), &backup, &why)) {
         out << u"تعذر تغيير كلمة سر قاعدة البيانات، وبقي الملف كما كان."_s << Qt::endl
             << QChar(0x200E) << why << QChar(0x200E) << Qt::endl;
         return 1;

@@ -35,7 +35,7 @@ bool RuvelleApp::start()
     const QString password = databasePassword(m_session.services.settings, &firstRun);
     const QString path = databasePath(m_session.services.programFolder);
     // Scratch files of a backup, compaction or restore that was killed.
-    backups::removeLeftovers(m_session.services.programFolder, backups::backupFolder(m_session.services));
+    backups::removeLeftovers(m_session.services.programFolder, backups::backupFolder(m_session.services.settings, m_session.services.documentsFolder));
     // An old program's file is carried over once, encrypted, before anything
     // reads it; the conversion writes through the encrypted driver.
     platform::registerCipherDriver();

@@ -113,7 +113,7 @@ private slots:
     {
         m_t->settings.values.clear();
         const QString expected = QDir(m_t->folder()).filePath(u"نسخ أحتياطى لبرنامج Ostravin"_s);
-        QCOMPARE(backups::backupFolder(m_t->services()), expected);
+        QCOMPARE(backups::backupFolder(m_t->services().settings, m_t->services().documentsFolder), expected);
         QVERIFY(!QFileInfo::exists(expected));
         FrmExprotCopy w(m_t->services());
         QVERIFY(QFileInfo(expected).isDir());

@@ -32,7 +32,7 @@
 
 using namespace Qt::StringLiterals;
 
-#include "platform/db/historyfunctions.inc"
+#include "platform/db/historyfunctions.h"
 
 namespace {
 

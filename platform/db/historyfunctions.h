@@ -1,3 +1,5 @@
+// No include guard and no include of its own: each engine includes its
+// own <sqlite3.h> first, and gets its own copy of these functions.
 // The per-connection functions the change-history triggers of a file call:
 // who writes (operating-system user), where (machine name) and how the
 // rows being written are marked (by a user, by the program, or not at all).
