@@ -10,7 +10,6 @@
 #include "platform/forms/services.h"
 #include "platform/forms/windowplacement.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,7 +43,7 @@ Page::Page(platform::Services &services, platform::Database &db, QWidget *parent
 
 platform::RecordNavigator *Page::focusedNavigator() const
 {
-    QWidget *focus = QApplication::focusWidget();
+    const QWidget *focus = focusWidget();
     for (auto it = m_boxes.cbegin(); it != m_boxes.cend(); ++it) {
         if (it.value().contains(focus))
             return it.key();
@@ -62,8 +61,8 @@ void Page::openHistory()
     platform::RecordSource *source = nav ? nav->source() : nullptr;
     if (!source || !storePending())
         return;
-    const QVariant row = source->value(platform::kRowIdColumn);
-    if (row.isNull())
+    const qint64 row = source->identityAt(source->currentRow());
+    if (row < 0)
         return;
     platform::HistorySubject subject;
     for (const platform::TrackedTable &t : historyTables()) {

@@ -471,6 +471,7 @@ bool FrmPerson::openRegister()
         emit fatalError();
         return false;
     }
+    platform::keepHistoryAsSet(m_db, m_services.settings, today);
     DatWork->setTable(u"tab_work"_s, {}, {}, u"\"work\""_s);
     DatAddr->setTable(u"tab_addr"_s, {}, {}, u"\"Addr\""_s);
     connect(DatWork, &platform::RecordSource::requeried, this, [this] { fillList(m_work, DatWork); });

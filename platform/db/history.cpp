@@ -3,6 +3,7 @@
 #include "platform/db/database.h"
 #include "platform/db/rowset.h"
 #include "platform/db/schemabuilder.h"
+#include "platform/db/settingsstore.h"
 #include "platform/db/sqldialect.h"
 
 #include <QSysInfo>
@@ -319,6 +320,16 @@ std::optional<int> pruneHistory(Database &db, int years, QDate today, DbError *e
         return 0;
     return db.exec(u"DELETE FROM \"_history\" WHERE \"changed_at\" < ?"_s,
                    {today.addYears(-years).toString(u"yyyy-MM-dd"_s)}, error);
+}
+
+void keepHistoryAsSet(Database &db, const SettingsStore &settings, QDate today)
+{
+    const int years = settings.value(u"History"_s, u"Years"_s).trimmed().toInt();
+    if (years <= 0)
+        return;
+    DbError e;
+    if (!pruneHistory(db, years, today, &e))
+        qWarning("The change history could not be pruned: %s", qUtf8Printable(e.message));
 }
 
 std::optional<int> emptyHistory(Database &db, DbError *error)

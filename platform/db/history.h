@@ -106,6 +106,12 @@ bool putBack(Database &db, const HistoryEntry &entry, const QList<TrackedTable> 
 // the number removed.
 std::optional<int> pruneHistory(Database &db, int years, QDate today, DbError *error = nullptr);
 
+// Prunes by the program's setting [History] Years (none or 0: the history
+// is kept for ever). Run once the program has opened its database; a
+// failure is only logged, the history then waits for the next start.
+class SettingsStore;
+void keepHistoryAsSet(Database &db, const SettingsStore &settings, QDate today);
+
 // Removes every row of the history; the number removed.
 std::optional<int> emptyHistory(Database &db, DbError *error = nullptr);
 

@@ -72,27 +72,21 @@ QString shownCaption(const QWidget *control)
         if (label->buddy() == control)
             return cleaned(label->text());
     }
-    // The label in the grid cell before the control's (its own, or that of
-    // the layout it sits in).
-    for (const QWidget *w = control; w && w != window; w = w->parentWidget()) {
-        const auto *grid = w->parentWidget() ? qobject_cast<QGridLayout *>(w->parentWidget()->layout()) : nullptr;
-        if (!grid)
-            continue;
+    // The label in the grid cell before the control's: its own cell, or
+    // that of the layout it sits in, in any grid of the window.
+    for (const QGridLayout *grid : window->findChildren<QGridLayout *>()) {
         for (int i = 0; i < grid->count(); ++i) {
             QLayoutItem *item = grid->itemAt(i);
-            const bool holds = item->widget() == w
-                || (item->layout() && item->layout()->indexOf(const_cast<QWidget *>(w)) >= 0);
+            const bool holds = item->widget() == control
+                || (item->layout() && item->layout()->indexOf(const_cast<QWidget *>(control)) >= 0);
             if (!holds)
                 continue;
             int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
             grid->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
-            if (column == 0)
-                return {};
-            QLayoutItem *before = grid->itemAtPosition(row, column - 1);
+            QLayoutItem *before = column > 0 ? grid->itemAtPosition(row, column - 1) : nullptr;
             const auto *label = before ? qobject_cast<const QLabel *>(before->widget()) : nullptr;
             return label ? cleaned(label->text()) : QString();
         }
-        break;
     }
     return {};
 }
@@ -229,7 +223,7 @@ void FrmHistory::reload()
     m_grid->setUpdatesEnabled(true);
     m_putBack->setEnabled(false);
     if (!m_entries.isEmpty())
-        m_grid->selectRow(0);
+        m_grid->setCurrentCell(0, 0);
 }
 
 bool FrmHistory::putBackSelected()

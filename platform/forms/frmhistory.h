@@ -53,8 +53,9 @@ public:
     // Puts back the old value of the selected change after asking; true
     // when it was written.
     bool putBackSelected();
-    // The list as it prints (one band per change shown).
+    // The list as it prints (one band per change shown), and its rows.
     report::ReportLayout printLayout() const;
+    report::RowSet printRows() const;
     void print();
 
     // The caption of a field as the window shows it.
@@ -66,7 +67,6 @@ Q_SIGNALS:
 
 private:
     QString actionText(const HistoryEntry &entry) const;
-    report::RowSet printRows() const;
 
     Database &m_db;
     Services &m_services;
