@@ -13,15 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace platform {
 
-QWidget *Binder::widgetOf(const QString &column) const
-{
-    for (const Binding &b : m_bindings) {
-        if (b.column.compare(column, Qt::CaseInsensitive) == 0)
-            return b.widget;
-    }
-    return nullptr;
-}
-
 namespace {
 
 // A masked edit that holds nothing but its mask's separators is empty.
@@ -58,6 +49,15 @@ QString Binder::columnOf(const QWidget *widget) const
             return b.column;
     }
     return {};
+}
+
+QWidget *Binder::widgetOf(const QString &column) const
+{
+    for (const Binding &b : m_bindings) {
+        if (b.widget && b.column.compare(column, Qt::CaseInsensitive) == 0)
+            return b.widget;
+    }
+    return nullptr;
 }
 
 namespace {
