@@ -27,6 +27,7 @@
 #include "platform/forms/standardicon.h"
 #include "platform/forms/textdirection.h"
 #include "platform/forms/windowplacement.h"
+#include "platform/version.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -833,7 +834,7 @@ bool FrmPerson::refreshPatients()
 void FrmPerson::ShowAbout()
 {
     const QString rule(32, u'=');
-    QStringList lines{u"Kalvaro"_s, rule};
+    QStringList lines{u"Kalvaro "_s + platform::suiteVersion(), rule};
     const QString credit = m_services.settings.value(u"About"_s, u"Credit"_s);
     const QString contact = m_services.settings.value(u"About"_s, u"Contact"_s);
     const QString greeting = m_services.settings.value(u"About"_s, u"Greeting"_s);
