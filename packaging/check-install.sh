@@ -96,6 +96,8 @@ for path in usr/bin/Kalvaro usr/bin/Ruvelle usr/bin/Pelmora usr/bin/jetconvert u
   'usr/lib/\(.*/\)\?practice-suite/libOrin_vasko.so' usr/share/practice-suite/installed \
   usr/share/applications/org.practicesuite.Kalvaro.desktop usr/share/applications/org.practicesuite.Ruvelle.desktop \
   usr/share/applications/org.practicesuite.Pelmora.desktop usr/share/doc/practice-suite/changelog.Debian.gz \
+  usr/share/doc/practice-suite/guide/README.md usr/share/doc/practice-suite/it-guide.md \
+  usr/share/man/man1/Ruvelle.1.gz \
   usr/share/icons/hicolor/scalable/apps/kalvaro.svg usr/share/icons/hicolor/scalable/apps/ruvelle.svg \
   usr/share/icons/hicolor/scalable/apps/pelmora.svg; do
   grep -q " \./$path\$" <<<"$contents" || fail "package lacks $path"

@@ -26,6 +26,7 @@
 #include "platform/forms/services.h"
 #include "platform/forms/standardicon.h"
 #include "platform/forms/textdirection.h"
+#include "platform/forms/userguide.h"
 #include "platform/forms/windowplacement.h"
 #include "platform/version.h"
 
@@ -219,6 +220,8 @@ QList<platform::Command> FrmPerson::commands()
          }},
 
         {.menu = help, .name = u"MnuAbout"_s, .caption = u"حول"_s, .run = [this] { ShowAbout(); }},
+        {.menu = help, .name = u"MnuGuide"_s, .caption = u"دليل الاستخدام"_s,
+         .run = [this] { platform::showUserGuide(m_services, this); }},
         {.menu = help, .name = u"Mnu_Kalvaro"_s, .caption = u"تعليمات"_s, .key = Qt::Key_F1,
          .run = [this] {
              Hlp = true;
