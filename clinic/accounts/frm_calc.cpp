@@ -491,8 +491,7 @@ void Frm_Calc::checkAndComputeIncome()
         focus = TDateS;
         break;
     }
-    // The figures keep their values; the picture of a period not given goes.
-    m_chart->clear();
+    // The figures keep their values, and the chart beside them stays theirs.
     platform::Message m;
     m.text = text;
     m.title = u"تنبيه"_s;

@@ -1,6 +1,7 @@
 #include "platform/forms/boundgrid.h"
 
 #include "platform/db/recordsource.h"
+#include "platform/forms/bidi.h"
 #include "platform/forms/twips.h"
 
 #include <QHeaderView>
@@ -41,6 +42,12 @@ public:
     }
 
 protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        bidi::keepLatinLeftToRight(option);
+    }
+
     bool eventFilter(QObject *object, QEvent *event) override
     {
         const bool enter = event->type() == QEvent::KeyPress
