@@ -7,6 +7,7 @@
 #include "clinic/reports/frm_lab.h"
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/surgery/frm_rep_j.h"
+#include "platform/version.h"
 #include "platform/db/database.h"
 #include "platform/db/dates.h"
 #include "platform/db/dberrortext.h"
@@ -171,11 +172,13 @@ private slots:
         row("MnuRecord", "MnuNew", u"جديد"_s, QKeySequence(Qt::CTRL | Qt::Key_N));
         row("MnuRecord", "MnuRefresh", u"تحديث"_s, QKeySequence(Qt::CTRL | Qt::Key_R));
         row("MnuRecord", "MnuDelete", u"حذف"_s, QKeySequence(Qt::Key_Delete));
+        row("MnuRecord", "MnuHistory", u"سجل التغييرات..."_s, QKeySequence(Qt::CTRL | Qt::Key_H));
         row("MnuReport", "Mnu_Tr", u"ترويسة صفحات الطباعة"_s, QKeySequence(Qt::Key_F8));
         row("MnuReport", "Mnu_Report", u"تقرير الطبيب الجراحي"_s, QKeySequence(Qt::Key_F9));
         row("MnuReport", "MnuSick", u"معاينة تقرير المريض الحالي"_s, QKeySequence(Qt::Key_F11));
         row("Mnu_Calc", "Mnu_Calc_Now", u"برنامج محاسبة العيادة"_s, QKeySequence(Qt::Key_F12));
         row("MnuHelp", "MnuAbout", u"حول"_s, QKeySequence());
+        row("MnuHelp", "MnuGuide", u"دليل الاستخدام"_s, QKeySequence());
         row("MnuHelp", "Mnu_Kalvaro", u"تعليمات"_s, QKeySequence(Qt::Key_F1));
     }
     void menuCommands()
@@ -206,7 +209,7 @@ private slots:
             return names.join(u' ');
         };
         QCOMPARE(layout(u"MnuFile"_s), u"Mnu_Dates - MnuCreate MnuRestore - Mnu_Empty - MnuPassWord - MnuExit"_s);
-        QCOMPARE(layout(u"MnuRecord"_s), u"MnuFind - MnuNew MnuRefresh MnuDelete"_s);
+        QCOMPARE(layout(u"MnuRecord"_s), u"MnuFind - MnuNew MnuRefresh MnuDelete - MnuHistory"_s);
         QCOMPARE(layout(u"MnuReport"_s), u"Mnu_Tr - Mnu_Report - MnuSick"_s);
         QStringList titles;
         for (QAction *a : m_w->menuBar()->actions())
@@ -470,11 +473,13 @@ private slots:
         click(u"CmdTol(13)"_s);
         const QString rule(32, u'=');
         QCOMPARE(m_t->messages.last().text,
-                 u"Kalvaro\n"_s + rule + u"\nاعد و صمم هذا البرنامج Maker\n"_s + rule + u"\nmail\n"_s + rule
+                 u"Kalvaro "_s + platform::suiteVersion() + u"\n"_s + rule + u"\nاعد و صمم هذا البرنامج Maker\n"_s + rule + u"\nmail\n"_s + rule
                      + u"\nhello\n"_s + rule + u"\nملف البيانات:\n\u202A"_s + QDir::toNativeSeparators(dbPath())
                      + u"\u202C"_s);
         QCOMPARE(m_t->messages.last().title, u"حول البرنامج"_s);
         QVERIFY(m_t->messages.last().rightToLeftReading);
+        // The suite's version as the build set it: numbers and points.
+        QVERIFY(QRegularExpression(u"^\\d+\\.\\d+\\.\\d+$"_s).match(platform::suiteVersion()).hasMatch());
     }
 
     void surgicalReportsOpenOnTheCurrentPatient_data()
