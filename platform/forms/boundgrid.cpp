@@ -182,7 +182,18 @@ QWidget *BoundGrid::openEditor() const
 
 void BoundGrid::handleRefusal(const DbError &error)
 {
+    if (error.kind == DbError::Kind::EditConflict && m_conflictHandler) {
+        const DbError failed = m_conflictHandler();
+        if (failed)
+            handleRefusal(failed);
+        return;
+    }
     emit storeFailed(error);
+    if (error.kind == DbError::Kind::EditConflict) {
+        if (m_refusalHandler)
+            (void)m_refusalHandler(error);
+        return;
+    }
     AfterRefusal after = CancelEdit;
     if (m_refusalHandler)
         after = m_refusalHandler(error);
