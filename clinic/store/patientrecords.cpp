@@ -195,11 +195,6 @@ PatientRecords::MoveResult PatientRecords::movePatient(Move move)
         std::ignore = move == Move::First ? m_patients->moveFirst() : m_patients->moveLast();
         return r;
     case Move::Next:
-        // At the last patient, one another workstation added since may follow.
-        if (m_patients->currentRow() >= m_patients->rowCount() - 1 && !catchUpPatients(&r.error)) {
-            r.outcome = Outcome::Refused;
-            return r;
-        }
         if (m_patients->currentRow() >= m_patients->rowCount() - 1) {
             std::ignore = m_patients->moveLast();
             r.outcome = Outcome::AtEnd;

@@ -172,17 +172,13 @@ private slots:
         QCOMPARE(r().visits()->value(u"id_person"_s).toLongLong(), 4);
         QCOMPARE(r().movePatient(Move::Next).outcome, Outcome::AtEnd);
         QCOMPARE(patient(), 4);
-        // From the last patient, next goes on to one added elsewhere meanwhile.
-        QVERIFY(clinic::addPatient(m_other, m_today));
-        QCOMPARE(r().movePatient(Move::Next).outcome, Outcome::Moved);
-        QCOMPARE(patient(), 5);
 
         r().visits()->setValue(u"date_visit"_s, u"45/13/2026"_s);
         const PatientRecords::MoveResult refused = r().movePatient(Move::First);
         QCOMPARE(refused.outcome, Outcome::Refused);
         QCOMPARE(refused.refused, PatientRecords::Part::Visit);
         QCOMPARE(refused.error.kind, DbError::Kind::InvalidValue);
-        QCOMPARE(patient(), 5);
+        QCOMPARE(patient(), 4);
     }
 
     void deletingAPatientMovesToTheNextOrTheFirst()
