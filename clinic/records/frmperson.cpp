@@ -446,7 +446,7 @@ bool FrmPerson::openRegister()
     DbError e;
     const QDate today = m_services.clock.today();
     if (!openClinicDatabase(m_db, databaseLocation(m_services), &e) || !ensureRegisterSeeded(m_db, today, &e)) {
-        showDatabaseError(m_services, e, this);
+        showDatabaseError(m_services, e, AfterError::ProgramEnds, this);
         emit fatalError();
         return false;
     }
@@ -456,7 +456,7 @@ bool FrmPerson::openRegister()
     connect(DatAddr, &platform::RecordSource::requeried, this, [this] { fillList(m_addr, DatAddr); });
     connect(m_records, &PatientRecords::loadFailed, this, &FrmPerson::loadFailed);
     if (!DatWork->requery(&e) || !DatAddr->requery(&e) || !m_records->open(&e)) {
-        showDatabaseError(m_services, e, this);
+        showDatabaseError(m_services, e, AfterError::ProgramEnds, this);
         emit fatalError();
         return false;
     }
