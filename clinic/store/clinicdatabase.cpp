@@ -72,17 +72,24 @@ bool openClinicDatabase(Database &db, const QString &path, DbError *error)
         if (!platform::createSchema(db, clinicSchema(), error)) {
             // Leave no half-made file behind.
             db.close();
-            QFile::remove(path);
+            for (const QString &suffix : {QString(), u"-wal"_s, u"-shm"_s, u"-journal"_s})
+                QFile::remove(path + suffix);
             return false;
         }
-        return true;
-    }
-    // Refuses a later program's file and carries an older one forward; on
-    // failure the file is as it was.
-    if (!platform::upgradeSchema(db, clinicSchema(), error)) {
+    } else if (!platform::upgradeSchema(db, clinicSchema(), error)) {
+        // Refuses a later program's file and carries an older one forward;
+        // on failure the file is as it was.
         db.close();
         return false;
     }
+    // Every write of the clinic is a commit of its own: one disk sync each in
+    // the write-ahead journal, against several in the rollback journal.
+    if (!db.useWriteAheadJournalWhereSafe(error)) {
+        db.close();
+        return false;
+    }
+    // What creating or carrying forward wrote goes into the file itself.
+    db.checkpoint();
     return true;
 }
 
@@ -140,7 +147,11 @@ bool ensureRegisterSeeded(Database &db, QDate today, DbError *error)
         return false;
     if (now.toInt() == 0 && !SeedRegister(db, today, error))
         return false;
-    return tx.commit(error);
+    if (!tx.commit(error))
+        return false;
+    // Start-up is done: the file alone holds the register from here on.
+    db.checkpoint();
+    return true;
 }
 
 std::optional<qint64> addPatient(Database &db, QDate today, DbError *error)

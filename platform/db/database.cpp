@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <fcntl.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -156,6 +157,62 @@ bool Database::open(const QString &path, const Options &options, DbError *error)
         return false;
     m_path = path;
     return true;
+}
+
+bool Database::useWriteAheadJournalWhereSafe(DbError *error)
+{
+    if (!isOpen() || isServer())
+        return true;
+    const bool network = isOnNetworkFileSystem(QFileInfo(m_path).absolutePath());
+    // Changing the mode needs the file to itself: while another connection
+    // is busy in it, the file keeps the journal it has (as safe as before).
+    DbError ignored;
+    (void)scalar(u"PRAGMA journal_mode = "_s + (network ? u"delete"_s : u"wal"_s), {}, &ignored);
+    // A commit is on the disk before it is reported done.
+    DbError e;
+    if (!exec(u"PRAGMA synchronous = FULL"_s, {}, &e))
+        return fail(e, error);
+    return true;
+}
+
+void Database::checkpoint()
+{
+    if (!isOpen() || isServer() || m_transactionDepth > 0)
+        return;
+    DbError ignored;
+    (void)query(u"PRAGMA wal_checkpoint(TRUNCATE)"_s, {}, &ignored);
+}
+
+bool Database::isOnNetworkFileSystem(const QString &folder)
+{
+    struct statfs fs {};
+    if (::statfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969UL: // NFS
+    case 0x517BUL: // SMB
+    case 0xFF534D42UL: // CIFS
+    case 0xFE534D42UL: // SMB2
+    case 0x5346414FUL: // AFS
+    case 0x6B414653UL: // kAFS
+    case 0x73757245UL: // Coda
+    case 0x564CUL: // NCP
+    case 0x01021997UL: // 9P
+    case 0x00C36400UL: // Ceph
+    case 0x65735546UL: // FUSE (sshfs and the like)
+    case 0x0BD00BD0UL: // Lustre
+    case 0x01161970UL: // GFS2
+    case 0x7461636FUL: // OCFS2
+        return true;
+    default: return false;
+    }
+}
+
+QString Database::journalMode()
+{
+    if (!isOpen() || isServer())
+        return {};
+    return scalar(u"PRAGMA journal_mode"_s).toString().toLower();
 }
 
 bool Database::open(const ServerAddress &server, DbError *error)

@@ -78,6 +78,21 @@ public:
     [[nodiscard]] bool open(const QString &path, const Options &options, DbError *error = nullptr);
     [[nodiscard]] bool open(const ServerAddress &server, DbError *error = nullptr);
     [[nodiscard]] bool open(const QString &path, DbError *error = nullptr) { return open(path, Options{}, error); }
+    // Gives the open file the write-ahead journal (one disk sync a commit)
+    // on a local disk, and the rollback journal on a network file system,
+    // where the write-ahead journal's shared memory does not reach the other
+    // workstations. A file keeps the journal it was given. While another
+    // connection is inside a transaction the file keeps the one it has.
+    [[nodiscard]] bool useWriteAheadJournalWhereSafe(DbError *error = nullptr);
+    // Copies what the write-ahead journal holds into the file and empties
+    // it, as far as no reader still needs it: the file alone is then whole.
+    void checkpoint();
+    // Whether the folder is on a network file system (NFS, SMB/CIFS, AFS,
+    // 9P, Ceph, FUSE mounts such as sshfs), by its file system type.
+    static bool isOnNetworkFileSystem(const QString &folder);
+    // The engine's journal mode in use ("wal", "delete", ...), lower case;
+    // empty on a server.
+    QString journalMode();
     void close();
     bool isOpen() const;
     bool isServer() const;
