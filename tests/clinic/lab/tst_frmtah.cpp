@@ -153,6 +153,35 @@ private Q_SLOTS:
         QCOMPARE(count(u"SELECT count(*) FROM \"tab_P_T\" WHERE id = 7 AND \"Result\" = '5'"_s), 1);
     }
 
+    // The empty last row is no test: closing on it, or on a cell typed into
+    // and left with Esc, stores no row holding only the visit's key.
+    void closingOnTheEmptyRowStoresNothing_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("otherTests");
+        QTest::newRow("opened-and-closed") << QString() << false;
+        QTest::newRow("typed-then-esc") << u"q"_s << false;
+        QTest::newRow("below-other-tests") << u"q"_s << true;
+    }
+    void closingOnTheEmptyRowStoresNothing()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, otherTests);
+        if (otherTests)
+            addTest(7, u"Hb"_s, u"13"_s);
+        auto w = open(7);
+        const int last = w->DBGT->model()->rowCount() - 1;
+        w->DBGT->setFocus();
+        w->DBGT->setCurrentIndex(cell(w.get(), last, u"Test"_s));
+        if (!typed.isEmpty()) {
+            QLineEdit *editor = typeInto(w.get(), last, u"Test"_s, typed);
+            QVERIFY(editor);
+            QTest::keyClick(editor, Qt::Key_Escape);
+        }
+        w->close();
+        QCOMPARE(count(u"SELECT count(*) FROM \"tab_P_T\""_s), otherTests ? 1 : 0);
+    }
+
     void textIsStoredAsTyped()
     {
         auto w = open(7);
