@@ -93,6 +93,24 @@ bool openClinicDatabase(Database &db, const QString &path, DbError *error)
     return true;
 }
 
+bool serverSeesNoArabicLetters(Database &db)
+{
+    if (!db.isServer())
+        return false;
+    DbError e;
+    const QString ctype
+        = db.scalar(u"SELECT datctype FROM pg_catalog.pg_database WHERE datname = current_database()"_s, {}, &e)
+              .toString();
+    return !e && (ctype == u"C"_s || ctype == u"POSIX"_s);
+}
+
+QString noArabicLettersWarning()
+{
+    return u"قاعدة البيانات على الخادم منشأة بنوع الأحرف C، ولا يرى فيه فهرس البحث الحروف العربية: "
+           "البحث عن جزء من اسم عربي سيقرأ كل المرضى ويكون بطيئاً. "
+           "أنشئ قاعدة البيانات بنوع أحرف UTF-8 (مثل C.UTF-8 أو ar_SA.UTF-8) وانقل السجل إليها."_s;
+}
+
 std::optional<qint64> NextNumber(Database &db, const QString &table, const QString &column, const QString &condition,
                                  const QVariantList &params, DbError *error)
 {

@@ -188,6 +188,61 @@ void Database::checkpoint()
     (void)query(u"PRAGMA wal_checkpoint(TRUNCATE)"_s, {}, &ignored);
 }
 
+namespace {
+
+// A server snapshot as text, "xmin:xmax:running,running".
+struct Snapshot {
+    quint64 xmin = 0;
+    quint64 xmax = 0;
+    QList<quint64> running;
+};
+
+std::optional<Snapshot> parseSnapshot(const QString &text)
+{
+    const QStringList parts = text.split(u':');
+    if (parts.size() != 3)
+        return std::nullopt;
+    Snapshot s;
+    bool a = false, b = false;
+    s.xmin = parts.at(0).toULongLong(&a);
+    s.xmax = parts.at(1).toULongLong(&b);
+    if (!a || !b)
+        return std::nullopt;
+    for (const QString &x : parts.at(2).split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        s.running << x.toULongLong(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    return s;
+}
+
+} // namespace
+
+bool Database::onlyOwnCommitsBetween(const QVariant &before, const QVariant &after) const
+{
+    if (before == after)
+        return true;
+    if (!isServer() || m_ownCommits.isEmpty())
+        return false;
+    const auto s0 = parseSnapshot(before.toString());
+    const auto s1 = parseSnapshot(after.toString());
+    if (!s0 || !s1 || s1->xmax < s0->xmax)
+        return false;
+    // Ended in between: what ran then or began since, and runs no more.
+    // Every one must be ours; one of another workstation is a change.
+    const auto endedOwn = [&](quint64 x) { return s1->running.contains(x) || m_ownCommits.contains(x); };
+    for (quint64 x : s0->running)
+        if (!endedOwn(x))
+            return false;
+    if (s1->xmax - s0->xmax > quint64(m_ownCommits.size() + s1->running.size()))
+        return false;
+    for (quint64 x = s0->xmax; x < s1->xmax; ++x)
+        if (!endedOwn(x))
+            return false;
+    return true;
+}
+
 bool Database::isOnNetworkFileSystem(const QString &folder)
 {
     struct statfs fs {};
@@ -694,10 +749,24 @@ bool Transaction::commit(DbError *error)
     m_active = false;
     --m_db.m_transactionDepth;
     if (m_savepoint.isEmpty()) {
+        // On a server the transaction's number, when it wrote, tells its
+        // commit from other workstations' in the snapshot (onlyOwnCommitsBetween).
+        QVariant xid;
+        if (m_db.isServer()) {
+            DbError ignored;
+            xid = m_db.scalar(u"SELECT pg_current_xact_id_if_assigned()::text"_s, {}, &ignored);
+        }
         if (!m_db.exec(u"COMMIT"_s, {}, error)) {
             // Best effort: the failed commit is the error the caller hears of.
             (void)m_db.exec(u"ROLLBACK"_s);
             return false;
+        }
+        bool known = false;
+        const quint64 number = xid.toString().toULongLong(&known);
+        if (known) {
+            m_db.m_ownCommits.append(number);
+            if (m_db.m_ownCommits.size() > 64)
+                m_db.m_ownCommits.removeFirst();
         }
         return true;
     }

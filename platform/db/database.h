@@ -126,6 +126,13 @@ public:
     // what a check that a window reads only what it shows counts.
     qint64 rowsRead() const { return m_rowsRead; }
 
+    // Whether every transaction that ended between two readings of the
+    // dialect's data version was one of this connection's own (which its
+    // sources already know of). On a file the version counts only the other
+    // connections' commits; on a server it is the server's snapshot, which
+    // every commit moves: the connection remembers its latest ones.
+    bool onlyOwnCommitsBetween(const QVariant &before, const QVariant &after) const;
+
     bool hasTable(const QString &name) const; // tables and views, letter case ignored
     // How many tables and views the database holds (0: a new, empty one);
     // nullopt when the catalogue cannot be read.
@@ -187,6 +194,7 @@ private:
     int m_transactionDepth = 0;
     int m_savepointSerial = 0;
     int m_failedUnits = 0; // units alive that could not begin
+    QList<quint64> m_ownCommits; // on a server, the latest transactions committed here
     DbError m_unitFailure; // why the outermost of them could not
 };
 
