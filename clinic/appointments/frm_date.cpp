@@ -763,6 +763,11 @@ void Frm_Date::commitEditorText(QLineEdit *editor)
         m.icon = Message::Icon::Exclamation;
         m_services.messages.show(m, this);
         showEditorValue(editor, cell);
+        // The user types another hour or day straight away.
+        if (editor->isVisible()) {
+            editor->setFocus();
+            editor->setCursorPosition(0);
+        }
         m_answering = false;
         return;
     }

@@ -56,7 +56,8 @@ Frm_Tah::Frm_Tah(platform::Services &services, platform::Database &db, CurrentVi
     setObjectName(u"Frm_Tah"_s);
     setLayoutDirection(Qt::RightToLeft);
     // A fixed border without minimise or maximise box.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
     setModal(true);
 
     const CurrentVisit visit = m_current ? m_current() : CurrentVisit{};
@@ -164,7 +165,9 @@ Frm_Tah::Frm_Tah(platform::Services &services, platform::Database &db, CurrentVi
     updateCaption();
     // Wide enough for the caption with the patient's name, within the screen.
     const int captionWidth = fontMetrics().horizontalAdvance(windowTitle()) + 160;
-    resize(std::clamp(captionWidth, tw::toPixelsX(7900), tw::toPixelsX(7900) * 2), tw::toPixelsY(6000));
+    // A fixed size: the window manager then offers neither resizing nor a
+    // maximise box.
+    setFixedSize(std::clamp(captionWidth, tw::toPixelsX(7900), tw::toPixelsX(7900) * 2), tw::toPixelsY(6000));
 }
 
 Frm_Tah::~Frm_Tah() = default;

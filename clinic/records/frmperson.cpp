@@ -21,6 +21,7 @@
 #include "platform/db/dberrortext.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/binder.h"
+#include "platform/forms/editconflicts.h"
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/commandtable.h"
 #include "platform/forms/services.h"
@@ -226,19 +227,20 @@ QList<platform::Command> FrmPerson::commands()
 
         // On the toolbar only.
         {.tool = 0, .tip = u"خروج"_s, .picture = QStyle::SP_DialogCloseButton, .run = [this] { close(); }},
-        // storePending() has just stored every edit: the moves have nothing left to store.
-        {.tool = 1, .tip = u"السجل الاخير"_s, .picture = QStyle::SP_MediaSkipBackward, .run = counted([this] {
-             if (storePending() && catchUpPatients())
-                 std::ignore = DatPerson->moveLast();
-         })},
+        {.tool = 1, .tip = u"السجل الاخير"_s, .picture = QStyle::SP_MediaSkipBackward,
+         .run = counted([this] { movePatient(PatientRecords::Move::Last); })},
         {.tool = 2, .tip = u"السجل التالي"_s, .picture = QStyle::SP_MediaSeekBackward,
-         .run = [this] { moveNextPatient(); }},
+         .run = [this] {
+             if (movePatient(PatientRecords::Move::Next))
+                 CountRecords();
+         }},
         {.tool = 3, .tip = u"السجل السابق"_s, .picture = QStyle::SP_MediaSeekForward,
-         .run = [this] { movePreviousPatient(); }},
-        {.tool = 4, .tip = u"السجل الأول"_s, .picture = QStyle::SP_MediaSkipForward, .run = counted([this] {
-             if (storePending() && catchUpPatients())
-                 std::ignore = DatPerson->moveFirst();
-         })},
+         .run = [this] {
+             if (movePatient(PatientRecords::Move::Previous))
+                 CountRecords();
+         }},
+        {.tool = 4, .tip = u"السجل الأول"_s, .picture = QStyle::SP_MediaSkipForward,
+         .run = counted([this] { movePatient(PatientRecords::Move::First); })},
         {.tool = 7, .tip = u"سجل مريض جديد"_s, .picture = QStyle::SP_FileIcon,
          .run = counted([this] { NewPatient(); })},
         {.tool = 8, .tip = u"حذف سجل المريض الحالي"_s, .picture = QStyle::SP_TrashIcon,
@@ -342,6 +344,8 @@ QWidget *FrmPerson::buildPatientFields()
     int r = 0;
     auto put = [&](int row, int col, const QString &text, QWidget *w, QWidget *extra = nullptr, int span = 1) {
         grid->addWidget(caption(text, box), row, col);
+        // Also the field's name in a message about it.
+        w->setAccessibleName(text.trimmed());
         if (extra) {
             auto *pair = new QHBoxLayout;
             pair->addWidget(w, 1);
@@ -582,6 +586,21 @@ void FrmPerson::failed(const DbError &error, QWidget *field)
             field->setFocus();
         return;
     }
+    if (error.kind == DbError::Kind::EditConflict) {
+        // Another workstation changed a field typed into here too: the user
+        // sees both values and chooses; nothing is written over unasked.
+        QList<platform::Binder *> binders{m_personBinder, m_visitBinder};
+        if (m_examSheet)
+            binders += m_examSheet->binders();
+        for (platform::RecordSource *source : {DatVisit, DatPerson, Datvisit1}) {
+            if (source->conflicts().isEmpty())
+                continue;
+            DbError e;
+            if (!platform::resolveEditConflicts(m_services, *source, binders, u"Kalvaro"_s, this, &e))
+                failed(e, field);
+            return;
+        }
+    }
     if (error.kind == DbError::Kind::RowGone) {
         // Another workstation deleted the patient or visit being edited: what
         // was typed has no row left to go to, and is never stored as a new
@@ -606,17 +625,6 @@ void FrmPerson::failed(const DbError &error, QWidget *field)
         field->setFocus();
 }
 
-bool FrmPerson::catchUpPatients()
-{
-    // The last (or first) patient may be one another workstation has just
-    // added (or deleted): the count says so, and so must the move.
-    DbError e;
-    if (m_records->catchUpPatients(&e))
-        return true;
-    failed(e);
-    return false;
-}
-
 bool FrmPerson::storePending()
 {
     DbError e;
@@ -636,32 +644,26 @@ void FrmPerson::closePopupLists()
         m_examSheet->closePopups();
 }
 
-void FrmPerson::moveNextPatient()
+bool FrmPerson::movePatient(PatientRecords::Move move)
 {
-    if (!storePending())
-        return;
-    // Every edit is stored: the moves have nothing left to store.
-    if (DatPerson->currentRow() >= DatPerson->rowCount() - 1) {
-        std::ignore = DatPerson->moveLast();
-        m_services.messages.inform(kNextEnd, u"التالي"_s, Message::Icon::Information, this);
-        return;
+    using Outcome = PatientRecords::MoveResult::Outcome;
+    const PatientRecords::MoveResult r = m_records->movePatient(move);
+    switch (r.outcome) {
+    case Outcome::Moved: return true;
+    case Outcome::AtEnd:
+        if (move == PatientRecords::Move::Next)
+            m_services.messages.inform(kNextEnd, u"التالي"_s, Message::Icon::Information, this);
+        else
+            m_services.messages.inform(kPreviousStart, u"السابق"_s, Message::Icon::Information, this);
+        return false;
+    case Outcome::Refused:
+        failed(r.error,
+               r.refused == PatientRecords::Part::Visit         ? m_dateVisit
+                   : r.refused == PatientRecords::Part::Patient ? m_dateFirst
+                                                                : nullptr);
+        return false;
     }
-    std::ignore = DatPerson->moveNext();
-    CountRecords();
-}
-
-void FrmPerson::movePreviousPatient()
-{
-    if (!storePending())
-        return;
-    // Every edit is stored: the moves have nothing left to store.
-    if (DatPerson->currentRow() <= 0) {
-        std::ignore = DatPerson->moveFirst();
-        m_services.messages.inform(kPreviousStart, u"السابق"_s, Message::Icon::Information, this);
-        return;
-    }
-    std::ignore = DatPerson->movePrevious();
-    CountRecords();
+    return false;
 }
 
 bool FrmPerson::NewPatient()

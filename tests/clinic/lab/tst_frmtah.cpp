@@ -1,6 +1,7 @@
 #include "clinic/lab/frm_tah.h"
 #include "clinic/lab/labcelldelegate.h"
 #include "clinic/records/databaselocation.h"
+#include "clinic/reports/clinicfeed.h"
 #include "clinic/reports/frm_help.h"
 #include "clinic/store/clinicdatabase.h"
 #include "platform/db/database.h"
@@ -180,6 +181,32 @@ private Q_SLOTS:
         }
         w->close();
         QCOMPARE(count(u"SELECT count(*) FROM \"tab_P_T\""_s), otherTests ? 1 : 0);
+    }
+
+    // The printed sheet marks what the screen paints red.
+    void thePrintedResultsMarkTheAbnormal()
+    {
+        addTest(7, u"Hb"_s, u"20"_s, u"12-16"_s, u"g/dl"_s);
+        addTest(7, u"K"_s, u"4"_s, u"3.5-5.0"_s, u"mmol/l"_s);
+        addTest(7, u"Na"_s, u"120"_s, u"135-145"_s, u"mmol/l"_s);
+        auto feed = clinic::labResultsFeed(clinic::databaseLocation(m_test->services()), 7)();
+        QCOMPARE(feed->error(), QString());
+        const int result = int(feed->columns().indexOf(u"Result"_s));
+        QStringList printed;
+        while (feed->next())
+            printed << feed->value(result).toString();
+        QCOMPARE(printed, (QStringList{u"20 H"_s, u"4"_s, u"120 L"_s}));
+    }
+
+    // A fixed window: no resizing, no minimise or maximise box.
+    void theWindowHasAFixedSize()
+    {
+        auto w = open(7);
+        QCOMPARE(w->minimumSize(), w->maximumSize());
+        QCOMPARE(w->size(), w->minimumSize());
+        QVERIFY(!(w->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        w->resize(w->width() + 200, w->height() + 100);
+        QCOMPARE(w->size(), w->minimumSize());
     }
 
     void textIsStoredAsTyped()
