@@ -1,5 +1,8 @@
 #include "platform/db/namefold.h"
 
+#include "platform/db/database.h"
+#include "platform/db/sqldialect.h"
+
 // SQLite's header for its types only: the functions are those of the
 // library Qt's driver has loaded, looked up at run time, so that no second
 // SQLite is ever linked into a program (see the encrypted driver).
@@ -11,6 +14,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -120,6 +124,62 @@ QString foldFunctionPostgres()
         + u"(t text) RETURNS text LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $fold$ "
           "SELECT translate(normalize(t, NFKC), '"_s
         + r.from + r.dropped + u"', '"_s + r.to + u"') $fold$"_s;
+}
+
+namespace {
+
+// The statements of addFoldedCopy(); the first of each engine adds the column.
+EngineStatements foldedColumnStatements(const QString &table, const QString &column, const QStringList &indexTail)
+{
+    const auto q = [](const QString &name) -> QString { return u"\""_s + name + u"\""_s; };
+    const QString t = q(table);
+    const QString c = q(column);
+    const QString f = q(foldedColumn(column));
+    const QString fold = QString::fromUtf16(kFoldFunction);
+    QStringList tail;
+    for (const QString &name : indexTail.isEmpty() ? QStringList{column} : indexTail)
+        tail << q(name);
+    const QString index = u"CREATE INDEX IF NOT EXISTS "_s + q(table + u"_by_"_s + foldedColumn(column)) + u" ON "_s + t
+        + u" ("_s + f + u", "_s + tail.join(u", "_s);
+    EngineStatements s;
+    const QString refold = u" BEGIN UPDATE "_s + t + u" SET "_s + f + u" = "_s + fold + u"(NEW."_s + c
+        + u") WHERE \"_rid\" = NEW.\"_rid\"; END"_s;
+    s.sqlite << u"ALTER TABLE "_s + t + u" ADD COLUMN "_s + f + u" TEXT COLLATE NOCASE"_s
+             << u"UPDATE "_s + t + u" SET "_s + f + u" = "_s + fold + u"("_s + c + u")"_s
+             << u"CREATE TRIGGER IF NOT EXISTS "_s + q(table + u"_"_s + foldedColumn(column) + u"_insert"_s)
+                    + u" AFTER INSERT ON "_s + t + refold
+             // Not on a change of the folded copy itself: the trigger's own
+             // update would start it again.
+             << u"CREATE TRIGGER IF NOT EXISTS "_s + q(table + u"_"_s + foldedColumn(column) + u"_update"_s)
+                    + u" AFTER UPDATE OF "_s + c + u" ON "_s + t + refold
+             << index + u")"_s;
+    const QString function = q(table + u"_"_s + foldedColumn(column));
+    s.postgres << u"ALTER TABLE "_s + t + u" ADD COLUMN IF NOT EXISTS "_s + f + u" text COLLATE \"C\""_s
+               // On every write, so that the copy can never be written apart from the column.
+               << u"CREATE OR REPLACE FUNCTION "_s + function + u"() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN NEW."_s
+                      + f + u" := "_s + fold + u"(NEW."_s + c + u"::text); RETURN NEW; END $$"_s
+               << u"CREATE OR REPLACE TRIGGER "_s + function + u" BEFORE INSERT OR UPDATE ON "_s + t
+                      + u" FOR EACH ROW EXECUTE FUNCTION "_s + function + u"()"_s
+               << u"UPDATE "_s + t + u" SET "_s + f + u" = "_s + fold + u"("_s + c + u"::text)"_s
+               << index + u", \"_rid\")"_s;
+    return s;
+}
+
+} // namespace
+
+bool addFoldedCopy(Database &db, const QString &table, const QString &column, const QStringList &indexTail,
+                   DbError *error)
+{
+    const QString folded = foldedColumn(column);
+    const auto columns = db.columnTypes(table);
+    const bool present = std::any_of(columns.cbegin(), columns.cend(), [&folded](const auto &c) {
+        return c.first.compare(folded, Qt::CaseInsensitive) == 0;
+    });
+    const QStringList statements = foldedColumnStatements(table, column, indexTail).of(db.dialect().engine());
+    for (qsizetype i = present ? 1 : 0; i < statements.size(); ++i)
+        if (!db.exec(statements.at(i), {}, error))
+            return false;
+    return true;
 }
 
 namespace {

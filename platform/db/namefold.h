@@ -1,10 +1,16 @@
 #pragma once
 
+#include "platform/db/schema.h"
+
 #include <QString>
+#include <QStringList>
 
 class QSqlDatabase;
 
 namespace platform {
+
+class Database;
+struct DbError;
 
 // Names are written in several ways at one reception desk: أحمد and احمد,
 // فاطمة and فاطمه, مصطفى and مصطفي, with or without vowel marks, with a
@@ -39,5 +45,30 @@ QString foldFunctionPostgres();
 // Makes the SQL function available on an open SQLite connection of Qt's
 // QSQLITE driver (its native handle). False when it could not be.
 bool registerFoldFunction(QSqlDatabase &db);
+
+// The folded copy of a text column: `column` + "_fold". It is the engine's
+// to keep (triggers), never the program's to write, and it is no part of
+// what the user entered: a record's history or a copy shown to the user
+// skips it.
+inline QString foldedColumn(const QString &column)
+{
+    return column + QStringLiteral("_fold");
+}
+inline bool isFoldedColumn(const QString &column)
+{
+    return column.endsWith(QStringLiteral("_fold"));
+}
+
+// Gives `table` the folded copy of `column`, kept by triggers on every
+// insert and change of the row, filled for the rows already there, with an
+// index over the folded copy followed by `indexTail` (by default the column
+// itself, so that equal folded texts are ordered as typed). On SQLite the
+// copy compares ignoring ASCII letter case, so that LIKE can read the
+// index; on a server it is text in byte order (collation "C"), whatever the
+// cluster's, for the same reason. A table that has the copy already is
+// brought up to date. On a server the SQL function (foldFunctionPostgres)
+// must exist.
+bool addFoldedCopy(Database &db, const QString &table, const QString &column, const QStringList &indexTail = {},
+                   DbError *error = nullptr);
 
 } // namespace platform
