@@ -33,10 +33,64 @@ endfunction()
 # A program's data rules: Qt Core and Sql over platform_db, and nothing that
 # draws. A store file that includes a widget header does not find it and
 # fails to build (tests/layers proves it).
+# UNCHECKED leaves out the include check, for the probe that shows the
+# compiler's own guard.
 function(suite_add_store name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "UNCHECKED" "" "SOURCES;LIBS" ${ARGN})
   suite_add_library(${name} SOURCES ${ARG_SOURCES}
     PUBLIC_LIBS platform_db Qt6::Core Qt6::Sql ${ARG_LIBS})
+  if(NOT ARG_UNCHECKED)
+    suite_data_layer(${name})
+  endif()
+endfunction()
+
+# suite_data_layer(target ...): libraries of data code. Their includes are
+# checked when they build (cmake/checklayer.cmake, set up by
+# suite_check_layers once every folder is read), so that a widget, gui,
+# forms or report header fails the build in any spelling.
+function(suite_data_layer)
+  set_property(GLOBAL APPEND PROPERTY SUITE_DATA_LAYER ${ARGN})
+endfunction()
+
+function(suite_check_layers)
+  get_property(layer GLOBAL PROPERTY SUITE_DATA_LAYER)
+  set(allowed "")
+  foreach(target ${layer})
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    set(files "")
+    foreach(source ${sources})
+      if(source MATCHES "\\.(cpp|h)$")
+        get_filename_component(source ${source} ABSOLUTE BASE_DIR ${dir})
+        get_filename_component(source ${source} REALPATH)
+        list(APPEND files ${source})
+      endif()
+    endforeach()
+    set(layer_${target} ${files})
+    list(APPEND allowed ${files})
+  endforeach()
+  get_filename_component(root ${CMAKE_SOURCE_DIR} REALPATH)
+  set(checks ${CMAKE_BINARY_DIR}/layer-checks)
+  list(JOIN allowed "\n" text)
+  file(WRITE ${checks}/allowed.txt "${text}\n")
+  set(qt_include ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_HEADERS})
+  foreach(target ${layer})
+    list(JOIN layer_${target} "\n" text)
+    file(WRITE ${checks}/${target}.txt "${text}\n")
+    add_custom_command(OUTPUT ${checks}/${target}.stamp
+      COMMAND ${CMAKE_COMMAND} -DTARGET=${target} -DSOURCES_FILE=${checks}/${target}.txt
+        -DALLOWED_FILE=${checks}/allowed.txt -DROOT=${root} -DQT_INCLUDE=${qt_include}
+        -DSTAMP=${checks}/${target}.stamp -P ${CMAKE_SOURCE_DIR}/cmake/checklayer.cmake
+      DEPENDS ${layer_${target}} ${CMAKE_SOURCE_DIR}/cmake/checklayer.cmake
+      COMMENT "Checking that ${target} stays data code"
+      VERBATIM)
+    add_custom_target(${target}_layer DEPENDS ${checks}/${target}.stamp)
+    get_target_property(excluded ${target} EXCLUDE_FROM_ALL)
+    if(excluded)
+      set_target_properties(${target}_layer PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
+    add_dependencies(${target} ${target}_layer)
+  endforeach()
 endfunction()
 
 # suite_add_program(name SOURCES ... [LIBS ...])
@@ -73,6 +127,46 @@ if(NOT SUITE_FIXTURES_DIR OR NOT EXISTS ${SUITE_FIXTURES_DIR}/jet)
   set(SUITE_FIXTURES_DIR ${CMAKE_SOURCE_DIR}/../shared/fixtures)
 endif()
 
+# suite_layer_of(libs out): ui, report or store, from everything the
+# libraries link, however indirectly.
+function(suite_layer_of libs out)
+  set(work ${libs})
+  set(seen "")
+  set(layer store)
+  while(work)
+    list(POP_FRONT work lib)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
+    if(lib IN_LIST seen OR lib MATCHES "^\\$<")
+      continue()
+    endif()
+    list(APPEND seen ${lib})
+    if(lib MATCHES "^Qt6::(Widgets|Charts|OpenGLWidgets)$")
+      set(${out} ui PARENT_SCOPE)
+      return()
+    elseif(lib MATCHES "^Qt6::(Gui|PrintSupport)$")
+      set(layer report)
+    endif()
+    if(TARGET ${lib})
+      get_target_property(aliased ${lib} ALIASED_TARGET)
+      if(aliased)
+        list(APPEND work ${aliased})
+      endif()
+      get_target_property(deps ${lib} INTERFACE_LINK_LIBRARIES)
+      if(deps)
+        list(APPEND work ${deps})
+      endif()
+      get_target_property(type ${lib} TYPE)
+      if(NOT type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(deps ${lib} LINK_LIBRARIES)
+        if(deps)
+          list(APPEND work ${deps})
+        endif()
+      endif()
+    endif()
+  endwhile()
+  set(${out} ${layer} PARENT_SCOPE)
+endfunction()
+
 # suite_add_test(name SOURCES ... [LIBS ...])
 # A QtTest executable registered with CTest, run headless.
 function(suite_add_test name)
@@ -80,19 +174,19 @@ function(suite_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   suite_warnings(${name})
   target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
-  # Labels by the folder unless given: ctest -L store runs the data rules
-  # alone, -L jet the old files, -L report the printing, -L ui the windows.
-  if(NOT ARG_LABELS)
-    file(RELATIVE_PATH where ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
-    if(where MATCHES "jet")
-      set(ARG_LABELS jet)
-    elseif(where MATCHES "report")
-      set(ARG_LABELS report)
-    elseif(where MATCHES "(^|/)(store|db|cipher|versions)$")
-      set(ARG_LABELS store)
-    else()
-      set(ARG_LABELS ui)
-    endif()
+  # Labelled by the layer the test links: ui when anything it links draws
+  # widgets, report when it paints pages, store otherwise; -L jet adds the
+  # old files. So ctest -L store runs the data code with no widget or gui
+  # library loaded (store_tests_load_no_widgets checks that).
+  suite_layer_of("${ARG_LIBS}" layer)
+  file(RELATIVE_PATH where ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  if(where MATCHES "jet")
+    list(APPEND ARG_LABELS jet)
+  endif()
+  list(APPEND ARG_LABELS ${layer})
+  list(REMOVE_DUPLICATES ARG_LABELS)
+  if(layer STREQUAL "store")
+    set_property(GLOBAL APPEND PROPERTY SUITE_STORE_TESTS ${name})
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})

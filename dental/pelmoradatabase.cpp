@@ -71,20 +71,21 @@ bool openPelmoraDatabase(platform::Database &db, const QString &path, platform::
 namespace {
 
 // The engine's own words on a line of their own, after the sentence that
-// says what they mean.
+// says what they mean, where they add something to it.
 QString withDetail(const QString &text, const platform::DbError &error)
 {
     if (!error.isError())
         return text;
-    return text + u"\n\n"_s + platform::dbErrorDetail(error);
+    return text + u"\n\n"_s + platform::dbErrorText(error);
 }
 
 // The same where the text already says what the error means.
 QString withEngineLine(const QString &text, const platform::DbError &error)
 {
-    if (error.message.trimmed().isEmpty())
+    const QString engine = platform::engineDetailLine(error);
+    if (engine.isEmpty())
         return text;
-    return text + u"\n\n"_s + platform::leftToRightLines(error.message.trimmed());
+    return text + u"\n\n"_s + engine;
 }
 
 } // namespace

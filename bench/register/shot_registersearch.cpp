@@ -69,7 +69,7 @@ int main(int argc, char **argv)
         ok = save(w, out, u"find-by-number.png"_s) && ok;
     }
     session.db.close();
-    const QString folder = ruvelle::backups::backupFolder(t.services());
+    const QString folder = ruvelle::backups::backupFolder(t.services().settings, t.services().documentsFolder);
     QDir().mkpath(folder);
     for (int i = 1; i <= 3; ++i)
         ruvelle::backups::copyBackup(t.folder(), u"velquard"_s, QDir(folder).filePath(u"Data%1.mdb"_s.arg(i)));

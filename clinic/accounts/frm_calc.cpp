@@ -282,7 +282,7 @@ bool Frm_Calc::openLedger()
 {
     DbError e;
     if (!openClinicDatabase(m_db, databaseLocation(m_services), &e)) {
-        showDatabaseError(m_services, e, parentWidget());
+        showDatabaseError(m_services, e, AfterError::WindowCloses, parentWidget());
         return false;
     }
     reloadNames(true);
@@ -329,8 +329,8 @@ void Frm_Calc::محاسبة_المرضى(const EntryFilter &filter)
     showStored(LCalc(5), totals->received);
     showStored(LCalc(6), totals->owed);
     // What is shown is what is added, as the window always did.
-    LCalc(9)->setText(platform::money::text(platform::money::unitsOfShown(LCalc(5)->text())
-                                            + platform::money::unitsOfShown(LCalc(6)->text())));
+    LCalc(9)->setText(platform::money::text(platform::money::totalOfShown(LCalc(5)->text())
+                                            + platform::money::totalOfShown(LCalc(6)->text())));
 }
 
 void Frm_Calc::DBGrid_محاسبة_المرضى()
@@ -519,10 +519,10 @@ void Frm_Calc::ComputeClinicIncome()
     }
     showStored(LCalc(0), stats->received);
     showStored(LCalc(1), stats->owed);
-    using platform::money::unitsOfShown;
-    LCalc(3)->setText(platform::money::text(unitsOfShown(LCalc(0)->text()) + unitsOfShown(LCalc(1)->text())));
+    using platform::money::totalOfShown;
+    LCalc(3)->setText(platform::money::text(totalOfShown(LCalc(0)->text()) + totalOfShown(LCalc(1)->text())));
     showStored(LCalc(2), stats->payments);
-    LCalc(4)->setText(platform::money::text(unitsOfShown(LCalc(3)->text()) - unitsOfShown(LCalc(2)->text())));
+    LCalc(4)->setText(platform::money::text(totalOfShown(LCalc(3)->text()) - totalOfShown(LCalc(2)->text())));
     m_chart->setFigures(*months);
 }
 
@@ -681,7 +681,7 @@ void Frm_Calc::failed(const DbError &error)
     if (m_failed)
         return;
     m_failed = true;
-    showDatabaseError(m_services, error, this);
+    showDatabaseError(m_services, error, AfterError::WindowCloses, this);
     QTimer::singleShot(0, this, &QDialog::reject);
 }
 

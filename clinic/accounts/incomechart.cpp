@@ -19,7 +19,7 @@ namespace clinic {
 namespace {
 
 // A chart axis is drawn in doubles; the figures themselves stay exact.
-double forDrawing(qint64 units)
+double forDrawing(accounts::Total units)
 {
     return double(units) / double(platform::money::kUnitsPerWhole);
 }

@@ -338,7 +338,7 @@ bool Frm_Date::open()
 {
     DbError e;
     if (!m_db.open(databaseLocation(m_services), &e)) {
-        showDatabaseError(m_services, e, this);
+        showDatabaseError(m_services, e, AfterError::WindowCloses, this);
         return false;
     }
     const auto all = appointments::countAppointments(m_db, &e);
@@ -769,7 +769,7 @@ void Frm_Date::cancelCellEdit(int column)
 
 void Frm_Date::failed(const DbError &error)
 {
-    showDatabaseError(m_services, error, this);
+    showDatabaseError(m_services, error, AfterError::GoesOn, this);
 }
 
 void Frm_Date::closeEvent(QCloseEvent *event)

@@ -79,7 +79,7 @@ Frm_Tah::Frm_Tah(platform::Services &services, platform::Database &db, CurrentVi
 
     DbError e;
     if (!Dat_T->requery(&e))
-        showDatabaseError(m_services, e, this);
+        showDatabaseError(m_services, e, AfterError::GoesOn, this);
     DBGT = new platform::BoundGrid(Dat_T, this);
     DBGT->setObjectName(u"DBGT"_s);
     DBGT->setRowHeightTwips(325);
@@ -107,7 +107,7 @@ Frm_Tah::Frm_Tah(platform::Services &services, platform::Database &db, CurrentVi
     connect(DBGT, &platform::BoundGrid::enterPressed, this, &Frm_Tah::placeDropDownButton);
 
     m_picker = new platform::CellPicker(DBGT, Dat_List, this);
-    reportFailedReads(Dat_List, this, [this](const DbError &e) { showDatabaseError(m_services, e, this); });
+    reportFailedReads(Dat_List, this, [this](const DbError &e) { showDatabaseError(m_services, e, AfterError::GoesOn, this); });
     m_picker->addColumn(testColumn(), u"Test"_s);
     m_picker->setListEditable(true);
     m_picker->setListShaper([this](platform::BoundGrid *list) { shapeList(list); });
@@ -275,7 +275,7 @@ void Frm_Tah::askClearTests()
     Dat_T->cancelUpdate();
     DbError e;
     if (!lab::clearVisitTests(m_db, m_visitKey, &e) || !Dat_T->requery(&e)) {
-        showDatabaseError(m_services, e, this);
+        showDatabaseError(m_services, e, AfterError::GoesOn, this);
         return;
     }
     shapeGrid();

@@ -9,7 +9,7 @@ using platform::DbError;
 
 namespace clinic {
 
-void showDatabaseError(platform::Services &services, const DbError &error, QWidget *parent)
+void showDatabaseError(platform::Services &services, const DbError &error, AfterError after, QWidget *parent)
 {
     QString what;
     switch (error.kind) {
@@ -41,7 +41,11 @@ void showDatabaseError(platform::Services &services, const DbError &error, QWidg
     m.text = what;
     if (!error.message.trimmed().isEmpty())
         m.text += u"\n\n"_s + platform::leftToRightLines(error.message.trimmed());
-    m.text += u"\n\nسيغلق البرنامج الآن."_s;
+    switch (after) {
+    case AfterError::ProgramEnds: m.text += u"\n\nسيغلق البرنامج الآن."_s; break;
+    case AfterError::WindowCloses: m.text += u"\n\nستغلق هذه النافذة الآن."_s; break;
+    case AfterError::GoesOn: break;
+    }
     m.title = u"Kalvaro"_s;
     m.icon = platform::Message::Icon::Stop;
     services.messages.show(m, parent);

@@ -14,9 +14,17 @@ struct Services;
 
 namespace clinic {
 
+// What follows a database error, as the message tells the user.
+enum class AfterError {
+    ProgramEnds, // the program ends after the message
+    WindowCloses, // the window that failed closes; the program goes on
+    GoesOn, // the window stays open
+};
+
 // Tells the user, in Arabic with the engine's own detail, why the clinic's
-// database cannot be used.
-void showDatabaseError(platform::Services &services, const platform::DbError &error, QWidget *parent = nullptr);
+// database cannot be used, and what happens next.
+void showDatabaseError(platform::Services &services, const platform::DbError &error, AfterError after,
+                       QWidget *parent = nullptr);
 
 // Tells the user that a change could not be stored and why; what was typed
 // stays, so that the user can try again or leave.

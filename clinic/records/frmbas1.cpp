@@ -127,7 +127,7 @@ void FrmBas1::say(const QString &text, Message::Icon icon)
 
 void FrmBas1::failed(const DbError &error)
 {
-    showDatabaseError(m_services, error, this);
+    showDatabaseError(m_services, error, AfterError::ProgramEnds, this);
     emit fatalError();
 }
 

@@ -22,6 +22,7 @@
 #include "platform/db/recordsource.h"
 #include "platform/forms/binder.h"
 #include "platform/forms/boundgrid.h"
+#include "platform/forms/commandtable.h"
 #include "platform/forms/services.h"
 #include "platform/forms/standardicon.h"
 #include "platform/forms/textdirection.h"
@@ -117,7 +118,7 @@ FrmPerson::FrmPerson(platform::Services &services, QWidget *parent)
     auto *column = new QVBoxLayout(central);
     auto *strip = new QWidget(central);
     strip->setObjectName(u"ToolStrip"_s);
-    buildToolbar(strip);
+    buildCommands(strip);
     column->addWidget(strip);
     column->addWidget(buildPatientFields());
     column->addWidget(buildVisitStrip());
@@ -127,7 +128,6 @@ FrmPerson::FrmPerson(platform::Services &services, QWidget *parent)
     sheetLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_sheetHost, 1);
     setCentralWidget(central);
-    buildMenus();
 
     qApp->installEventFilter(this);
 }
@@ -138,134 +138,150 @@ FrmPerson::~FrmPerson()
     delete m_book.data();
 }
 
-void FrmPerson::buildToolbar(QWidget *strip)
+// Every command of the window, once: its menu entry, key and toolbar button.
+// A command on both keeps one row only where both do the same; the toolbar
+// closes the pop-up lists first and counts the register again after most.
+QList<platform::Command> FrmPerson::commands()
 {
-    static const QString tips[14] = {
-        u"خروج"_s,
-        u"السجل الاخير"_s,
-        u"السجل التالي"_s,
-        u"السجل السابق"_s,
-        u"السجل الأول"_s,
-        u"بحث"_s,
-        u"تقرير الطبيب الجراحي"_s,
-        u"سجل مريض جديد"_s,
-        u"حذف سجل المريض الحالي"_s,
-        u"برنامج محاسبة العيادة"_s,
-        u"معاينة تقرير المريض الحالي"_s,
-        u"عينة التحاليل الطبية"_s,
-        u"مواعيد العيادة"_s,
-        u"هذا البرنامج"_s,
+    const QString file = u"MnuFile"_s, record = u"MnuRecord"_s, reports = u"MnuReport"_s, calc = u"Mnu_Calc"_s,
+                  help = u"MnuHelp"_s;
+    auto counted = [this](std::function<void()> run) {
+        return [this, run] {
+            run();
+            CountRecords();
+        };
     };
     // The strip runs right to left, so "last" points to the left and "first" to the right.
-    static const QStyle::StandardPixmap pictures[14] = {
-        QStyle::SP_DialogCloseButton,
-        QStyle::SP_MediaSkipBackward,
-        QStyle::SP_MediaSeekBackward,
-        QStyle::SP_MediaSeekForward,
-        QStyle::SP_MediaSkipForward,
-        QStyle::SP_FileDialogContentsView,
-        QStyle::SP_FileDialogDetailedView,
-        QStyle::SP_FileIcon,
-        QStyle::SP_TrashIcon,
-        QStyle::SP_DriveHDIcon,
-        QStyle::SP_FileDialogInfoView,
-        QStyle::SP_DirIcon,
-        QStyle::SP_FileDialogListView,
-        QStyle::SP_MessageBoxInformation,
+    return {
+        {.menu = file, .name = u"Mnu_Dates"_s, .caption = u"برنامج المواعيد"_s, .key = Qt::Key_F2,
+         .run = [this] {
+             if (refreshPatients())
+                 openAppointments();
+         }},
+        {.menu = file, .name = u"MnuCreate"_s, .caption = u"نسخ احتياطي..."_s, .key = Qt::Key_F3,
+         .separatorBefore = true, .run = [this] { openBackup(); }},
+        {.menu = file, .name = u"MnuRestore"_s, .caption = u"استعادة البيانات..."_s, .key = Qt::Key_F4,
+         .run = [this] { openRestore(); }},
+        {.menu = file, .name = u"Mnu_Empty"_s, .caption = u"تفريغ الجداول..."_s,
+         .key = QKeySequence(Qt::CTRL | Qt::Key_D), .separatorBefore = true, .run = [this] { openEmptying(); }},
+        {.menu = file, .name = u"MnuPassWord"_s, .caption = u"تعيين و فك كلمة المرور"_s,
+         .key = QKeySequence(Qt::CTRL | Qt::Key_P), .separatorBefore = true,
+         .run = [this] {
+             closePopupLists();
+             FrmBas1 dialog(m_services, m_db, this);
+             connect(&dialog, &FrmBas1::fatalError, this, &FrmPerson::fatalError);
+             dialog.exec();
+         }},
+        {.menu = file, .name = u"MnuExit"_s, .caption = u"خروج"_s, .key = QKeySequence(Qt::CTRL | Qt::Key_F4),
+         .separatorBefore = true, .run = [this] { close(); }},
+
+        {.menu = record, .name = u"MnuFind"_s, .caption = u"بحث"_s, .key = Qt::Key_F5, .tool = 5, .tip = u"بحث"_s,
+         .picture = QStyle::SP_FileDialogContentsView, .run = counted([this] {
+             closePopupLists();
+             openSearch();
+         })},
+        {.menu = record, .name = u"MnuNew"_s, .caption = u"جديد"_s, .key = QKeySequence(Qt::CTRL | Qt::Key_N),
+         .separatorBefore = true,
+         .run = [this] {
+             if (NewPatient())
+                 CountRecords();
+         }},
+        {.menu = record, .name = u"MnuRefresh"_s, .caption = u"تحديث"_s, .key = QKeySequence(Qt::CTRL | Qt::Key_R),
+         .run = [this] { refreshPatients(); }},
+        {.menu = record, .name = u"MnuDelete"_s, .caption = u"حذف"_s, .key = Qt::Key_Delete,
+         .run = [this] { askDeletePatient(); }},
+
+        {.menu = reports, .name = u"Mnu_Tr"_s, .caption = u"ترويسة صفحات الطباعة"_s, .key = Qt::Key_F8,
+         .run = [this] { openPrintHeading(); }},
+        {.menu = reports, .name = u"Mnu_Report"_s, .caption = u"تقرير الطبيب الجراحي"_s, .key = Qt::Key_F9,
+         .tool = 6, .tip = u"تقرير الطبيب الجراحي"_s, .picture = QStyle::SP_FileDialogDetailedView,
+         .separatorBefore = true, .run = counted([this] {
+             closePopupLists();
+             openSurgicalReports();
+         })},
+        {.menu = reports, .name = u"MnuSick"_s, .caption = u"معاينة تقرير المريض الحالي"_s, .key = Qt::Key_F11,
+         .separatorBefore = true,
+         .run = [this] {
+             closePopupLists();
+             if (!checkNameBeforeVisitReportQuietly(m_services.beep, txtname->text())) {
+                 txtname->setFocus();
+                 return;
+             }
+             PreviewVisitReport();
+             CountRecords();
+         }},
+
+        {.menu = calc, .name = u"Mnu_Calc_Now"_s, .caption = u"برنامج محاسبة العيادة"_s, .key = Qt::Key_F12,
+         .run = [this] {
+             if (refreshPatients())
+                 openAccounts();
+         }},
+
+        {.menu = help, .name = u"MnuAbout"_s, .caption = u"حول"_s, .run = [this] { ShowAbout(); }},
+        {.menu = help, .name = u"Mnu_Kalvaro"_s, .caption = u"تعليمات"_s, .key = Qt::Key_F1,
+         .run = [this] {
+             Hlp = true;
+             openHelp();
+         }},
+
+        // On the toolbar only.
+        {.tool = 0, .tip = u"خروج"_s, .picture = QStyle::SP_DialogCloseButton, .run = [this] { close(); }},
+        // storePending() has just stored every edit: the moves have nothing left to store.
+        {.tool = 1, .tip = u"السجل الاخير"_s, .picture = QStyle::SP_MediaSkipBackward, .run = counted([this] {
+             if (storePending() && catchUpPatients())
+                 std::ignore = DatPerson->moveLast();
+         })},
+        {.tool = 2, .tip = u"السجل التالي"_s, .picture = QStyle::SP_MediaSeekBackward,
+         .run = [this] { moveNextPatient(); }},
+        {.tool = 3, .tip = u"السجل السابق"_s, .picture = QStyle::SP_MediaSeekForward,
+         .run = [this] { movePreviousPatient(); }},
+        {.tool = 4, .tip = u"السجل الأول"_s, .picture = QStyle::SP_MediaSkipForward, .run = counted([this] {
+             if (storePending() && catchUpPatients())
+                 std::ignore = DatPerson->moveFirst();
+         })},
+        {.tool = 7, .tip = u"سجل مريض جديد"_s, .picture = QStyle::SP_FileIcon,
+         .run = counted([this] { NewPatient(); })},
+        {.tool = 8, .tip = u"حذف سجل المريض الحالي"_s, .picture = QStyle::SP_TrashIcon,
+         .run = [this] { askDeletePatient(); }},
+        {.tool = 9, .tip = u"برنامج محاسبة العيادة"_s, .picture = QStyle::SP_DriveHDIcon,
+         .run = counted([this] { openAccounts(); })},
+        {.tool = 10, .tip = u"معاينة تقرير المريض الحالي"_s, .picture = QStyle::SP_FileDialogInfoView,
+         .run = [this] {
+             if (!checkNameBeforeVisitReport(m_services.messages, txtname->text(), this)) {
+                 txtname->setFocus();
+                 return;
+             }
+             PreviewVisitReport();
+             CountRecords();
+         }},
+        {.tool = 11, .tip = u"عينة التحاليل الطبية"_s, .picture = QStyle::SP_DirIcon,
+         .run = counted([this] { openLaboratory(); })},
+        {.tool = 12, .tip = u"مواعيد العيادة"_s, .picture = QStyle::SP_FileDialogListView, .run = counted([this] {
+             if (refreshPatients())
+                 openAppointments();
+         })},
+        {.tool = 13, .tip = u"هذا البرنامج"_s, .picture = QStyle::SP_MessageBoxInformation,
+         .run = counted([this] { ShowAbout(); })},
     };
+}
+
+void FrmPerson::buildCommands(QWidget *strip)
+{
+    const QList<platform::Command> table = commands();
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 0, 0, 0);
     m_count = new QLabel(strip);
     m_count->setObjectName(u"LCount"_s);
     row->addWidget(m_count);
     row->addStretch(1);
-    for (int i = 0; i < 14; ++i) {
-        auto *b = new QToolButton(strip);
-        b->setObjectName(u"CmdTol(%1)"_s.arg(i));
-        b->setToolTip(tips[i]);
-        b->setIcon(platform::standardIcon(pictures[i], this));
-        b->setIconSize(QSize(24, 24));
-        b->setAutoRaise(true);
-        connect(b, &QToolButton::clicked, this, [this, i] { toolbarCommand(i); });
-        row->addWidget(b);
-    }
-}
-
-void FrmPerson::buildMenus()
-{
-    auto *bar = menuBar();
-    auto menu = [bar](const QString &name, const QString &title) {
-        QMenu *m = bar->addMenu(title);
-        m->setObjectName(name);
-        return m;
-    };
-    auto command = [this](QMenu *m, const QString &name, const QString &text, const QKeySequence &key, auto &&slot) {
-        QAction *a = m->addAction(text);
-        a->setObjectName(name);
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::WindowShortcut);
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
-
-    QMenu *file = menu(u"MnuFile"_s, u"ملف"_s);
-    command(file, u"Mnu_Dates"_s, u"برنامج المواعيد"_s, Qt::Key_F2, [this] {
-        if (refreshPatients())
-            openAppointments();
-    });
-    file->addSeparator();
-    command(file, u"MnuCreate"_s, u"نسخ احتياطي..."_s, Qt::Key_F3, [this] { openBackup(); });
-    command(file, u"MnuRestore"_s, u"استعادة البيانات..."_s, Qt::Key_F4, [this] { openRestore(); });
-    file->addSeparator();
-    command(file, u"Mnu_Empty"_s, u"تفريغ الجداول..."_s, QKeySequence(Qt::CTRL | Qt::Key_D),
-            [this] { openEmptying(); });
-    file->addSeparator();
-    command(file, u"MnuPassWord"_s, u"تعيين و فك كلمة المرور"_s, QKeySequence(Qt::CTRL | Qt::Key_P), [this] {
-        closePopupLists();
-        FrmBas1 dialog(m_services, m_db, this);
-        connect(&dialog, &FrmBas1::fatalError, this, &FrmPerson::fatalError);
-        dialog.exec();
-    });
-    file->addSeparator();
-    command(file, u"MnuExit"_s, u"خروج"_s, QKeySequence(Qt::CTRL | Qt::Key_F4), [this] { close(); });
-
-    QMenu *record = menu(u"MnuRecord"_s, u"سجل"_s);
-    command(record, u"MnuFind"_s, u"بحث"_s, Qt::Key_F5, [this] { toolbarCommand(5); });
-    record->addSeparator();
-    command(record, u"MnuNew"_s, u"جديد"_s, QKeySequence(Qt::CTRL | Qt::Key_N), [this] {
-        if (NewPatient())
-            CountRecords();
-    });
-    command(record, u"MnuRefresh"_s, u"تحديث"_s, QKeySequence(Qt::CTRL | Qt::Key_R), [this] { refreshPatients(); });
-    m_deleteAction = command(record, u"MnuDelete"_s, u"حذف"_s, Qt::Key_Delete, [this] { askDeletePatient(); });
-
-    QMenu *reports = menu(u"MnuReport"_s, u"تقارير"_s);
-    command(reports, u"Mnu_Tr"_s, u"ترويسة صفحات الطباعة"_s, Qt::Key_F8, [this] { openPrintHeading(); });
-    reports->addSeparator();
-    command(reports, u"Mnu_Report"_s, u"تقرير الطبيب الجراحي"_s, Qt::Key_F9, [this] { toolbarCommand(6); });
-    reports->addSeparator();
-    command(reports, u"MnuSick"_s, u"معاينة تقرير المريض الحالي"_s, Qt::Key_F11, [this] {
-        closePopupLists();
-        if (!checkNameBeforeVisitReportQuietly(m_services.beep, txtname->text())) {
-            txtname->setFocus();
-            return;
-        }
-        PreviewVisitReport();
-        CountRecords();
-    });
-
-    QMenu *calc = menu(u"Mnu_Calc"_s, u"محاسبة العيادة"_s);
-    command(calc, u"Mnu_Calc_Now"_s, u"برنامج محاسبة العيادة"_s, Qt::Key_F12, [this] {
-        if (refreshPatients())
-            openAccounts();
-    });
-
-    QMenu *help = menu(u"MnuHelp"_s, u"تعليمات"_s);
-    command(help, u"MnuAbout"_s, u"حول"_s, QKeySequence(), [this] { ShowAbout(); });
-    command(help, u"Mnu_Kalvaro"_s, u"تعليمات"_s, Qt::Key_F1, [this] {
-        Hlp = true;
-        openHelp();
-    });
+    platform::addToolButtons(row, this, table, [this] { closePopupLists(); });
+    const auto actions = platform::addMenus(menuBar(), {{u"MnuFile"_s, u"ملف"_s},
+                                                        {u"MnuRecord"_s, u"سجل"_s},
+                                                        {u"MnuReport"_s, u"تقارير"_s},
+                                                        {u"Mnu_Calc"_s, u"محاسبة العيادة"_s},
+                                                        {u"MnuHelp"_s, u"تعليمات"_s}},
+                                            table);
+    m_deleteAction = actions.value(u"MnuDelete"_s);
 }
 
 QWidget *FrmPerson::buildPatientFields()
@@ -446,7 +462,7 @@ bool FrmPerson::openRegister()
     DbError e;
     const QDate today = m_services.clock.today();
     if (!openClinicDatabase(m_db, databaseLocation(m_services), &e) || !ensureRegisterSeeded(m_db, today, &e)) {
-        showDatabaseError(m_services, e, this);
+        showDatabaseError(m_services, e, AfterError::ProgramEnds, this);
         emit fatalError();
         return false;
     }
@@ -456,7 +472,7 @@ bool FrmPerson::openRegister()
     connect(DatAddr, &platform::RecordSource::requeried, this, [this] { fillList(m_addr, DatAddr); });
     connect(m_records, &PatientRecords::loadFailed, this, &FrmPerson::loadFailed);
     if (!DatWork->requery(&e) || !DatAddr->requery(&e) || !m_records->open(&e)) {
-        showDatabaseError(m_services, e, this);
+        showDatabaseError(m_services, e, AfterError::ProgramEnds, this);
         emit fatalError();
         return false;
     }
@@ -618,44 +634,6 @@ void FrmPerson::closePopupLists()
 {
     if (m_examSheet)
         m_examSheet->closePopups();
-}
-
-void FrmPerson::toolbarCommand(int index)
-{
-    closePopupLists();
-    switch (index) {
-    case 0: close(); return;
-    // storePending() has just stored every edit: the moves have nothing left to store.
-    case 1:
-        if (storePending() && catchUpPatients())
-            std::ignore = DatPerson->moveLast();
-        break;
-    case 2: moveNextPatient(); return;
-    case 3: movePreviousPatient(); return;
-    case 4:
-        if (storePending() && catchUpPatients())
-            std::ignore = DatPerson->moveFirst();
-        break;
-    case 5: openSearch(); break;
-    case 6: openSurgicalReports(); break;
-    case 7: NewPatient(); break;
-    case 8: askDeletePatient(); return;
-    case 9: openAccounts(); break;
-    case 10:
-        if (!checkNameBeforeVisitReport(m_services.messages, txtname->text(), this)) {
-            txtname->setFocus();
-            return;
-        }
-        PreviewVisitReport();
-        break;
-    case 11: openLaboratory(); break;
-    case 12:
-        if (refreshPatients())
-            openAppointments();
-        break;
-    case 13: ShowAbout(); break;
-    }
-    CountRecords();
 }
 
 void FrmPerson::moveNextPatient()

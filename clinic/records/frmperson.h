@@ -24,6 +24,7 @@ namespace platform {
 struct Services;
 class RecordSource;
 class Binder;
+struct Command;
 } // namespace platform
 
 namespace clinic {
@@ -50,6 +51,9 @@ public:
     // The linked patients, visits, examination row and prescription; the
     // four members below are its sources.
     PatientRecords *records() const { return m_records; }
+    // Every menu entry, key and toolbar button of the window, with what it
+    // does: the one list they are built from.
+    QList<platform::Command> commands();
     // Read by other windows.
     platform::RecordSource *DatPerson = nullptr;
     platform::RecordSource *DatVisit = nullptr;
@@ -122,14 +126,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildToolbar(QWidget *strip);
-    void buildMenus();
+    void buildCommands(QWidget *strip);
     QWidget *buildPatientFields();
     QWidget *buildVisitStrip();
     void buildExamSheet();
     void BindPatientFields();
     void BindVisitFields();
-    void toolbarCommand(int index);
     void moveNextPatient();
     void movePreviousPatient();
     void loadFailed(const platform::DbError &error, PatientRecords::LoadStep step);

@@ -76,7 +76,7 @@ void KalvaroApp::RunLoginGate()
     if (!hasPassword) {
         if (m_splash)
             m_splash->timer()->stop();
-        showDatabaseError(m_services, e, m_splash);
+        showDatabaseError(m_services, e, AfterError::ProgramEnds, m_splash);
         end(1);
         return;
     }
@@ -102,7 +102,7 @@ void KalvaroApp::confirmLogin(const QString &typed)
             found = loginpassword::matches(db, typed, &e);
     }
     if (!found) {
-        showDatabaseError(m_services, e, m_login);
+        showDatabaseError(m_services, e, AfterError::ProgramEnds, m_login);
         end(1);
         return;
     }

@@ -29,7 +29,7 @@ ListWindow::ListWindow(platform::Services &services, platform::Database &db, con
     Data1->setTable(table, {}, {}, platform::quoted(column));
     platform::DbError e;
     if (!Data1->requery(&e))
-        showDatabaseError(m_services, e, this);
+        showDatabaseError(m_services, e, AfterError::GoesOn, this);
 
     m_grid = new platform::BoundGrid(this);
     m_grid->setObjectName(u"DBGrid1"_s);
@@ -44,7 +44,7 @@ ListWindow::ListWindow(platform::Services &services, platform::Database &db, con
     m_grid->setStoresEachChange(true);
     m_grid->setDeletesRows(true);
     m_grid->setRefusalHandler([this](const platform::DbError &error) {
-        showDatabaseError(m_services, error, this);
+        showDatabaseError(m_services, error, AfterError::GoesOn, this);
         return platform::BoundGrid::KeepEdit;
     });
 
@@ -77,13 +77,13 @@ void ListWindow::done(int result)
     m_grid->setCurrentIndex({});
     platform::DbError e;
     if ((Data1->isDirty() || Data1->isAdding()) && !Data1->update(&e))
-        showDatabaseError(m_services, e, this);
+        showDatabaseError(m_services, e, AfterError::WindowCloses, this);
     // An entry erased in the grid is stored as missing or empty text: it
     // offers nothing, so it goes rather than showing as a blank choice.
     if (!m_db.exec(u"DELETE FROM "_s + platform::quoted(m_table) + u" WHERE "_s + platform::quoted(m_columnName)
                        + u" IS NULL OR "_s + platform::quoted(m_columnName) + u" = ''"_s,
                    {}, &e))
-        showDatabaseError(m_services, e, this);
+        showDatabaseError(m_services, e, AfterError::WindowCloses, this);
     QDialog::done(result);
     emit closed();
 }

@@ -490,7 +490,7 @@ void FrmFindAll::okDates()
 
 void FrmFindAll::failed(const DbError &error)
 {
-    showDatabaseError(m_services, error, this);
+    showDatabaseError(m_services, error, AfterError::ProgramEnds, this);
     emit fatalError();
 }
 

@@ -24,12 +24,27 @@ QString where(const QString &condition)
     return condition.isEmpty() ? QString() : u" WHERE "_s + condition;
 }
 
-// A SUM read back exactly: NULL (no rows) stays empty.
-Sum sumOf(const QVariant &v)
+// SQLite's SUM of integers stops with an overflow error past 64 bits, which
+// two amounts can reach. Each amount is summed in two parts that cannot
+// overflow below a billion rows (its billions and its remainder, both
+// truncated toward zero on both engines), and the parts are joined in 128 bits.
+constexpr qint64 kPart = 1000000000;
+
+QString exactSum(const QString &expression)
 {
-    if (v.isNull() || !v.isValid())
+    const QString amount = u"CAST("_s + expression + u" AS BIGINT)"_s;
+    const QString part = QString::number(kPart);
+    return u"SUM("_s + amount + u" / "_s + part + u"), SUM("_s + amount + u" % "_s + part + u')';
+}
+
+// The two parts of exactSum() at `column` and `column + 1`, read back
+// exactly: NULL (no rows) stays empty.
+Sum sumOf(const QList<QVariant> &row, int column)
+{
+    const QVariant high = row.value(column);
+    if (high.isNull() || !high.isValid())
         return std::nullopt;
-    return v.toLongLong();
+    return Total(high.toLongLong()) * kPart + Total(row.value(column + 1).toLongLong());
 }
 
 } // namespace
@@ -77,27 +92,29 @@ QVariantList PaymentFilter::params() const
 std::optional<EntryTotals> entryTotals(Database &db, const EntryFilter &filter, DbError *error)
 {
     DbError e;
-    platform::RowSet rs = db.query(u"SELECT SUM(\"Mk\"), SUM(\"bake\") FROM \"Tab_Calc\""_s + where(filter.condition()),
+    platform::RowSet rs = db.query(u"SELECT "_s + exactSum(u"\"Mk\""_s) + u", "_s + exactSum(u"\"bake\""_s)
+                                       + u" FROM \"Tab_Calc\""_s + where(filter.condition()),
                                    filter.params(), &e);
     if (e || rs.isEmpty()) {
         if (error)
             *error = e;
         return std::nullopt;
     }
-    return EntryTotals{sumOf(rs.row(0).at(0)), sumOf(rs.row(0).at(1))};
+    return EntryTotals{sumOf(rs.row(0), 0), sumOf(rs.row(0), 2)};
 }
 
 std::optional<Sum> paymentsTotal(Database &db, const PaymentFilter &filter, DbError *error)
 {
     DbError e;
     platform::RowSet rs
-        = db.query(u"SELECT SUM(\"almd\") FROM \"tab_calc_visit\""_s + where(filter.condition()), filter.params(), &e);
+        = db.query(u"SELECT "_s + exactSum(u"\"almd\""_s) + u" FROM \"tab_calc_visit\""_s + where(filter.condition()),
+                   filter.params(), &e);
     if (e || rs.isEmpty()) {
         if (error)
             *error = e;
         return std::nullopt;
     }
-    return sumOf(rs.row(0).at(0));
+    return sumOf(rs.row(0), 0);
 }
 
 std::optional<IncomeStatistics> incomeStatistics(Database &db, QDate from, QDate to, DbError *error)
@@ -128,20 +145,20 @@ std::optional<QList<MonthFigures>> monthlyFigures(Database &db, QDate from, QDat
     DbError e;
     // The stored form begins with "yyyy-MM", so a month is a prefix.
     platform::RowSet income = db.query(
-        u"SELECT substr(\"dat\", 1, 7), SUM(COALESCE(\"Mk\", 0) + COALESCE(\"bake\", 0)) FROM \"Tab_Calc\" WHERE "_s
-            + kBetween + u" GROUP BY 1"_s,
+        u"SELECT substr(\"dat\", 1, 7), "_s + exactSum(u"\"Mk\""_s) + u", "_s + exactSum(u"\"bake\""_s)
+            + u" FROM \"Tab_Calc\" WHERE "_s + kBetween + u" GROUP BY 1"_s,
         bounds(from, to), &e);
     if (!e) {
         for (int r = 0; r < income.count(); ++r) {
             if (const qsizetype i = indexOf(income.row(r).at(0).toString()); i >= 0)
-                months[i].income = income.row(r).at(1).toLongLong();
+                months[i].income = sumOf(income.row(r), 1).value_or(0) + sumOf(income.row(r), 3).value_or(0);
         }
-        platform::RowSet paid = db.query(u"SELECT substr(\"dat\", 1, 7), SUM(\"almd\") FROM \"tab_calc_visit\" WHERE "_s
-                                             + kBetween + u" GROUP BY 1"_s,
+        platform::RowSet paid = db.query(u"SELECT substr(\"dat\", 1, 7), "_s + exactSum(u"\"almd\""_s)
+                                             + u" FROM \"tab_calc_visit\" WHERE "_s + kBetween + u" GROUP BY 1"_s,
                                          bounds(from, to), &e);
         for (int r = 0; !e && r < paid.count(); ++r) {
             if (const qsizetype i = indexOf(paid.row(r).at(0).toString()); i >= 0)
-                months[i].payments = paid.row(r).at(1).toLongLong();
+                months[i].payments = sumOf(paid.row(r), 1).value_or(0);
         }
     }
     if (e) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/dberror.h"
+#include "platform/db/money.h"
 
 #include <QDate>
 #include <QList>
@@ -69,21 +70,23 @@ struct PaymentFilter {
     bool operator==(const PaymentFilter &) const = default;
 };
 
-// A sum over no rows is empty; in arithmetic it counts as 0.
-using Sum = std::optional<qint64>;
+// A sum over no rows is empty; in arithmetic it counts as 0. Sums are
+// exact whatever the stored amounts: they are wider than one amount.
+using Total = platform::money::Total;
+using Sum = std::optional<Total>;
 
 struct EntryTotals {
     Sum received; // Σ Mk
     Sum owed; // Σ bake
-    qint64 total() const { return received.value_or(0) + owed.value_or(0); }
+    Total total() const { return received.value_or(0) + owed.value_or(0); }
 };
 
 struct IncomeStatistics {
     Sum received; // Σ Mk of the period's entries
     Sum owed; // Σ bake of the period's entries
     Sum payments; // Σ almd of the period's payments
-    qint64 income() const { return received.value_or(0) + owed.value_or(0); }
-    qint64 net() const { return income() - payments.value_or(0); }
+    Total income() const { return received.value_or(0) + owed.value_or(0); }
+    Total net() const { return income() - payments.value_or(0); }
 };
 
 std::optional<EntryTotals> entryTotals(platform::Database &db, const EntryFilter &filter,
@@ -98,8 +101,8 @@ std::optional<IncomeStatistics> incomeStatistics(platform::Database &db, QDate f
 struct MonthFigures {
     int year = 0;
     int month = 0;
-    qint64 income = 0;
-    qint64 payments = 0;
+    Total income = 0;
+    Total payments = 0;
     bool operator==(const MonthFigures &) const = default;
 };
 // Every month from the one of `from` to the one of `to`, months without

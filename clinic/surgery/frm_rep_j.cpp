@@ -541,7 +541,7 @@ void Frm_Rep_J::failed(const DbError &error)
         m_txt.at(2)->setFocus();
         return;
     }
-    showDatabaseError(m_services, error, this);
+    showDatabaseError(m_services, error, AfterError::GoesOn, this);
 }
 
 bool Frm_Rep_J::event(QEvent *event)

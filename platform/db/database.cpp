@@ -1,6 +1,7 @@
 #include "platform/db/database.h"
 #include "platform/db/namefold.h"
 
+#include "platform/db/jet/jetreader.h"
 #include "platform/db/sqldialect.h"
 
 #include <QAtomicInt>
@@ -107,13 +108,17 @@ bool Database::fail(const DbError &e, DbError *out)
     return false;
 }
 
+bool Database::refusedInFailedUnit(DbError *out)
+{
+    if (m_failedUnits == 0)
+        return false;
+    fail(m_unitFailure, out);
+    return true;
+}
+
 bool Database::isJetFile(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = f.read(32);
-    return head.contains("Standard Jet DB") || head.contains("Standard ACE DB");
+    return platform::isJetFile(path);
 }
 
 bool Database::open(const QString &path, const Options &options, DbError *error)
@@ -383,6 +388,8 @@ QSqlDatabase Database::connection() const
 
 std::optional<int> Database::exec(const QString &sql, const QVariantList &params, DbError *error)
 {
+    if (refusedInFailedUnit(error))
+        return std::nullopt;
     if (!isOpen()) {
         fail(DbError::make(DbError::Kind::Other, u"The database is not open."_s), error);
         return std::nullopt;
@@ -420,6 +427,8 @@ std::optional<int> Database::exec(const QString &sql, const QVariantList &params
 
 RowSet Database::query(const QString &sql, const QVariantList &params, DbError *error)
 {
+    if (refusedInFailedUnit(error))
+        return {};
     if (!isOpen()) {
         fail(DbError::make(DbError::Kind::Other, u"The database is not open."_s), error);
         return {};
@@ -464,6 +473,8 @@ RowSet Database::query(const QString &sql, const QVariantList &params, DbError *
 
 std::optional<QList<qint64>> Database::integers(const QString &sql, const QVariantList &params, DbError *error)
 {
+    if (refusedInFailedUnit(error))
+        return std::nullopt;
     if (!isOpen()) {
         fail(DbError::make(DbError::Kind::Other, u"The database is not open."_s), error);
         return std::nullopt;
@@ -590,36 +601,52 @@ bool Database::checkIntegrity(DbError *error)
 // still commit, and count a change in the file's header).
 Transaction::Transaction(Database &db) : m_db(db)
 {
+    if (m_db.m_failedUnits > 0) {
+        // Part of a unit that could not begin: it fails with it.
+        m_failure = m_db.m_unitFailure;
+        ++m_db.m_failedUnits;
+        return;
+    }
     if (m_db.m_transactionDepth > 0)
         m_savepoint = u"sp%1"_s.arg(++m_db.m_savepointSerial);
+    DbError e;
     if (m_savepoint.isEmpty()) {
         // On SQLite the unit takes the write lock at once: a read-then-write
         // unit that asked for it only at its first write would deadlock with
         // another writer, which SQLite answers with "database is locked" at
         // once instead of waiting out the busy timeout.
-        DbError e;
         m_active = m_db.exec(m_db.dialect().beginStatement(), {}, &e).has_value();
         // Someone began the engine's transaction without us (a model's own
         // submit): this unit nests in it.
         if (!m_active && e.message.contains(u"within a transaction"_s)) {
             m_savepoint = u"sp%1"_s.arg(++m_db.m_savepointSerial);
-            m_active = m_db.exec(u"SAVEPOINT "_s + m_savepoint).has_value();
+            e = {};
+            m_active = m_db.exec(u"SAVEPOINT "_s + m_savepoint, {}, &e).has_value();
         }
     } else {
-        m_active = m_db.exec(u"SAVEPOINT "_s + m_savepoint).has_value();
+        m_active = m_db.exec(u"SAVEPOINT "_s + m_savepoint, {}, &e).has_value();
     }
-    if (m_active)
+    if (m_active) {
         ++m_db.m_transactionDepth;
+        return;
+    }
+    m_failure = e ? e : DbError::make(DbError::Kind::Other, u"The unit of work could not begin."_s);
+    m_db.m_unitFailure = m_failure;
+    ++m_db.m_failedUnits;
 }
 
 Transaction::~Transaction()
 {
     if (m_active)
         rollback();
+    if (m_failure && --m_db.m_failedUnits == 0)
+        m_db.m_unitFailure = {};
 }
 
 bool Transaction::commit(DbError *error)
 {
+    if (m_failure)
+        return m_db.fail(m_failure, error);
     if (!m_active)
         return m_db.fail(DbError::make(DbError::Kind::Other, u"No transaction is active."_s), error);
     m_active = false;

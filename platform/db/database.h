@@ -86,6 +86,10 @@ public:
     const DbError &lastError() const { return m_lastError; }
     // What this connection's engine says differently (SQLite's until opened).
     const SqlDialect &dialect() const { return *m_dialect; }
+    // True inside a unit of work that began (see Transaction).
+    bool inTransaction() const { return m_transactionDepth > 0; }
+    // Why the unit of work being run could not begin; no error otherwise.
+    DbError unitFailure() const { return m_failedUnits > 0 ? m_unitFailure : DbError(); }
 
     // A statement that returns no rows; the number of rows it changed, or
     // nullopt on failure.
@@ -132,6 +136,10 @@ public:
 private:
     friend class Transaction;
     bool fail(const DbError &e, DbError *out);
+    // Inside a unit of work that could not begin, every statement fails with
+    // the reason it could not: run one by one without the unit's lock, they
+    // would store half of it, or give a key another writer gives too.
+    bool refusedInFailedUnit(DbError *out);
     bool connect(const QString &driver, const std::function<void(QSqlDatabase &)> &setUp, DbError *error);
     // The statement as sent: an INSERT into a table with the hidden identity
     // asks for the new row's identity where the driver does not report it.
@@ -163,11 +171,17 @@ private:
     qint64 m_rowsRead = 0;
     int m_transactionDepth = 0;
     int m_savepointSerial = 0;
+    int m_failedUnits = 0; // units alive that could not begin
+    DbError m_unitFailure; // why the outermost of them could not
 };
 
 // A unit of work: rolled back on destruction unless committed. Nested
 // transactions become savepoints, so an operation that calls another keeps
 // one all-or-nothing write.
+//
+// A unit that cannot begin (another writer holds the file past the busy
+// wait) runs nothing: until it is destroyed every statement on its database
+// fails with error(), and commit() too, so that nothing of it is written.
 class Transaction {
 public:
     explicit Transaction(Database &db);
@@ -176,6 +190,8 @@ public:
     Transaction &operator=(const Transaction &) = delete;
 
     bool isActive() const { return m_active; }
+    // Why the unit could not begin; no error when it began.
+    const DbError &error() const { return m_failure; }
     [[nodiscard]] bool commit(DbError *error = nullptr);
     void rollback();
 
@@ -183,6 +199,7 @@ private:
     Database &m_db;
     QString m_savepoint; // empty for the outermost unit, a real transaction
     bool m_active = false;
+    DbError m_failure;
 };
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/db/databasecopy.h"
 
 #include "platform/db/database.h"
+#include "platform/db/dates.h"
 #include "platform/db/schemabuilder.h"
 #include "platform/db/sqldialect.h"
 
@@ -93,7 +94,7 @@ void addToChecksum(QCryptographicHash &hash, const QVariant &v)
             text = QByteArray::number(d, 'g', 17);
         break;
     }
-    case QMetaType::QDate: text = v.toDate().toString(u"yyyy-MM-dd"_s).toUtf8(); break;
+    case QMetaType::QDate: text = v.toDate().toString(dates::kStoredDate).toUtf8(); break;
     case QMetaType::QTime: {
         const QTime t = v.toTime();
         text = t.toString(t.msec() ? u"HH:mm:ss.zzz"_s : u"HH:mm:ss"_s).toUtf8();
@@ -101,7 +102,7 @@ void addToChecksum(QCryptographicHash &hash, const QVariant &v)
     }
     case QMetaType::QDateTime: {
         const QDateTime t = v.toDateTime();
-        text = t.toString(t.time().msec() ? u"yyyy-MM-dd HH:mm:ss.zzz"_s : u"yyyy-MM-dd HH:mm:ss"_s).toUtf8();
+        text = t.toString(t.time().msec() ? dates::kStoredDateTime + u".zzz"_s : dates::kStoredDateTime).toUtf8();
         break;
     }
     case QMetaType::QByteArray: text = v.toByteArray(); break;

@@ -46,12 +46,12 @@ int expandYear(int year, qsizetype digits)
 
 QString storageText(QDate date)
 {
-    return date.isValid() ? date.toString(u"yyyy-MM-dd"_s) : QString();
+    return date.isValid() ? date.toString(kStoredDate) : QString();
 }
 
 QString storageText(const QDateTime &dt)
 {
-    return dt.isValid() ? dt.toString(u"yyyy-MM-dd HH:mm:ss"_s) : QString();
+    return dt.isValid() ? dt.toString(kStoredDateTime) : QString();
 }
 
 QString storageText(QTime time)
@@ -185,7 +185,7 @@ std::optional<QDate> fromStored(const QVariant &value)
     if (value.typeId() == QMetaType::QDateTime)
         return value.toDateTime().date();
     const QString text = value.toString().trimmed();
-    QDate d = QDate::fromString(text.left(10), u"yyyy-MM-dd"_s);
+    QDate d = QDate::fromString(text.left(10), kStoredDate);
     if (d.isValid())
         return d;
     return parseDate(text);

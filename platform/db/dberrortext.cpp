@@ -55,4 +55,27 @@ QString dbErrorDetail(const DbError &error)
     return engine.isEmpty() ? sentence : sentence + u'\n' + leftToRightLines(engine);
 }
 
+QString engineDetailLine(const DbError &error)
+{
+    using Kind = DbError::Kind;
+    switch (error.kind) {
+    case Kind::None:
+    case Kind::MissingFile:
+    case Kind::NotADatabase:
+    case Kind::ReadOnly:
+    case Kind::Busy: return {};
+    default: break;
+    }
+    return leftToRightLines(error.message.trimmed());
+}
+
+QString dbErrorText(const DbError &error)
+{
+    if (!error.isError())
+        return {};
+    const QString engine = engineDetailLine(error);
+    const QString sentence = dbErrorSentence(error.kind);
+    return engine.isEmpty() ? sentence : sentence + u'\n' + engine;
+}
+
 } // namespace platform

@@ -19,4 +19,14 @@ QString leftToRightLines(const QString &text);
 // line, left to right; empty when there is no error.
 QString dbErrorDetail(const DbError &error);
 
+// The engine's own words as a line the user can copy, marked left to right;
+// empty where the kind's sentence already says all that they say (a missing
+// file, a wrong key or a file that is no database, a file that cannot be
+// written, a busy file), so that no English repeats an Arabic sentence.
+QString engineDetailLine(const DbError &error);
+
+// The sentence for the error's kind, then engineDetailLine() on a line of
+// its own when it is not empty; empty when there is no error.
+QString dbErrorText(const DbError &error);
+
 } // namespace platform

@@ -23,6 +23,16 @@ qint64 lockKey(const QString &name)
 
 bool lockForNewKeys(Database &db, const QString &name, DbError *error)
 {
+    // Outside a unit that began, the file's lock is not held, and the
+    // server's would end with the statement that takes it.
+    if (!db.inTransaction()) {
+        const DbError failed = db.unitFailure();
+        const DbError e = failed ? failed
+                                 : DbError::make(DbError::Kind::Other, u"New keys are given only inside a unit of work that began."_s);
+        if (error)
+            *error = e;
+        return false;
+    }
     if (!db.connection().driverName().contains(u"PSQL"_s, Qt::CaseInsensitive))
         return true;
     // The lock's own value is void; the row says it was taken.

@@ -32,9 +32,13 @@ bool isMinus(QChar c)
     return c == u'-' || c == QChar(0x2212);
 }
 
-} // namespace
+using Wide = unsigned __int128;
 
-std::optional<qint64> parse(const QString &typed)
+// The magnitude limit of one amount, and of a total (the largest Total).
+constexpr Wide kAmountLimit = Wide(std::numeric_limits<qint64>::max());
+constexpr Wide kTotalLimit = (Wide(1) << 127) - 1;
+
+std::optional<Total> parseUpTo(const QString &typed, Wide limit)
 {
     const QString s = typed.trimmed();
     qsizetype i = 0;
@@ -43,16 +47,15 @@ std::optional<qint64> parse(const QString &typed)
         ++i;
     // Magnitude accumulated in units, unsigned, with an overflow check per
     // digit; the smallest negative value is out of range like its opposite.
-    constexpr quint64 limit = quint64(std::numeric_limits<qint64>::max());
-    quint64 whole = 0;
+    Wide whole = 0;
     bool anyDigit = false;
     for (; i < s.size() && digitValue(s.at(i)) >= 0; ++i) {
         anyDigit = true;
-        whole = whole * 10 + quint64(digitValue(s.at(i)));
-        if (whole > limit / quint64(kUnitsPerWhole))
+        whole = whole * 10 + Wide(digitValue(s.at(i)));
+        if (whole > limit / Wide(kUnitsPerWhole))
             return std::nullopt;
     }
-    quint64 fraction = 0;
+    Wide fraction = 0;
     int decimals = 0;
     if (i < s.size() && isDecimalSign(s.at(i))) {
         ++i;
@@ -60,7 +63,7 @@ std::optional<qint64> parse(const QString &typed)
             anyDigit = true;
             const int d = digitValue(s.at(i));
             if (decimals < 4) {
-                fraction = fraction * 10 + quint64(d);
+                fraction = fraction * 10 + Wide(d);
                 ++decimals;
             } else if (d != 0) {
                 return std::nullopt; // finer than the store keeps
@@ -71,20 +74,48 @@ std::optional<qint64> parse(const QString &typed)
         return std::nullopt;
     for (; decimals < 4; ++decimals)
         fraction *= 10;
-    const quint64 magnitude = whole * quint64(kUnitsPerWhole) + fraction;
+    const Wide magnitude = whole * Wide(kUnitsPerWhole) + fraction;
     if (magnitude > limit)
         return std::nullopt;
-    return negative ? -qint64(magnitude) : qint64(magnitude);
+    return negative ? -Total(magnitude) : Total(magnitude);
+}
+
+// QString::number stops at 64 bits.
+QString decimalDigits(Wide value)
+{
+    QString digits;
+    do {
+        digits.prepend(QChar(u'0' + char16_t(value % 10)));
+        value /= 10;
+    } while (value != 0);
+    return digits;
+}
+
+} // namespace
+
+std::optional<qint64> parse(const QString &typed)
+{
+    const auto units = parseUpTo(typed, kAmountLimit);
+    return units ? std::optional<qint64>(qint64(*units)) : std::nullopt;
+}
+
+std::optional<Total> parseTotal(const QString &typed)
+{
+    return parseUpTo(typed, kTotalLimit);
 }
 
 QString text(qint64 units)
 {
+    return text(Total(units));
+}
+
+QString text(Total units)
+{
     const bool negative = units < 0;
-    const quint64 magnitude = negative ? quint64(0) - quint64(units) : quint64(units);
-    QString out = QString::number(magnitude / quint64(kUnitsPerWhole));
-    quint64 fraction = magnitude % quint64(kUnitsPerWhole);
-    if (fraction != 0) {
-        QString digits = QString::number(fraction).rightJustified(4, u'0');
+    const Wide magnitude = negative ? Wide(0) - Wide(units) : Wide(units);
+    QString out = decimalDigits(magnitude / Wide(kUnitsPerWhole));
+    if (const Wide fraction = magnitude % Wide(kUnitsPerWhole); fraction != 0) {
+        QString digits = decimalDigits(fraction).rightJustified(4, u'0');
         while (digits.endsWith(u'0'))
             digits.chop(1);
         out += u'.' + digits;
@@ -117,6 +148,11 @@ qint64 unitsOfStored(const QVariant &stored)
 qint64 unitsOfShown(const QString &shown)
 {
     return parse(shown).value_or(0);
+}
+
+Total totalOfShown(const QString &shown)
+{
+    return parseTotal(shown).value_or(0);
 }
 
 } // namespace platform::money

@@ -11,6 +11,10 @@ namespace platform::money {
 
 inline constexpr qint64 kUnitsPerWhole = 10000;
 
+// A sum of stored amounts. One amount is at most 64 bits, so 128 bits carry
+// the exact total of any number of them a file can hold.
+using Total = __int128;
+
 // What a user typed as an amount: an optional leading minus, ASCII or
 // Arabic-Indic digits and at most one decimal sign ("." or the Arabic "٫"),
 // with up to four decimals (zeros beyond them are allowed). Outer blanks are
@@ -21,6 +25,10 @@ std::optional<qint64> parse(const QString &text);
 // A plain decimal with a point and no grouping, exponent or trailing zeros:
 // 1300000 -> "130", 12500 -> "1.25", -200000 -> "-20".
 QString text(qint64 units);
+QString text(Total units);
+
+// A shown total read back exactly (the form text() writes, any width).
+std::optional<Total> parseTotal(const QString &text);
 
 // A stored value (an integer of ten-thousandths, or NULL) as shown; NULL
 // shows empty.
@@ -31,5 +39,7 @@ qint64 unitsOfStored(const QVariant &stored);
 
 // A shown value read back as a number; empty or non-numeric text counts as 0.
 qint64 unitsOfShown(const QString &shown);
+// The same for a shown total, which may be wider than one amount.
+Total totalOfShown(const QString &shown);
 
 } // namespace platform::money

@@ -26,13 +26,4 @@ QString databaseLocation(const Services &services, const QString &fileName)
     return serverLocation(a);
 }
 
-void setServerSettings(SettingsStore &settings, const QString &host, int port, const QString &name, const QString &user)
-{
-    settings.setValue(kSection, u"Driver"_s, u"QPSQL"_s);
-    settings.setValue(kSection, u"Host"_s, host);
-    settings.setValue(kSection, u"Port"_s, port > 0 ? QString::number(port) : QString());
-    settings.setValue(kSection, u"Name"_s, name);
-    settings.setValue(kSection, u"User"_s, user);
-}
-
 } // namespace platform

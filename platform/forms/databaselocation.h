@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/serversettings.h"
+
 #include <QString>
 
 namespace platform {
@@ -13,9 +15,5 @@ struct Services;
 // password is never a setting: the client library reads ~/.pgpass,
 // PGPASSFILE or PGPASSWORD.
 QString databaseLocation(const Services &services, const QString &fileName);
-
-// Writes the settings that point a program at a server database.
-void setServerSettings(SettingsStore &settings, const QString &host, int port, const QString &name,
-                       const QString &user);
 
 } // namespace platform

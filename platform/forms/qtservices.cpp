@@ -155,15 +155,20 @@ bool QtProgramLauncher::start(const QString &program, const QStringList &argumen
     return QProcess::startDetached(program, arguments);
 }
 
-void setUpArabicApplication(const QString &name)
+void setUpCommandLineApplication(const QString &name)
 {
     // A write past a file size limit then fails and is reported, rather
     // than ending the program without a word.
     reportOversizeWrites();
     // The user data folder becomes .../PracticeSuite/<program>, beside the
     // settings of the same name.
-    QApplication::setOrganizationName(u"PracticeSuite"_s);
-    QApplication::setApplicationName(name);
+    QCoreApplication::setOrganizationName(u"PracticeSuite"_s);
+    QCoreApplication::setApplicationName(name);
+}
+
+void setUpArabicApplication(const QString &name)
+{
+    setUpCommandLineApplication(name);
     QApplication::setLayoutDirection(Qt::RightToLeft);
     auto *arabic = new QTranslator(qApp);
     if (arabic->load(u"qtbase_ar"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -65,6 +65,9 @@ public:
 // Arabic texts for its standard buttons and dialogs. Call once, after the
 // QApplication exists.
 void setUpArabicApplication(const QString &name);
+// The same naming for a program run as a terminal command, with a
+// QCoreApplication and no display.
+void setUpCommandLineApplication(const QString &name);
 
 // The production services of one program, owning their implementations.
 class ProductionServices {

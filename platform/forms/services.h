@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/db/clock.h"
+#include "platform/db/settingsstore.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -50,21 +53,6 @@ public:
                              const QString &filter)
         = 0;
     virtual QString chooseFolder(QWidget *parent, const QString &caption, const QString &folder) = 0;
-};
-
-class Clock {
-public:
-    virtual ~Clock() = default;
-    virtual QDate today() const = 0;
-    virtual QDateTime now() const = 0;
-};
-
-// Per-user settings as section/key/value texts under an application name.
-class SettingsStore {
-public:
-    virtual ~SettingsStore() = default;
-    virtual QString value(const QString &section, const QString &key, const QString &fallback = {}) const = 0;
-    virtual void setValue(const QString &section, const QString &key, const QString &value) = 0;
 };
 
 class KeyboardLayout {

@@ -1,7 +1,7 @@
 #include "platform/testing/testdatabase.h"
 
 #include "platform/db/database.h"
-#include "platform/forms/databaselocation.h"
+#include "platform/db/serversettings.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

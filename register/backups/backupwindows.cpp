@@ -1,5 +1,6 @@
 #include "register/backups/backupwindows.h"
 
+#include "platform/db/database.h"
 #include "platform/forms/services.h"
 #include "platform/forms/twips.h"
 #include "platform/forms/windowplacement.h"
@@ -14,6 +15,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -135,7 +138,7 @@ void setFileRow(QTableWidget *grid, int row, const backups::FileRow &file)
 }
 
 BackupWindow::BackupWindow(platform::Services &services, QWidget *parent)
-    : QWidget(parent), m_services(services), m_folder(backups::backupFolder(services))
+    : QWidget(parent), m_services(services), m_folder(backups::backupFolder(services.settings, services.documentsFolder))
 {
     setLayoutDirection(Qt::RightToLeft);
 }
@@ -374,6 +377,22 @@ void FrmImportCopy::pick(const QString &name)
     setFileRow(m_picked, 0, backups::describe(QDir(m_folder).filePath(name), QLocale()));
 }
 
+std::optional<QString> FrmImportCopy::askBackupKey(const QString &name)
+{
+    QInputDialog dialog(this);
+    dialog.setObjectName(u"BackupKey"_s);
+    dialog.setLayoutDirection(Qt::RightToLeft);
+    dialog.setWindowTitle(u"كلمة سر النسخة الإحتياطيه"_s);
+    dialog.setLabelText(u"كلمة سر قاعدة البيانات الحالية لا تفتح النسخة «%1»، فلعلها أُخذت قبل تغيير كلمة السر.\n"
+                        u"اكتب كلمة السر التى كانت لقاعدة البيانات عند أخذ هذه النسخة:"_s.arg(name));
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setOkButtonText(u"موافق"_s);
+    dialog.setCancelButtonText(u"إلغاء"_s);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
 void FrmImportCopy::Command1()
 {
     if (m_pickedName.isEmpty())
@@ -388,16 +407,35 @@ void FrmImportCopy::Command1()
         say(u"تم إيقاف عملية أستبدال للملف الإحتياطى"_s, u"إيقاف العمليه"_s, int(Message::Icon::Stop));
         return;
     }
-    setBusy(true);
     const QString source = QDir(m_folder).filePath(m_pickedName);
     const QString folder = m_services.programFolder;
     const QString password = databasePassword(m_services.settings);
+    // A copy taken before the key was changed opens with the key of its day:
+    // the user is asked for it. An empty or an old program's file is no such
+    // copy, and is refused below as it is.
+    QString backupKey = password;
+    const QFileInfo picked(source);
+    if (picked.size() > 0 && !platform::Database::isJetFile(source) && !backups::opensWithKey(source, password)) {
+        const std::optional<QString> typed = askBackupKey(m_pickedName);
+        if (!typed) {
+            say(u"تم إيقاف عملية الأستبدال للملف الإحتياطى"_s, u"إيقاف العمليه"_s, int(Message::Icon::Stop));
+            return;
+        }
+        backupKey = *typed;
+    }
+    setBusy(true);
     QString error;
     const bool restored
         = runWithProgress(this, u"جارى أسترجاع الملف "_s + m_pickedName, [&](const backups::Progress &p) {
-              return backups::restoreBackup(source, folder, password, &error, p);
+              return backups::restoreBackup(source, folder, password, backupKey, &error, p);
           });
     setBusy(false);
+    if (!restored && backupKey != password) {
+        sayError(u"لم يتم أستبدال الملف الحالى: كلمة السر التى كتبتها لا تفتح النسخة المختارة، أو أنها ليست نسخة "
+                 u"سليمة من قاعدة بيانات هذا البرنامج. ملف قاعدة البيانات الحالى باق كما كان"_s,
+                 error);
+        return;
+    }
     if (!restored) {
         sayError(u"لم يتم أستبدال الملف الحالى، فالملف المختار ليس نسخة سليمة من قاعدة بيانات هذا البرنامج أو أنه "
                  "محمى بكلمة سر أخرى. ملف قاعدة البيانات الحالى باق كما كان"_s,

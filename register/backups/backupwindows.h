@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "register/backups/registerbackups.h"
 
 #include <QWidget>
@@ -89,6 +91,10 @@ public:
     void load();
 
 private:
+    // The key of a copy that the register's key does not open, typed by
+    // the user; nothing when the user cancels.
+    std::optional<QString> askBackupKey(const QString &name);
+
     QListWidget *m_files = nullptr;
     QTableWidget *m_current = nullptr;
     QTableWidget *m_picked = nullptr;

@@ -2,9 +2,10 @@
 
 #include "platform/db/cipher/ciphersqldriver.h"
 #include "platform/db/database.h"
+#include "platform/db/dberrortext.h"
 #include "platform/db/fileplacement.h"
 #include "platform/db/jet/jetconversion.h"
-#include "platform/forms/services.h"
+#include "platform/db/settingsstore.h"
 #include "register/shell/registerstore.h"
 
 #include <QDir>
@@ -32,9 +33,17 @@ bool failWith(QString *error, const QString &text)
     return false;
 }
 
+// A path isolated left to right inside an Arabic sentence.
 QString native(const QString &path)
 {
-    return QDir::toNativeSeparators(path);
+    return QChar(0x2066) + QDir::toNativeSeparators(path) + QChar(0x2069);
+}
+
+// The system's or engine's own words as a line of their own after ours.
+QString withDetail(const QString &sentence, const QString &detail)
+{
+    const QString d = detail.trimmed();
+    return d.isEmpty() ? sentence : sentence + u'\n' + platform::leftToRightLines(d);
 }
 
 // Replaces `target` by `source` in one step, both synced to the disk: at
@@ -52,15 +61,24 @@ void removeTemporary(const QString &path)
 
 // True when the file opens with the password, passes the integrity check
 // and holds the register's tables.
-bool verifyRegister(const QString &path, const QString &password, QString *error)
+bool verifyRegister(const QString &path, const QString &password, QString *error, const QString &shownAs = {})
 {
     QString why;
-    if (!platform::cipherVerify(path, password, &why))
-        return failWith(error, why);
+    if (!QFileInfo(path).isFile())
+        return failWith(error, u"الملف «%1» غير موجود."_s.arg(native(path)));
+    if (!platform::cipherVerify(path, password, &why)) {
+        // A damaged file's list of problems says something; "wrong key or
+        // no database" says no more than the sentence.
+        static const QString damaged = u"The file is damaged"_s;
+        const QString sentence
+            = u"الملف «%1» لا تفتحه كلمة سر قاعدة البيانات، أو أنه ليس قاعدة بيانات سليمة لهذا البرنامج."_s.arg(
+                native(shownAs.isEmpty() ? path : shownAs));
+        return failWith(error, why.startsWith(damaged) ? withDetail(sentence, why) : sentence);
+    }
     platform::Database db;
     platform::DbError e;
     if (!openRegisterDatabase(db, path, password, false, &e))
-        return failWith(error, e.message);
+        return failWith(error, platform::dbErrorText(e));
     db.close();
     return true;
 }
@@ -72,12 +90,12 @@ bool copyToTemporary(const QString &source, const QString &temporary, QString *e
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return failWith(error, u"The file %1 cannot be read: %2"_s.arg(native(source), in.errorString()));
+        return failWith(error, withDetail(u"تعذرت قراءة الملف «%1»."_s.arg(native(source)), in.errorString()));
     removeTemporary(temporary);
     QFile out(temporary);
     // Unbuffered, so that a failed write is seen with its cause at once.
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return failWith(error, u"The file %1 cannot be written: %2"_s.arg(native(temporary), out.errorString()));
+        return failWith(error, withDetail(u"تعذرت الكتابة فى الملف «%1»."_s.arg(native(temporary)), out.errorString()));
     const qint64 total = in.size();
     qint64 done = 0;
     QByteArray buffer;
@@ -102,7 +120,7 @@ bool copyToTemporary(const QString &source, const QString &temporary, QString *e
         const QString why = in.error() != QFile::NoError ? in.errorString() : out.errorString();
         out.close();
         removeTemporary(temporary);
-        return failWith(error, u"The file %1 was not copied whole: %2"_s.arg(native(source), why));
+        return failWith(error, withDetail(u"لم يُنسخ الملف «%1» كاملاً."_s.arg(native(source)), why));
     }
     out.close();
     QFile stamped(temporary);
@@ -113,23 +131,23 @@ bool copyToTemporary(const QString &source, const QString &temporary, QString *e
 
 } // namespace
 
-QString backupFolder(const platform::Services &services)
+QString backupFolder(const platform::SettingsStore &settings, const QString &documentsFolder)
 {
-    const QString stored = services.settings.value(kFolderSection, kFolderKey);
+    const QString stored = settings.value(kFolderSection, kFolderKey);
     if (!stored.isEmpty())
         return stored;
 #ifdef Q_OS_WIN
     if (QFileInfo(u"D:/"_s).isDir())
         return u"D:/"_s + kFolderName;
 #endif
-    return QDir(services.documentsFolder).filePath(kFolderName);
+    return QDir(documentsFolder).filePath(kFolderName);
 }
 
 bool ensureFolder(const QString &folder, QString *error)
 {
     if (QFileInfo(folder).isDir() || QDir().mkpath(folder))
         return true;
-    return failWith(error, u"The folder %1 cannot be created."_s.arg(native(folder)));
+    return failWith(error, u"تعذر إنشاء المجلد «%1»."_s.arg(native(folder)));
 }
 
 void removeLeftovers(const QString &programFolder, const QString &backupFolder)
@@ -198,7 +216,7 @@ bool compactDatabase(const QString &programFolder, const QString &password, QStr
     const QString data = databasePath(programFolder);
     const QString temp = tempPath(programFolder);
     if (QFileInfo::exists(temp) && !QFile::remove(temp))
-        return failWith(error, u"The old file %1 cannot be deleted."_s.arg(native(temp)));
+        return failWith(error, u"تعذر حذف الملف القديم «%1»."_s.arg(native(temp)));
     QFile::remove(temp + u"-journal"_s);
     if (progress)
         progress(0);
@@ -206,18 +224,18 @@ bool compactDatabase(const QString &programFolder, const QString &password, QStr
         platform::Database db;
         platform::DbError e;
         if (!openRegisterDatabase(db, data, password, false, &e))
-            return failWith(error, e.message);
+            return failWith(error, platform::dbErrorText(e));
         QSqlDatabase connection = db.connection();
         QString why;
         if (!platform::cipherCompactInto(connection, temp, &why))
-            return failWith(error, why);
+            return failWith(error, withDetail(u"تعذر تنظيم وضغط قاعدة البيانات."_s, why));
     }
     if (progress)
         progress(90);
     QString why;
     if (!verifyRegister(temp, password, &why)) {
         removeTemporary(temp);
-        return failWith(error, u"The compacted copy is not sound: "_s + why);
+        return failWith(error, u"النسخة المضغوطة غير سليمة: "_s + why);
     }
     if (!replaceFile(temp, data, error)) {
         removeTemporary(temp);
@@ -228,13 +246,52 @@ bool compactDatabase(const QString &programFolder, const QString &password, QStr
     return true;
 }
 
+namespace {
+
+// Writes the register at `source` (opened with `sourceKey`) into `target`
+// encrypted with `targetKey`, schema version included, and verifies the
+// result with `targetKey`. `target` is removed on any failure.
+bool writeWithKey(const QString &source, const QString &sourceKey, const QString &target, const QString &targetKey,
+                  QString *error)
+{
+    if (QFileInfo::exists(target) && !QFile::remove(target))
+        return failWith(error, u"تعذر حذف الملف القديم «%1»."_s.arg(native(target)));
+    QFile::remove(target + u"-journal"_s);
+    {
+        platform::Database db;
+        platform::DbError e;
+        if (!openRegisterDatabase(db, source, sourceKey, false, &e))
+            return failWith(error, platform::dbErrorText(e));
+        // The file and the key travel as bound values, never as SQL text.
+        const bool exported = db.exec(u"ATTACH DATABASE ? AS rekeyed KEY ?"_s, {target, targetKey}, &e)
+            && db.exec(u"SELECT sqlcipher_export('rekeyed')"_s, {}, &e)
+            && db.exec(u"PRAGMA rekeyed.user_version = "_s
+                           + QString::number(db.scalar(u"PRAGMA main.user_version"_s).toInt()),
+                       {}, &e);
+        const bool detached = db.exec(u"DETACH DATABASE rekeyed"_s).has_value();
+        if (!exported || !detached) {
+            db.close();
+            removeTemporary(target);
+            return failWith(error, withDetail(u"تعذرت إعادة تشفير قاعدة البيانات."_s, e.message));
+        }
+    }
+    QString why;
+    if (!verifyRegister(target, targetKey, &why)) {
+        removeTemporary(target);
+        return failWith(error, u"النسخة المعاد تشفيرها غير سليمة: "_s + why);
+    }
+    return true;
+}
+
+} // namespace
+
 bool rekeyDatabase(const QString &programFolder, const QString &oldPassword, const QString &newPassword,
                    const QString &backupFolder, QString *backupPath, QString *error)
 {
     if (newPassword.isEmpty())
-        return failWith(error, u"The new password is empty."_s);
+        return failWith(error, u"كلمة السر الجديدة فارغة."_s);
     if (newPassword == oldPassword)
-        return failWith(error, u"The new password is the same as the old one."_s);
+        return failWith(error, u"كلمة السر الجديدة هى نفس كلمة السر الحالية."_s);
     const QString data = databasePath(programFolder);
     QString why;
     if (!verifyRegister(data, oldPassword, &why))
@@ -247,36 +304,18 @@ bool rekeyDatabase(const QString &programFolder, const QString &oldPassword, con
     if (backupPath)
         *backupPath = backup;
     const QString temp = tempPath(programFolder);
-    if (QFileInfo::exists(temp) && !QFile::remove(temp))
-        return failWith(error, u"The old file %1 cannot be deleted."_s.arg(native(temp)));
-    QFile::remove(temp + u"-journal"_s);
-    {
-        platform::Database db;
-        platform::DbError e;
-        if (!openRegisterDatabase(db, data, oldPassword, false, &e))
-            return failWith(error, e.message);
-        // The file and the key travel as bound values, never as SQL text.
-        const bool exported = db.exec(u"ATTACH DATABASE ? AS rekeyed KEY ?"_s, {temp, newPassword}, &e)
-            && db.exec(u"SELECT sqlcipher_export('rekeyed')"_s, {}, &e)
-            && db.exec(u"PRAGMA rekeyed.user_version = "_s
-                           + QString::number(db.scalar(u"PRAGMA main.user_version"_s).toInt()),
-                       {}, &e);
-        const bool detached = db.exec(u"DETACH DATABASE rekeyed"_s).has_value();
-        if (!exported || !detached) {
-            db.close();
-            removeTemporary(temp);
-            return failWith(error, e.message);
-        }
-    }
-    if (!verifyRegister(temp, newPassword, &why)) {
-        removeTemporary(temp);
-        return failWith(error, u"The re-encrypted copy is not sound: "_s + why);
-    }
+    if (!writeWithKey(data, oldPassword, temp, newPassword, error))
+        return false;
     if (!replaceFile(temp, data, error)) {
         removeTemporary(temp);
         return false;
     }
     return true;
+}
+
+bool opensWithKey(const QString &path, const QString &password)
+{
+    return platform::cipherVerify(path, password);
 }
 
 bool copyBackup(const QString &programFolder, const QString &password, const QString &targetPath, QString *error,
@@ -289,7 +328,7 @@ bool copyBackup(const QString &programFolder, const QString &password, const QSt
     QString why;
     if (!verifyRegister(partial, password, &why)) {
         removeTemporary(partial);
-        return failWith(error, u"The copy is not sound: "_s + why);
+        return failWith(error, u"النسخة غير سليمة: "_s + why);
     }
     if (!replaceFile(partial, targetPath, error)) {
         removeTemporary(partial);
@@ -301,12 +340,18 @@ bool copyBackup(const QString &programFolder, const QString &password, const QSt
 bool restoreBackup(const QString &sourcePath, const QString &programFolder, const QString &password, QString *error,
                    const Progress &progress)
 {
+    return restoreBackup(sourcePath, programFolder, password, password, error, progress);
+}
+
+bool restoreBackup(const QString &sourcePath, const QString &programFolder, const QString &password,
+                   const QString &backupPassword, QString *error, const Progress &progress)
+{
     const QString data = databasePath(programFolder);
     const QString temp = tempPath(programFolder);
     if (QFileInfo::exists(temp))
         QFile::remove(temp);
     if (!QFileInfo(sourcePath).isFile())
-        return failWith(error, u"The file %1 does not exist."_s.arg(native(sourcePath)));
+        return failWith(error, u"الملف «%1» غير موجود."_s.arg(native(sourcePath)));
     const QString staged = QDir(programFolder).filePath(kRestoreStaging);
     if (!copyToTemporary(sourcePath, staged, error, progress))
         return false;
@@ -323,16 +368,27 @@ bool restoreBackup(const QString &sourcePath, const QString &programFolder, cons
         if (!converted.ok || !register_) {
             removeTemporary(staged);
             return failWith(error,
-                            converted.ok ? u"The old file holds no patient files of this program."_s : converted.error);
+                            converted.ok ? u"الملف القديم لا يحوى ملفات مرضى هذا البرنامج."_s : converted.error);
         }
     }
     QString why;
-    if (!verifyRegister(staged, password, &why)) {
+    if (!verifyRegister(staged, backupPassword, &why, sourcePath)) {
         removeTemporary(staged);
         return failWith(error, why);
     }
-    if (!replaceFile(staged, data, error)) {
+    QString placed = staged;
+    if (backupPassword != password) {
+        // A copy taken before the key changed: it takes the place under the
+        // register's key of today, or the program could not open it.
+        if (!writeWithKey(staged, backupPassword, temp, password, error)) {
+            removeTemporary(staged);
+            return false;
+        }
         removeTemporary(staged);
+        placed = temp;
+    }
+    if (!replaceFile(placed, data, error)) {
+        removeTemporary(placed);
         return false;
     }
     return true;

@@ -8,7 +8,7 @@
 #include <functional>
 
 namespace platform {
-struct Services;
+class SettingsStore;
 }
 
 // Numbered copies of Data.mdb, compaction in place and restore; no widgets.
@@ -24,7 +24,7 @@ inline const QString kFolderName = QStringLiteral("نسخ أحتياطى لبر�
 // The backup folder: the setting when one is stored, otherwise the folder on
 // drive D where there is one, otherwise that folder name inside the user's
 // documents folder.
-QString backupFolder(const platform::Services &services);
+QString backupFolder(const platform::SettingsStore &settings, const QString &documentsFolder);
 // Creates the folder when missing; false when it cannot be made.
 bool ensureFolder(const QString &folder, QString *error = nullptr);
 
@@ -75,6 +75,15 @@ bool copyBackup(const QString &programFolder, const QString &password, const QSt
 // replaced. An old Jet register is converted before it takes the place.
 bool restoreBackup(const QString &sourcePath, const QString &programFolder, const QString &password,
                    QString *error = nullptr, const Progress &progress = {});
+// The same for a copy protected by `backupPassword` (one taken before the
+// register's key was changed): it is re-encrypted with `password`, and
+// verified, before it takes the place of Data.mdb.
+bool restoreBackup(const QString &sourcePath, const QString &programFolder, const QString &password,
+                   const QString &backupPassword, QString *error, const Progress &progress = {});
+
+// True when the file is an encrypted database that opens with the password
+// and passes the integrity check.
+bool opensWithKey(const QString &path, const QString &password);
 
 // Gives Data.mdb of the program folder the password `newPassword`: checks
 // the file opens with `oldPassword`, takes a numbered backup into

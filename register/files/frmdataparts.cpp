@@ -13,7 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
+#include <QValidator>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -25,6 +25,37 @@ namespace ruvelle {
 namespace {
 
 const QString kNone = u"لا يوجد"_s;
+
+// Keeps the characters that the box's key filter lets through and drops the
+// rest, so that pasted text ("12ab.3") keeps its valid part ("12.3") instead
+// of being refused whole, whichever way it is pasted.
+class KeepCharacters : public QValidator {
+public:
+    using Filter = std::optional<QChar> (*)(QChar);
+    KeepCharacters(Filter filter, QObject *parent) : QValidator(parent), m_filter(filter) {}
+
+    State validate(QString &input, int &pos) const override
+    {
+        QString kept;
+        kept.reserve(input.size());
+        int keptBeforeCursor = 0;
+        for (int i = 0; i < input.size(); ++i) {
+            const QChar c = input.at(i);
+            // Backspace passes the key filter but is no character of a text.
+            if (c != QChar(8) && m_filter(c)) {
+                kept += c;
+                if (i < pos)
+                    ++keptBeforeCursor;
+            }
+        }
+        input = kept;
+        pos = keptBeforeCursor;
+        return Acceptable;
+    }
+
+private:
+    Filter m_filter;
+};
 
 struct Box {
     QString name;
@@ -138,8 +169,8 @@ FrmDataParts::FrmDataParts(Session &session, QWidget *parent) : QWidget(parent),
     m_phone = line(u"TxtPriceMarket"_s);
     m_tel = line(u"TxtTel"_s);
     // Pasted text obeys the same rule as typed keys.
-    m_phone->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9.]*"_s), m_phone));
-    m_tel->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), m_tel));
+    m_phone->setValidator(new KeepCharacters(&FrmDataParts::FilterDecimalKey, m_phone));
+    m_tel->setValidator(new KeepCharacters(&FrmDataParts::FilterDigitKey, m_tel));
     m_phone->installEventFilter(this);
     m_tel->installEventFilter(this);
 
@@ -197,6 +228,10 @@ bool FrmDataParts::eventFilter(QObject *watched, QEvent *event)
     const QString t = key->text();
     if (t.isEmpty())
         return false; // arrows and other keys without a character
+    // Shortcuts (Ctrl+V, Ctrl+C, Ctrl+Z, ...) carry a control character:
+    // they are the box's own, and what they paste passes the validator.
+    if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+        return false;
     const auto filter = watched == m_phone ? &FrmDataParts::FilterDecimalKey : &FrmDataParts::FilterDigitKey;
     for (QChar ch : t)
         if (!filter(ch))
@@ -291,7 +326,7 @@ void FrmDataParts::CmdSave()
         return;
     }
     if (!duplicate || !patientfiles::addFile(m_session.db, values, &e)) {
-        say(u"تعذر حفظ بيانات هذا المريض\n"_s + platform::dbErrorDetail(e), u"فشل الحفظ"_s, int(Message::Icon::Stop));
+        say(u"تعذر حفظ بيانات هذا المريض\n"_s + platform::dbErrorText(e), u"فشل الحفظ"_s, int(Message::Icon::Stop));
         return;
     }
     say(u"تم تسجيل بيانات هذا المريض بنجاح"_s, u"نجاح الحفظ"_s, int(Message::Icon::Information));
@@ -312,7 +347,7 @@ void FrmDataParts::CmdEdit()
     platform::DbError e;
     const auto written = patientfiles::updateFile(m_session.db, m_fileId, texts(), &e);
     if (!written) {
-        say(u"تعذر حفظ التعديل فى بيانات هذا المريض\n"_s + platform::dbErrorDetail(e), u"فشل الحفظ"_s,
+        say(u"تعذر حفظ التعديل فى بيانات هذا المريض\n"_s + platform::dbErrorText(e), u"فشل الحفظ"_s,
             int(Message::Icon::Stop));
         return;
     }
@@ -335,7 +370,7 @@ void FrmDataParts::CmdDelet()
     }
     platform::DbError e;
     if (!patientfiles::deleteFile(m_session.db, m_fileId, m_name->text(), &e)) {
-        say(u"تعذر حذف بيانات هذا المريض\n"_s + platform::dbErrorDetail(e), u"فشل الحذف"_s, int(Message::Icon::Stop));
+        say(u"تعذر حذف بيانات هذا المريض\n"_s + platform::dbErrorText(e), u"فشل الحذف"_s, int(Message::Icon::Stop));
         return;
     }
     say(u"تم حذف بيانات هذا المريض بنجاح"_s, u"نجاح الحـــف"_s, int(Message::Icon::Information));

@@ -191,7 +191,7 @@ bool PrintPatientFile(Session &session, qint64 id, QWidget *parent)
     const auto file = patientfiles::readFile(session.db, id, &e);
     if (!file) {
         if (e)
-            say(session, u"تعذر قراءة بيانات هذا المريض\n"_s + platform::dbErrorDetail(e), u"طباعة بيانات المريض"_s,
+            say(session, u"تعذر قراءة بيانات هذا المريض\n"_s + platform::dbErrorText(e), u"طباعة بيانات المريض"_s,
                 Message::Icon::Stop, parent);
         else
             say(session, u"لم يعد ملف هذا المريض موجوداً فى سجل المرضى، فلا يمكن طباعته"_s, u"طباعة بيانات المريض"_s,
@@ -216,7 +216,7 @@ bool ShowAllReport(Session &session, QWidget *parent)
     platform::DbError e;
     const auto report = prepareAllReport(session.db, context, &e);
     if (!report) {
-        say(session, u"تعذر إعداد قائمة المرضى، ولم يتغير شيء فى سجل المرضى\n"_s + platform::dbErrorDetail(e), title,
+        say(session, u"تعذر إعداد قائمة المرضى، ولم يتغير شيء فى سجل المرضى\n"_s + platform::dbErrorText(e), title,
             Message::Icon::Stop, parent);
         return false;
     }

@@ -1,5 +1,7 @@
 #include "register/shell/frmeditpassword.h"
 
+#include "platform/db/dberrortext.h"
+
 #include "register/shell/formhelpers.h"
 #include "register/shell/registerstore.h"
 #include "register/shell/session.h"
@@ -101,7 +103,7 @@ void FrmEditPassWord::confirm()
     if (!found || !ReplacePassword(m_session.db, oldText, newText, &e)) {
         // Nothing was changed; say so rather than report success.
         Message m;
-        m.text = u"تعذر حفظ كلمة المرور الجديده\n"_s + e.message;
+        m.text = u"تعذر حفظ كلمة المرور الجديده\n"_s + platform::dbErrorText(e);
         m.title = u"خطأ فى كلمة المرور"_s;
         m.icon = Message::Icon::Stop;
         m.alignRight = false;

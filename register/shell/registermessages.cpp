@@ -3,6 +3,8 @@
 #include "platform/db/dberror.h"
 #include "platform/db/dberrortext.h"
 
+#include <QDir>
+
 using namespace Qt::StringLiterals;
 using platform::DbError;
 using platform::Message;
@@ -23,7 +25,10 @@ void showDatabaseError(platform::Services &services, const DbError &error, QWidg
 {
     QString reason;
     switch (error.kind) {
-    case DbError::Kind::MissingFile: reason = u"ملف قاعدة البيانات Data.mdb غير موجود فى مجلد البرنامج."_s; break;
+    case DbError::Kind::MissingFile:
+        reason = u"ملف قاعدة البيانات Data.mdb غير موجود فى مجلد البرنامج «%1»."_s.arg(
+            QChar(0x2066) + QDir::toNativeSeparators(services.programFolder) + QChar(0x2069));
+        break;
     case DbError::Kind::LegacyFormat:
         reason
             = u"ملف قاعدة البيانات Data.mdb من النوع القديم (Microsoft Access) ولا يمكن فتحه بهذا الإصدار قبل تحويله."_s;
@@ -40,8 +45,9 @@ void showDatabaseError(platform::Services &services, const DbError &error, QWidg
     }
     Message m;
     m.text = reason + u"\nلا يمكن تشغيل البرنامج بدون قاعدة البيانات، وسيتم إغلاقه."_s;
-    if (!error.message.trimmed().isEmpty())
-        m.text += u"\n\n"_s + platform::leftToRightLines(error.message.trimmed());
+    const QString engine = platform::engineDetailLine(error);
+    if (!engine.isEmpty())
+        m.text += u"\n\n"_s + engine;
     m.title = u"خطأ فى قاعدة البيانات"_s;
     m.icon = Message::Icon::Stop;
     services.messages.show(m, parent);

@@ -6,7 +6,7 @@
 #include "platform/db/database.h"
 #include "platform/db/passwordhash.h"
 #include "platform/db/schemabuilder.h"
-#include "platform/forms/services.h"
+#include "platform/db/settingsstore.h"
 
 #include <QDir>
 #include <QFile>

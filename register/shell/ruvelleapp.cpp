@@ -14,6 +14,8 @@
 
 #include <QLineEdit>
 
+using namespace Qt::StringLiterals;
+
 namespace ruvelle {
 
 RuvelleApp::RuvelleApp(platform::Services &services, std::function<void(int)> endProgram, QObject *parent)
@@ -34,8 +36,20 @@ bool RuvelleApp::start()
     bool firstRun = false;
     const QString password = databasePassword(m_session.services.settings, &firstRun);
     const QString path = databasePath(m_session.services.programFolder);
+    // A folder where the lock cannot be made cannot be written either, so
+    // no key change can swap the file there: the program goes on without it.
+    if (m_lock.acquire(m_session.services.programFolder, RegisterLock::Mode::Shared) == RegisterLock::Result::InUse) {
+        platform::Message m;
+        m.text = u"يجرى الآن تغيير كلمة سر قاعدة البيانات (Ruvelle --rekey)، ولا يمكن فتح البرنامج أثناء ذلك. "
+                 u"أعد تشغيل البرنامج بعد انتهاء التغيير."_s;
+        m.title = u"قاعدة البيانات مشغولة"_s;
+        m.icon = platform::Message::Icon::Exclamation;
+        m_session.services.messages.show(m);
+        end(1);
+        return false;
+    }
     // Scratch files of a backup, compaction or restore that was killed.
-    backups::removeLeftovers(m_session.services.programFolder, backups::backupFolder(m_session.services));
+    backups::removeLeftovers(m_session.services.programFolder, backups::backupFolder(m_session.services.settings, m_session.services.documentsFolder));
     // An old program's file is carried over once, encrypted, before anything
     // reads it; the conversion writes through the encrypted driver.
     platform::registerCipherDriver();

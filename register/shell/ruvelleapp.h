@@ -3,6 +3,7 @@
 #include "register/shell/frmintro.h"
 #include "register/shell/frmmain.h"
 #include "register/shell/frmpassword.h"
+#include "register/shell/registerlock.h"
 #include "register/shell/session.h"
 
 #include <QObject>
@@ -41,6 +42,8 @@ private:
     void fail(const platform::DbError &error, QWidget *parent);
     void end(int code);
 
+    // Held while the program runs, so that the key change waits for it.
+    RegisterLock m_lock;
     Session m_session;
     std::function<void(int)> m_endProgram;
     QPointer<FrmIntro> m_intro;

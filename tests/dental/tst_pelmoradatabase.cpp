@@ -141,6 +141,15 @@ void TestPelmoraDatabase::messagesCarryTheDetail()
     QVERIFY(dental::openFailureText(notOurs, u"/x/Pelmora.mdb"_s).contains(u"ليس ملف بيانات Pelmora"_s));
     const auto empty = platform::DbError::make(Kind::NotADatabase, u"empty"_s, dental::kEmptyFileCode);
     QVERIFY(dental::openFailureText(empty, u"/x/Pelmora.mdb"_s).contains(u"فارغ"_s));
+    // Our own reasons say it in Arabic; no English repeats them.
+    for (const auto &ours : {platform::DbError::make(Kind::NotADatabase, u"the file is empty"_s, dental::kEmptyFileCode),
+                             platform::DbError::make(Kind::NotADatabase, u"none of the program's tables is in the file"_s,
+                                                     dental::kForeignFileCode),
+                             platform::DbError::make(Kind::ReadOnly, u"attempt to write a readonly database"_s)}) {
+        const QString said = dental::openFailureText(ours, u"/x/Pelmora.mdb"_s);
+        QVERIFY2(!said.contains(ours.message), qPrintable(said));
+        QVERIFY2(!said.contains(lrm), qPrintable(said));
+    }
     QVERIFY(dental::missingTableText(u"جدول2"_s, missing, u"/x/Pelmora.mdb"_s)
                 .endsWith(u"\n"_s + lrm + u"no such table: جدول2"_s + lrm));
     // A store failure says in Arabic what the engine's words mean, then gives them.

@@ -11,9 +11,12 @@
 #include "register/shell/session.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -21,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <optional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -71,6 +75,39 @@ void stamp(const QString &path, const QDateTime &when)
     QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
 }
 
+// Answers the key prompt of the restore window when it shows: types `key`
+// and confirms, or cancels when there is none. Tells whether it was asked.
+class KeyPromptAnswer : public QObject {
+public:
+    explicit KeyPromptAnswer(std::optional<QString> key) : m_key(std::move(key))
+    {
+        auto *timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *prompt = qobject_cast<QInputDialog *>(w);
+                if (!prompt || prompt->objectName() != u"BackupKey"_s || !prompt->isVisible())
+                    continue;
+                m_asked = true;
+                m_echo = prompt->textEchoMode();
+                if (m_key) {
+                    prompt->setTextValue(*m_key);
+                    prompt->accept();
+                } else {
+                    prompt->reject();
+                }
+            }
+        });
+        timer->start(20);
+    }
+    bool asked() const { return m_asked; }
+    QLineEdit::EchoMode echo() const { return m_echo; }
+
+private:
+    std::optional<QString> m_key;
+    bool m_asked = false;
+    QLineEdit::EchoMode m_echo = QLineEdit::Normal;
+};
+
 } // namespace
 
 class TestBackups : public QObject {
@@ -113,7 +150,7 @@ private slots:
     {
         m_t->settings.values.clear();
         const QString expected = QDir(m_t->folder()).filePath(u"نسخ أحتياطى لبرنامج Ostravin"_s);
-        QCOMPARE(backups::backupFolder(m_t->services()), expected);
+        QCOMPARE(backups::backupFolder(m_t->services().settings, m_t->services().documentsFolder), expected);
         QVERIFY(!QFileInfo::exists(expected));
         FrmExprotCopy w(m_t->services());
         QVERIFY(QFileInfo(expected).isDir());
@@ -483,13 +520,71 @@ private slots:
         FrmImportCopy w(m_t->services());
         w.pick(u"Data7.mdb"_s);
         m_t->messages.scriptAnswers({Message::Answer::Yes, Message::Answer::Yes});
+        // A file the register's key does not open may be a copy from before
+        // a key change: its key is asked for, and a wrong one changes nothing.
+        KeyPromptAnswer prompt(u"wrong"_s);
         w.Command1();
+        QCOMPARE(prompt.asked(), kind == u"garbage"_s || kind == u"password"_s);
         QCOMPARE(m_t->messages.last().title, u"رسالة خطأ"_s);
         QCOMPARE(m_t->messages.last().icon, Message::Icon::Stop);
         QCOMPARE(fileDigest(data()), before);
         QCOMPARE(namesIn(data()), (QStringList{u"أحمد"_s, u"بكر"_s}));
         QCOMPARE(leftovers(), QStringList{});
         QVERIFY(w.isEnabled());
+    }
+
+    // A copy taken before the key was changed is restored with the key of
+    // its day, and takes the place re-encrypted with today's key.
+    void restoreAsksTheKeyOfAnOlderCopy_data()
+    {
+        QTest::addColumn<std::optional<QString>>("typed");
+        QTest::addColumn<bool>("restores");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("key-of-its-day") << std::optional<QString>(u"مفتاح قديم"_s) << true
+                                        << u"تمت عملية أستبدال الملف الأحتياطى بالملف المستخدم بنجاح"_s;
+        QTest::newRow("wrong-key") << std::optional<QString>(u"غير صحيحة"_s) << false << u"كلمة السر التى كتبتها"_s;
+        QTest::newRow("cancelled") << std::optional<QString>() << false << u"تم إيقاف عملية الأستبدال للملف الإحتياطى"_s;
+    }
+    void restoreAsksTheKeyOfAnOlderCopy()
+    {
+        QFETCH(std::optional<QString>, typed);
+        QFETCH(bool, restores);
+        QFETCH(QString, says);
+        QDir().mkpath(m_folder);
+        QVERIFY(makeRegister(backup(u"Data3.mdb"_s), {u"زيد"_s, u"عمرو"_s}, u"مفتاح قديم"_s));
+        const QByteArray before = fileDigest(data());
+        const QByteArray copy = fileDigest(backup(u"Data3.mdb"_s));
+        FrmImportCopy w(m_t->services());
+        w.pick(u"Data3.mdb"_s);
+        m_t->messages.scriptAnswers({Message::Answer::Yes, Message::Answer::Yes});
+        KeyPromptAnswer prompt(typed);
+        w.Command1();
+        QVERIFY(prompt.asked());
+        QCOMPARE(prompt.echo(), QLineEdit::Password);
+        QVERIFY2(m_t->messages.last().text.contains(says), qPrintable(m_t->messages.last().text));
+        QCOMPARE(fileDigest(backup(u"Data3.mdb"_s)), copy); // the copy itself is never changed
+        QCOMPARE(leftovers(), QStringList{});
+        if (!restores) {
+            QCOMPARE(fileDigest(data()), before);
+            QCOMPARE(namesIn(data()), (QStringList{u"أحمد"_s, u"بكر"_s}));
+            return;
+        }
+        QCOMPARE(namesIn(data()), (QStringList{u"زيد"_s, u"عمرو"_s}));
+        QCOMPARE(namesIn(data(), u"مفتاح قديم"_s), QStringList{u"<does not open>"_s});
+    }
+
+    // A copy the register's key opens is restored without a question.
+    void restoreOfACurrentCopyAsksNoKey()
+    {
+        QDir().mkpath(m_folder);
+        QVERIFY(makeRegister(backup(u"Data4.mdb"_s), {u"زيد"_s}));
+        FrmImportCopy w(m_t->services());
+        w.pick(u"Data4.mdb"_s);
+        m_t->messages.scriptAnswers({Message::Answer::Yes, Message::Answer::Yes});
+        KeyPromptAnswer prompt(u"unused"_s);
+        w.Command1();
+        QVERIFY(!prompt.asked());
+        QCOMPARE(namesIn(data()), QStringList{u"زيد"_s});
     }
 
     void mainWindowClosesAndReopensTheConnection()

@@ -3,6 +3,7 @@
 #include "register/shell/frmpassword.h"
 #include "register/shell/registerstore.h"
 #include "register/shell/ruvelleapp.h"
+#include "platform/testing/fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,10 +19,8 @@ class TestLegacyStart : public QObject {
 private slots:
     void jetDataMdbIsConvertedAtStart()
     {
-        const QString folder = qEnvironmentVariable("SUITE_FIXTURES");
-        const QString jet = QDir(folder).filePath(u"jet/DateTestDatabase.mdb"_s);
-        if (folder.isEmpty() || !QFile::exists(jet))
-            QSKIP("Jet fixtures missing: set SUITE_FIXTURES to the folder holding jet/DateTestDatabase.mdb");
+        const QString jet = platform::testing::fixturePath(u"jet/DateTestDatabase.mdb"_s);
+        REQUIRE_FIXTURE(jet);
         platform::testing::TestServices t;
         const QString data = ruvelle::databasePath(t.folder());
         QVERIFY(QFile::copy(jet, data));

@@ -6,6 +6,7 @@
 #include "register/shell/session.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -235,6 +236,44 @@ private slots:
         QFETCH(QString, shown);
         typeInto(line(box), typed);
         QCOMPARE(line(box)->text(), shown);
+    }
+
+    // Ctrl+V and the context menu's paste keep the valid characters of
+    // what is pasted, at the cursor, and drop the rest.
+    void pasteKeepsValidCharacters_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<bool>("byKeys");
+        QTest::addColumn<QString>("shown");
+        for (const bool keys : {true, false}) {
+            const char *how = keys ? "ctrl-v" : "menu";
+            QTest::addRow("%s-market-mixed", how) << u"TxtPriceMarket"_s << QString() << u"12ab.3"_s << keys
+                                                  << u"12.3"_s;
+            QTest::addRow("%s-tel-mixed", how) << u"TxtTel"_s << QString() << u"12ab.3"_s << keys << u"123"_s;
+            QTest::addRow("%s-tel-after-text", how) << u"TxtTel"_s << u"05"_s << u" 55-12 "_s << keys << u"055512"_s;
+            QTest::addRow("%s-tel-nothing-valid", how) << u"TxtTel"_s << u"7"_s << u"هاتف"_s << keys << u"7"_s;
+        }
+    }
+    void pasteKeepsValidCharacters()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, before);
+        QFETCH(QString, pasted);
+        QFETCH(bool, byKeys);
+        QFETCH(QString, shown);
+        QLineEdit *edit = line(box);
+        edit->setText(before);
+        edit->setCursorPosition(int(before.size()));
+        QApplication::clipboard()->setText(pasted);
+        QCOMPARE(QApplication::clipboard()->text(), pasted);
+        if (byKeys)
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        else
+            edit->paste(); // what the context menu's entry calls
+        QCOMPARE(edit->text(), shown);
+        QCOMPARE(edit->cursorPosition(), int(shown.size()));
     }
 
     void filterFunctions()

@@ -3,11 +3,14 @@
 #include "platform/testing/filecontents.h"
 #include "platform/testing/testservices.h"
 #include "platform/testing/widgets.h"
+#include "register/backups/registerbackups.h"
 #include "register/shell/frmeditpassword.h"
 #include "register/shell/frmintro.h"
 #include "register/shell/frmmain.h"
 #include "register/shell/frmpassword.h"
+#include "register/shell/registerlock.h"
 #include "register/shell/registerstore.h"
+#include "register/shell/rekeycommand.h"
 #include "register/shell/ruvelleapp.h"
 
 #include <QFile>
@@ -16,6 +19,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTest>
+#include <QTextStream>
 
 using namespace Qt::StringLiterals;
 using platform::Message;
@@ -93,17 +97,21 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("says");
+        // Whether the engine's words add something to the Arabic sentence:
+        // the converter's reason does; "file is not a database" does not.
+        QTest::addColumn<bool>("engineWords");
         QByteArray jet(2048, '\0');
         jet.replace(4, 15, "Standard Jet DB");
-        QTest::newRow("jet") << jet << u"velquard"_s << u"(Jet)"_s;
+        QTest::newRow("jet") << jet << u"velquard"_s << u"(Jet)"_s << true;
         QTest::newRow("garbage") << QByteArray("plain words, no database\n").repeated(50) << QString()
-                                 << u"ليس قاعدة بيانات"_s;
+                                 << u"ليس قاعدة بيانات"_s << false;
     }
     void unusableDatabaseEndsWithMessage()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, setting);
         QFETCH(QString, says);
+        QFETCH(bool, engineWords);
         if (!setting.isEmpty())
             m_t->settings.setValue(u"Database"_s, u"DatabasePassword"_s, setting);
         if (!bytes.isEmpty()) {
@@ -119,7 +127,7 @@ private slots:
         QVERIFY(!m_t->messages.last().text.contains(u"velquard"_s));
         int english = 0;
         QVERIFY2(engineLinesMarked(m_t->messages.last().text, &english), qPrintable(m_t->messages.last().text));
-        QVERIFY(english > 0);
+        QCOMPARE(english > 0, engineWords);
         QCOMPARE(m_t->messages.last().icon, Message::Icon::Stop);
         QCOMPARE(fileDigest(dbPath()), before);
         QCOMPARE(QFile::exists(dbPath()), !bytes.isEmpty());
@@ -177,10 +185,64 @@ private slots:
         QVERIFY(!text.contains(u"velquard"_s));
         int english = 0;
         QVERIFY2(engineLinesMarked(text, &english), qPrintable(text));
-        QVERIFY(english > 0);
+        // No English "Could not find file": the Arabic sentence names the folder.
+        QCOMPARE(english, 0);
+        QVERIFY2(text.contains(m_t->folder()), qPrintable(text));
         QCOMPARE(m_t->messages.last().icon, Message::Icon::Stop);
         QVERIFY(!QFile::exists(dbPath()));
         QVERIFY(!m_app->login());
+    }
+
+    // The key change never swaps Data.mdb under a running program: while
+    // Ruvelle runs it is refused with nothing changed, and it works once the
+    // program has ended.
+    void rekeyRefusedWhileTheProgramRuns()
+    {
+        QVERIFY(start());
+        m_t->settings.setValue(ruvelle::backups::kFolderSection, ruvelle::backups::kFolderKey, m_t->file(u"copies"_s));
+        const QByteArray before = fileDigest(dbPath());
+        const auto rekey = [this] {
+            QString input = u"جديد#1\nجديد#1\n"_s, output;
+            QTextStream in(&input), out(&output);
+            const int code = ruvelle::runRekeyCommand(m_t->services(), in, out);
+            out.flush();
+            return std::pair{code, output};
+        };
+        const auto [refused, said] = rekey();
+        QCOMPARE(refused, 1);
+        QVERIFY2(said.contains(u"مفتوح الآن"_s), qPrintable(said));
+        QVERIFY2(said.contains(u"لم يتغير شيء"_s), qPrintable(said));
+        QVERIFY2(!said.contains(u"اكتب كلمة سر"_s), qPrintable(said)); // refused before asking
+        QCOMPARE(fileDigest(dbPath()), before);
+        QCOMPARE(m_t->settings.value(u"Database"_s, u"DatabasePassword"_s), u"velquard"_s);
+        QVERIFY(!QFile::exists(m_t->file(u"copies/Data1.mdb"_s)));
+
+        m_app.reset();
+        const auto [changed, told] = rekey();
+        QCOMPARE(changed, 0);
+        QCOMPARE(m_t->settings.value(u"Database"_s, u"DatabasePassword"_s), u"جديد#1"_s);
+    }
+
+    // And no Ruvelle starts on a file whose key is being changed.
+    void startRefusedDuringARekey()
+    {
+        QVERIFY(start());
+        m_app.reset();
+        ruvelle::RegisterLock rekeying;
+        QCOMPARE(rekeying.acquire(m_t->folder(), ruvelle::RegisterLock::Mode::Exclusive),
+                 ruvelle::RegisterLock::Result::Held);
+        const QByteArray before = fileDigest(dbPath());
+        QVERIFY(!start());
+        QCOMPARE(m_ended, QList<int>{1});
+        QCOMPARE(m_t->messages.count(), 1);
+        QVERIFY2(m_t->messages.last().text.contains(u"تغيير كلمة سر قاعدة البيانات"_s),
+                 qPrintable(m_t->messages.last().text));
+        QVERIFY(!m_app->login());
+        QCOMPARE(fileDigest(dbPath()), before);
+        rekeying.release();
+        m_ended.clear();
+        QVERIFY(start());
+        QVERIFY(m_ended.isEmpty());
     }
 
     void wrongDatabasePasswordEnds()

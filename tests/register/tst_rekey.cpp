@@ -19,6 +19,9 @@ class TestRekey : public QObject {
 private slots:
     void rekey_data();
     void rekey();
+    void saysItInArabic_data();
+    void saysItInArabic();
+    void olderBackupRestoresAfterTheChange();
 };
 
 void TestRekey::rekey_data()
@@ -82,6 +85,73 @@ void TestRekey::rekey()
     const QString backup = QDir(copies).filePath(u"Data1.mdb"_s);
     QCOMPARE(fileDigest(backup), before);
     QVERIFY(output.contains(QDir::toNativeSeparators(backup)));
+    // The user is told that the copies keep the old key, and where it is asked.
+    QVERIFY2(output.contains(u"بكلمة السر القديمة"_s), qPrintable(output));
+    QVERIFY2(output.contains(u"نافذة استرجاع"_s), qPrintable(output));
+}
+
+// Every line the command writes is Arabic: no English sentence of ours, and
+// the engine's words only where they add something.
+void TestRekey::saysItInArabic_data()
+{
+    rekey_data();
+}
+
+void TestRekey::saysItInArabic()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    platform::testing::TestServices t;
+    t.settings.setValue(ruvelle::backups::kFolderSection, ruvelle::backups::kFolderKey, t.file(u"copies"_s));
+    {
+        platform::Database db;
+        QVERIFY(ruvelle::openRegisterDatabase(db, ruvelle::databasePath(t.folder()), u"velquard"_s, true));
+    }
+    t.settings.setValue(ruvelle::kPasswordSection, ruvelle::kPasswordKey, stored);
+    QString input = typed, output;
+    QTextStream in(&input), out(&output);
+    ruvelle::runRekeyCommand(t.services(), in, out);
+    out.flush();
+    for (const QString &line : output.split(u'\n', Qt::SkipEmptyParts)) {
+        bool arabic = false;
+        for (const QChar c : line)
+            arabic = arabic || c.script() == QChar::Script_Arabic;
+        QVERIFY2(arabic, qPrintable(line));
+    }
+    QVERIFY2(!output.contains(u"password"_s, Qt::CaseInsensitive), qPrintable(output));
+}
+
+// A practice whose backups predate the key change gets them back: the copy
+// the change took opens with the old key and restores into a register that
+// opens with the new one.
+void TestRekey::olderBackupRestoresAfterTheChange()
+{
+    platform::testing::TestServices t;
+    const QString copies = t.file(u"copies"_s);
+    t.settings.setValue(ruvelle::backups::kFolderSection, ruvelle::backups::kFolderKey, copies);
+    const QString path = ruvelle::databasePath(t.folder());
+    {
+        platform::Database db;
+        QVERIFY(ruvelle::openRegisterDatabase(db, path, u"velquard"_s, true));
+        QVERIFY_EXEC(db, u"INSERT INTO \"Agent\" (\"ID\", \"AgentName\") VALUES (7, 'سالم')"_s);
+    }
+    t.settings.setValue(ruvelle::kPasswordSection, ruvelle::kPasswordKey, u"velquard"_s);
+    QString input = u"جديد\nجديد\n"_s, output;
+    QTextStream in(&input), out(&output);
+    QCOMPARE(ruvelle::runRekeyCommand(t.services(), in, out), 0);
+    {
+        platform::Database db;
+        QVERIFY(ruvelle::openRegisterDatabase(db, path, u"جديد"_s, false));
+        QVERIFY_EXEC(db, u"DELETE FROM \"Agent\""_s);
+    }
+    const QString backup = QDir(copies).filePath(u"Data1.mdb"_s);
+    QVERIFY(!ruvelle::backups::opensWithKey(backup, u"جديد"_s));
+    QVERIFY(ruvelle::backups::opensWithKey(backup, u"velquard"_s));
+    QString why;
+    QVERIFY2(ruvelle::backups::restoreBackup(backup, t.folder(), u"جديد"_s, u"velquard"_s, &why), qPrintable(why));
+    platform::Database db;
+    QVERIFY(ruvelle::openRegisterDatabase(db, path, u"جديد"_s, false));
+    QCOMPARE(db.scalar(u"SELECT \"AgentName\" FROM \"Agent\" WHERE \"ID\" = 7"_s).toString(), u"سالم"_s);
 }
 
 QTEST_GUILESS_MAIN(TestRekey)

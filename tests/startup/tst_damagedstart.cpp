@@ -6,6 +6,7 @@
 #include "platform/testing/testservices.h"
 #include "register/shell/registerstore.h"
 #include "register/shell/ruvelleapp.h"
+#include "platform/testing/fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,10 +56,8 @@ void TestDamagedStart::refusedWithMessage()
 {
     QFETCH(QString, program);
     QFETCH(QString, fixture);
-    const QString source
-        = QDir(qEnvironmentVariable("SUITE_FIXTURES")).filePath(u"jet/damaged/"_s + fixture + u".mdb"_s);
-    if (qEnvironmentVariable("SUITE_FIXTURES").isEmpty() || !QFile::exists(source))
-        QSKIP("Damaged Jet fixtures missing: set SUITE_FIXTURES to the folder holding jet/damaged/");
+    const QString source = platform::testing::fixturePath(u"jet/damaged/"_s + fixture + u".mdb"_s);
+    REQUIRE_FIXTURE(source);
     const QString path = program == u"Kalvaro"_s ? clinic::databasePath(m_t->folder())
         : program == u"Ruvelle"_s                ? ruvelle::databasePath(m_t->folder())
                                                  : m_t->file(u"Pelmora.mdb"_s);
@@ -95,9 +94,8 @@ void TestDamagedStart::ruvelleConvertsBeforeAnyRegisterIsOpen()
 {
     // The encrypting driver must be there for the conversion, which runs
     // before the first register of the process is opened.
-    const QString source = QDir(qEnvironmentVariable("SUITE_FIXTURES")).filePath(u"jet/nwind.mdb"_s);
-    if (qEnvironmentVariable("SUITE_FIXTURES").isEmpty() || !QFile::exists(source))
-        QSKIP("Jet fixtures missing");
+    const QString source = platform::testing::fixturePath(u"jet/nwind.mdb"_s);
+    REQUIRE_FIXTURE(source);
     QVERIFY(QFile::copy(source, ruvelle::databasePath(m_t->folder())));
     ruvelle::RuvelleApp app(m_t->services(), [this](int code) { m_ended << code; });
     app.start();

@@ -3,6 +3,7 @@
 #include "platform/db/databasecopy.h"
 #include "platform/testing/sqltest.h"
 #include "platform/testing/testdatabase.h"
+#include "platform/testing/fixtures.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -122,9 +123,8 @@ private slots:
 
     void refusesAnotherProgramsJetFile()
     {
-        const QString nwind = qEnvironmentVariable("SUITE_FIXTURES") + u"/jet/nwind.mdb"_s;
-        if (!QFile::exists(nwind))
-            QFAIL("the Jet fixtures are missing");
+        const QString nwind = platform::testing::fixturePath(u"jet/nwind.mdb"_s);
+        REQUIRE_FIXTURE(nwind);
         const Run r = run({nwind, m_target->location()});
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(u"nothing was moved"_s) && r.err.contains(u"no patients table"_s), qPrintable(r.err));

@@ -78,7 +78,7 @@ private:
     {
         platform::testing::TestServices t;
         switch (p) {
-        case Clinic: clinic::showDatabaseError(t.services(), e); break;
+        case Clinic: clinic::showDatabaseError(t.services(), e, clinic::AfterError::ProgramEnds); break;
         case Register: ruvelle::showDatabaseError(t.services(), e); break;
         case Pelmora: return dental::openFailureText(e, path);
         }

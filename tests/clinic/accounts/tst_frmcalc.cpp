@@ -214,6 +214,51 @@ private slots:
         QCOMPARE(shown(9), u"180"_s);
     }
 
+    // Two amounts accepted one by one sum past 64 bits: the ledger still
+    // opens, every time, with the exact totals, so the rows can be mended.
+    void largeAmountsKeepTheLedgerOpenAndExact()
+    {
+        withButtonLibrary();
+        entry(u"أ"_s, u"2004-03-04"_s, u"123456789012345"_s, u"153.3"_s);
+        entry(u"ب"_s, u"2004-03-04"_s, u"900000000000000"_s, QString());
+        payment(u"2004-03-04"_s, u"922337203685477.5807"_s);
+        payment(u"2004-03-04"_s, u"922337203685477.5807"_s);
+        for (int opening = 0; opening < 2; ++opening) {
+            openWindow();
+            QCOMPARE(shown(5), u"1023456789012345"_s);
+            QCOMPARE(shown(6), u"153.3"_s);
+            QCOMPARE(shown(9), u"1023456789012498.3"_s);
+            m_w->SSTab1->setCurrentIndex(1);
+            QCOMPARE(shown(12), u"1844674407370955.1614"_s);
+            m_w->SSTab1->setCurrentIndex(0);
+            setPeriod(m_w->TDateS, m_w->TdateE, u"04/03/2004"_s, u"04/03/2004"_s);
+            clickButton(u"Command1"_s);
+            QCOMPARE(shown(0), u"1023456789012345"_s);
+            QCOMPARE(shown(3), u"1023456789012498.3"_s);
+            QCOMPARE(shown(2), u"1844674407370955.1614"_s);
+            QCOMPARE(shown(4), u"-821217618358456.8614"_s);
+            QCOMPARE(m_w->chart()->incomeBars(), QList<double>{1023456789012498.3});
+            QVERIFY(m_w->isVisible());
+            QCOMPARE(m_t->messages.shown().size(), 0);
+            m_w.reset();
+        }
+    }
+
+    // A ledger that cannot read its table closes; the program goes on, and
+    // the message says so rather than that the program ends.
+    void aFailedReadClosesTheLedgerOnly()
+    {
+        withButtonLibrary();
+        openWindow();
+        QVERIFY_EXEC(m_db, u"DROP TABLE tab_calc_visit"_s);
+        m_w->SSTab1->setCurrentIndex(1);
+        QTRY_VERIFY(!m_w->isVisible());
+        QCOMPARE(m_t->messages.shown().size(), 1);
+        const QString text = m_t->messages.shown().constFirst().text;
+        QVERIFY2(text.endsWith(u"ستغلق هذه النافذة الآن."_s), qPrintable(text));
+        QVERIFY(!text.contains(u"سيغلق البرنامج"_s));
+    }
+
     void typedDecimalsAreStoredAndSummedExactly()
     {
         withButtonLibrary();

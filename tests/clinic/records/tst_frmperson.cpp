@@ -13,6 +13,7 @@
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/twips.h"
+#include "platform/forms/commandtable.h"
 #include "platform/report/reportpreview.h"
 #include "platform/testing/sqltest.h"
 #include "platform/testing/testservices.h"
@@ -32,8 +33,13 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 using platform::Message;
@@ -206,6 +212,40 @@ private slots:
         for (QAction *a : m_w->menuBar()->actions())
             titles << a->text();
         QCOMPARE(titles, (QStringList{u"ملف"_s, u"سجل"_s, u"تقارير"_s, u"محاسبة العيادة"_s, u"تعليمات"_s}));
+    }
+
+    // The table the menus and the toolbar are built from: no key given to two
+    // commands, no toolbar place taken twice or left empty, and each command
+    // shown where its row says.
+    void commandTableBuildsWhatItLists()
+    {
+        openWindow();
+        const QList<platform::Command> table = m_w->commands();
+        QSet<QString> keys;
+        QList<int> places;
+        for (const platform::Command &c : table) {
+            if (!c.key.isEmpty()) {
+                QVERIFY2(!keys.contains(c.key.toString()), qPrintable(c.key.toString()));
+                keys.insert(c.key.toString());
+            }
+            if (c.tool >= 0) {
+                places << c.tool;
+                auto *b = control<QToolButton>(u"CmdTol(%1)"_s.arg(c.tool));
+                QVERIFY(b);
+                QCOMPARE(b->toolTip(), c.tip);
+            }
+            if (!c.menu.isEmpty()) {
+                auto *a = m_w->menuBar()->findChild<QMenu *>(c.menu)->findChild<QAction *>(c.name);
+                QVERIFY2(a, qPrintable(c.name));
+                QCOMPARE(a->shortcut(), c.key);
+            }
+            QVERIFY(c.run);
+        }
+        std::sort(places.begin(), places.end());
+        QList<int> expected(14);
+        std::iota(expected.begin(), expected.end(), 0);
+        QCOMPARE(places, expected);
+        QCOMPARE(m_w->findChildren<QToolButton *>(QRegularExpression(u"^CmdTol\\("_s)).size(), 14);
     }
 
     void nextPastLastShowsEndAndKeepsCount()

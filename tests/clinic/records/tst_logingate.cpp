@@ -11,6 +11,7 @@
 #include "platform/testing/testdatabase.h"
 #include "platform/testing/testservices.h"
 #include "platform/testing/widgets.h"
+#include "platform/testing/fixtures.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -226,10 +227,8 @@ private slots:
     void oldJetFileIsConvertedOnce()
     {
         SKIP_ON_SERVER("an old Jet file is carried onto a server by the move tool, not at start");
-        const QString fixtures = qEnvironmentVariable("SUITE_FIXTURES");
-        const QString jet = fixtures + u"/jet/nwind.mdb"_s;
-        if (fixtures.isEmpty() || !QFile::exists(jet))
-            QSKIP("the Jet fixtures are not here");
+        const QString jet = platform::testing::fixturePath(u"jet/nwind.mdb"_s);
+        REQUIRE_FIXTURE(jet);
         QVERIFY(QFile::copy(jet, dbPath()));
         start();
         click(m_app->splash());

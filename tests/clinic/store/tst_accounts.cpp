@@ -157,6 +157,50 @@ private slots:
         QCOMPARE(platform::money::text(t->total()), total);
     }
 
+    // Amounts accepted one by one never make a total that cannot be read:
+    // the sums are exact far past 64 bits, whatever their sign.
+    void totalsStayExactPastSixtyFourBits_data()
+    {
+        QTest::addColumn<QStringList>("amounts");
+        QTest::addColumn<QString>("sum");
+        QTest::newRow("two large amounts")
+            << QStringList{u"123456789012345"_s, u"900000000000000"_s} << u"1023456789012345"_s;
+        QTest::newRow("largest, three times")
+            << QStringList{u"922337203685477.5807"_s, u"922337203685477.5807"_s, u"922337203685477.5807"_s}
+            << u"2767011611056432.7421"_s;
+        QTest::newRow("most negative, twice")
+            << QStringList{u"-922337203685477.5807"_s, u"-922337203685477.5807"_s} << u"-1844674407370955.1614"_s;
+        QTest::newRow("mixed signs cancel")
+            << QStringList{u"922337203685477.5807"_s, u"922337203685477.5807"_s, u"-922337203685477.5807"_s,
+                           u"-0.0007"_s}
+            << u"922337203685477.58"_s;
+    }
+    void totalsStayExactPastSixtyFourBits()
+    {
+        QFETCH(QStringList, amounts);
+        QFETCH(QString, sum);
+        for (const QString &a : amounts) {
+            entry(u"p"_s, u"2004-03-01"_s, a, a);
+            payment(u"2004-03-01"_s, a);
+        }
+        const auto t = entryTotals(m_db, EntryFilter::all());
+        QVERIFY(t);
+        QCOMPARE(platform::money::text(t->received.value()), sum);
+        QCOMPARE(platform::money::text(t->owed.value()), sum);
+        const Total twice = *platform::money::parseTotal(sum) * 2;
+        QCOMPARE(platform::money::text(t->total()), platform::money::text(twice));
+        const auto s = incomeStatistics(m_db, {2004, 3, 1}, {2004, 3, 1});
+        QVERIFY(s);
+        QCOMPARE(platform::money::text(s->income()), platform::money::text(twice));
+        QCOMPARE(platform::money::text(s->payments.value()), sum);
+        QCOMPARE(platform::money::text(s->net()), sum);
+        const auto months = monthlyFigures(m_db, {2004, 3, 1}, {2004, 3, 31});
+        QVERIFY(months);
+        QCOMPARE(months->size(), 1);
+        QCOMPARE(platform::money::text(months->at(0).income), platform::money::text(twice));
+        QCOMPARE(platform::money::text(months->at(0).payments), sum);
+    }
+
     void nameSearchMatchesTheBeginningLiterally_data()
     {
         QTest::addColumn<QString>("typed");
@@ -180,7 +224,7 @@ private slots:
         QCOMPARE(namesFound(EntryFilter::namePrefix(namePrefixOf(typed))), found);
         const auto t = entryTotals(m_db, EntryFilter::namePrefix(namePrefixOf(typed)));
         QVERIFY(t);
-        QCOMPARE(t->total(), qint64(found.size()) * 10000);
+        QCOMPARE(t->total(), Total(found.size()) * 10000);
     }
 
     void nameEqualsIgnoresCaseOnly()

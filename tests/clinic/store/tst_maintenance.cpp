@@ -5,6 +5,7 @@
 #include "platform/testing/filecontents.h"
 #include "platform/testing/fakelegacysource.h"
 #include "platform/testing/sqltest.h"
+#include "platform/testing/fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -200,9 +201,8 @@ private slots:
             QVERIFY(newer.open(source));
             QVERIFY_EXEC(newer, u"PRAGMA user_version = 999"_s);
         } else {
-            const QString nwind = qEnvironmentVariable("SUITE_FIXTURES") + u"/jet/nwind.mdb"_s;
-            if (!QFile::exists(nwind))
-                QFAIL("the Jet fixtures are missing");
+            const QString nwind = platform::testing::fixturePath(u"jet/nwind.mdb"_s);
+            REQUIRE_FIXTURE(nwind);
             QVERIFY(QFile::copy(nwind, source));
         }
         m_db.close();

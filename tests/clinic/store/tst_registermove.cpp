@@ -10,6 +10,7 @@
 #include "platform/db/sqldialect.h"
 #include "platform/testing/sqltest.h"
 #include "platform/testing/testdatabase.h"
+#include "platform/testing/fixtures.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -187,9 +188,8 @@ private slots:
             QVERIFY(other.open(source, Database::Options::creating()));
             QVERIFY_EXEC(other, u"CREATE TABLE invoices (n INTEGER)"_s);
         } else if (kind == u"jet"_s) {
-            const QString nwind = qEnvironmentVariable("SUITE_FIXTURES") + u"/jet/nwind.mdb"_s;
-            if (!QFile::exists(nwind))
-                QFAIL("the Jet fixtures are missing");
+            const QString nwind = platform::testing::fixturePath(u"jet/nwind.mdb"_s);
+            REQUIRE_FIXTURE(nwind);
             QVERIFY(QFile::copy(nwind, source));
         }
         const QByteArray sourceBefore = digest(source);

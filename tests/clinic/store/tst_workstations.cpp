@@ -1,6 +1,7 @@
 #include "clinic/store/appointments.h"
 #include "clinic/store/clinicdatabase.h"
 #include "platform/db/database.h"
+#include "platform/testing/busyfile.h"
 #include "platform/testing/testdatabase.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,8 @@ private slots:
     void storeNumberWaitsForAnotherWorkstation();
     void concurrentAddsKeepTheRegisterWhole_data();
     void concurrentAddsKeepTheRegisterWhole();
+    void addWhileAnotherWriterHoldsTheFile_data();
+    void addWhileAnotherWriterHoldsTheFile();
 
 private:
     qint64 count(const QString &sql)
@@ -201,6 +204,45 @@ void TestWorkstations::concurrentAddsKeepTheRegisterWhole()
     QCOMPARE(own, added);
     QCOMPARE(count(u"SELECT count(*) FROM \"tab_date\""_s), booked.size() + own);
     QCOMPARE(count(u"SELECT count(DISTINCT \"id\") FROM \"tab_date\""_s), booked.size() + own);
+}
+
+// Another program holds the file's write lock while a patient is added:
+// the add waits for it, or fails whole with "busy" once the wait is over,
+// even when the other program lets go a moment later. Never a patient
+// stored by an add that said it failed, nor one without its visit.
+void TestWorkstations::addWhileAnotherWriterHoldsTheFile_data()
+{
+    QTest::addColumn<int>("holdMs");
+    QTest::addColumn<bool>("stored");
+    // Against a wait of 600 ms.
+    QTest::newRow("let-go-within-the-wait") << 150 << true;
+    QTest::newRow("let-go-just-after-the-wait") << 900 << false;
+    QTest::newRow("held-past-every-wait") << 2000 << false;
+}
+
+void TestWorkstations::addWhileAnotherWriterHoldsTheFile()
+{
+    SKIP_ON_SERVER("another program's lock on the file");
+    QFETCH(int, holdMs);
+    QFETCH(bool, stored);
+    const QDate today(2026, 12, 21);
+    platform::DbError e;
+    QVERIFY2(clinic::ensureRegisterSeeded(m_db, today, &e), qPrintable(e.message));
+    QVERIFY(m_db.exec(u"PRAGMA busy_timeout = 600"_s));
+    std::optional<qint64> added;
+    {
+        platform::testing::TimedWriteLock other(m_location, holdMs);
+        QVERIFY(other.isHolding());
+        added = clinic::addPatient(m_db, today, &e);
+    }
+    QCOMPARE(added.has_value(), stored);
+    if (!stored)
+        QCOMPARE(e.kind, platform::DbError::Kind::Busy);
+    Database check;
+    QVERIFY(check.open(m_location));
+    QCOMPARE(check.scalar(u"SELECT count(*) FROM tab_person"_s).toInt(), stored ? 2 : 1);
+    QCOMPARE(check.scalar(u"SELECT count(*) FROM tab_visit"_s).toInt(), stored ? 2 : 1);
+    QCOMPARE(check.scalar(u"SELECT count(*) FROM tab_visit1"_s).toInt(), stored ? 2 : 1);
 }
 
 QTEST_GUILESS_MAIN(TestWorkstations)

@@ -1,5 +1,8 @@
 #include "platform/db/database.h"
+#include "platform/db/jet/jetreader.h"
+#include "platform/db/keylock.h"
 #include "platform/db/schemabuilder.h"
+#include "platform/testing/busyfile.h"
 #include "platform/testing/sqltest.h"
 #include "platform/testing/testdatabase.h"
 
@@ -7,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using platform::Database;
@@ -52,6 +57,32 @@ private slots:
     {
         m_db.close();
         m_fresh.reset();
+    }
+
+    // Opening and converting share one rule for what an old Jet file is: the
+    // engine's name at its place in the header, nowhere else.
+    void jetFileRule_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<bool>("jet");
+        const QByteArray pad(4, '\0');
+        QTest::newRow("jet") << (pad + "Standard Jet DB" + QByteArray(64, '\0')) << true;
+        QTest::newRow("ace") << (pad + "Standard ACE DB" + QByteArray(64, '\0')) << true;
+        QTest::newRow("name-elsewhere") << (QByteArray(10, 'x') + "Standard Jet DB" + QByteArray(64, '\0')) << false;
+        QTest::newRow("sqlite") << QByteArray("SQLite format 3\0" + QByteArray(64, '\0')) << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    void jetFileRule()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(bool, jet);
+        const QString path = m_dir.filePath(u"head.mdb"_s);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(head);
+        f.close();
+        QCOMPARE(Database::isJetFile(path), jet);
+        QCOMPARE(platform::isJetFile(path), jet);
     }
 
     void refusesWhatIsNoDatabase_data()
@@ -221,6 +252,62 @@ private slots:
             QVERIFY(outer.commit());
         }
         QCOMPARE(m_db.integers(u"SELECT id FROM tab"_s).value_or(QList<qint64>{}), QList<qint64>{1});
+    }
+
+    // Another writer held the file past the busy wait and then let go: the
+    // unit that could not begin must not run its statements one by one
+    // without the lock, nor a part of it as a unit of its own.
+    void aUnitThatCouldNotBeginRunsNothing()
+    {
+        SKIP_ON_SERVER("another connection's lock on the file");
+        QVERIFY_EXEC(m_db, u"PRAGMA busy_timeout = 200"_s);
+        std::optional<platform::Transaction> unit;
+        {
+            platform::testing::TimedWriteLock other(m_path, 500);
+            QVERIFY(other.isHolding());
+            unit.emplace(m_db);
+        } // the other writer is done
+        QVERIFY(!unit->isActive());
+        QCOMPARE(unit->error().kind, DbError::Kind::Busy);
+        DbError e;
+        QVERIFY(!m_db.exec(u"INSERT INTO tab (id) VALUES (1)"_s, {}, &e));
+        QCOMPARE(e.kind, DbError::Kind::Busy);
+        QVERIFY(!m_db.query(u"SELECT count(*) FROM tab"_s, {}, &e).atRow());
+        QCOMPARE(e.kind, DbError::Kind::Busy);
+        {
+            platform::Transaction part(m_db);
+            QVERIFY(!part.isActive());
+            QVERIFY(!m_db.exec(u"INSERT INTO tab (id) VALUES (2)"_s));
+            QVERIFY(!part.commit(&e));
+            QCOMPARE(e.kind, DbError::Kind::Busy);
+        }
+        QVERIFY(!platform::lockForNewKeys(m_db, u"tab"_s, &e));
+        QCOMPARE(e.kind, DbError::Kind::Busy);
+        e = {};
+        QVERIFY(!unit->commit(&e));
+        QCOMPARE(e.kind, DbError::Kind::Busy);
+        unit.reset();
+
+        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM tab"_s).toInt(), 0);
+        // The next unit runs as usual.
+        platform::Transaction again(m_db);
+        QVERIFY(again.isActive());
+        QVERIFY_EXEC(m_db, u"INSERT INTO tab (id) VALUES (3)"_s);
+        QVERIFY(again.commit());
+        QCOMPARE(m_db.integers(u"SELECT id FROM tab"_s).value_or(QList<qint64>{}), QList<qint64>{3});
+    }
+
+    // A key lock is a lock only inside a unit that began: outside one the
+    // file is not held, and the server's lock would end with its statement.
+    void keysAreLockedOnlyInsideAUnit()
+    {
+        DbError e;
+        QVERIFY(!platform::lockForNewKeys(m_db, u"tab"_s, &e));
+        QVERIFY(e.isError());
+        platform::Transaction unit(m_db);
+        QVERIFY(unit.isActive());
+        QVERIFY(platform::lockForNewKeys(m_db, u"tab"_s, &e));
+        QVERIFY(unit.commit());
     }
 
     void compactsIntoANewFileOnly()

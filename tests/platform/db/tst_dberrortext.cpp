@@ -58,6 +58,33 @@ private slots:
         QCOMPARE(lines.at(1), kLrm + engine + kLrm);
     }
 
+    // The engine's words stay only where they add to the Arabic sentence.
+    void engineLineOnlyWhereItAddsSomething_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("read-only") << int(Kind::ReadOnly)
+                                   << u"attempt to write a readonly database Unable to execute statement"_s << false;
+        QTest::newRow("wrong-key") << int(Kind::NotADatabase)
+                                   << u"The password is wrong, or the file is not an encrypted database."_s << false;
+        QTest::newRow("missing-file") << int(Kind::MissingFile) << u"Could not find file '/x/Data.mdb'."_s << false;
+        QTest::newRow("busy") << int(Kind::Busy) << u"database is locked"_s << false;
+        QTest::newRow("missing-table") << int(Kind::MissingTable) << u"no such table: TableDataParet"_s << true;
+        QTest::newRow("other") << int(Kind::Other) << u"disk I/O error"_s << true;
+    }
+    void engineLineOnlyWhereItAddsSomething()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, engine);
+        QFETCH(bool, kept);
+        const auto error = platform::DbError::make(Kind(kind), engine);
+        const QString sentence = platform::dbErrorSentence(Kind(kind));
+        QCOMPARE(platform::engineDetailLine(error), kept ? kLrm + engine + kLrm : QString());
+        QCOMPARE(platform::dbErrorText(error), kept ? sentence + u'\n' + kLrm + engine + kLrm : sentence);
+        QVERIFY(platform::dbErrorText({}).isEmpty());
+    }
+
     void detailEdges()
     {
         QVERIFY(platform::dbErrorDetail({}).isEmpty());

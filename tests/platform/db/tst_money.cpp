@@ -76,6 +76,31 @@ private slots:
         QCOMPARE(money::text(units), shown);
     }
 
+    // A total is wider than one amount and reads back exactly as shown.
+    void totalsWiderThanOneAmount_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("past one amount") << u"1023456789012345"_s << true;
+        QTest::newRow("negative fraction past one amount") << u"-1844674407370955.1614"_s << true;
+        QTest::newRow("largest total") << u"17014118346046923173168730371588410.5727"_s << true;
+        QTest::newRow("beyond the largest") << u"17014118346046923173168730371588410.5728"_s << false;
+        QTest::newRow("text") << u"x"_s << false;
+    }
+    void totalsWiderThanOneAmount()
+    {
+        QFETCH(QString, shown);
+        QFETCH(bool, valid);
+        const auto total = money::parseTotal(shown);
+        QCOMPARE(total.has_value(), valid);
+        if (valid) {
+            QCOMPARE(money::text(*total), shown);
+            QCOMPARE(money::text(money::totalOfShown(shown) + money::totalOfShown(shown) - *total), shown);
+        }
+        // One amount stays within 64 bits.
+        QVERIFY(!money::parse(u"1023456789012345"_s));
+    }
+
     void storedValuesAndShownTexts()
     {
         QCOMPARE(money::textOfStored(QVariant()), QString());

@@ -1,5 +1,6 @@
 #include "platform/db/jet/jetconversion.h"
 #include "platform/db/jet/jetprocessreader.h"
+#include "platform/testing/fixtures.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -95,9 +96,7 @@ private:
 
 void TestDamagedJet::initTestCase()
 {
-    if (qEnvironmentVariable("SUITE_FIXTURES").isEmpty()
-        || !QFile::exists(fixturePath(u"damaged/crashes-reader.mdb"_s)))
-        QSKIP("Damaged Jet fixtures missing: set SUITE_FIXTURES to the folder holding jet/damaged/");
+    REQUIRE_FIXTURE(fixturePath(u"damaged/crashes-reader.mdb"_s));
 }
 
 void TestDamagedJet::init()

@@ -1,6 +1,7 @@
 #include "platform/db/jet/jetconversion.h"
 #include "platform/testing/filecontents.h"
 #include "platform/testing/fakelegacysource.h"
+#include "platform/testing/fixtures.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -69,9 +70,7 @@ QString TestJetConversion::copyFixture()
     return QFile::copy(m_fixture, path) ? path : QString();
 }
 
-#define NEED_FIXTURE()                                                                                                 \
-    if (qEnvironmentVariable("SUITE_FIXTURES").isEmpty() || !QFile::exists(m_fixture))                                 \
-        QSKIP("Jet fixtures missing: set SUITE_FIXTURES to the folder holding jet/nwind.mdb");
+#define NEED_FIXTURE() REQUIRE_FIXTURE(m_fixture)
 
 void TestJetConversion::convertsInPlaceKeepingOriginal()
 {

@@ -1,4 +1,5 @@
 #include "platform/db/jet/jetreader.h"
+#include "platform/testing/fixtures.h"
 
 #include <glib.h>
 #include <mdbtools.h>
@@ -239,9 +240,7 @@ QString TestJetFixtures::convert(const QString &fixture)
     return target;
 }
 
-#define NEED_FIXTURE(path)                                                                                             \
-    if (path.isEmpty() || !QFile::exists(path))                                                                        \
-        QSKIP("Jet fixtures missing: set SUITE_FIXTURES to the folder holding jet/nwind.mdb");
+#define NEED_FIXTURE(path) REQUIRE_FIXTURE(path)
 
 void TestJetFixtures::rowCountsMatchMdbCount_data()
 {
