@@ -117,6 +117,35 @@ std::optional<NameHit> firstNameInOrder(Database &db, const QString &typed, Name
     return std::nullopt;
 }
 
+QString sameNameKey(const QString &name)
+{
+    return platform::foldForMatch(name).simplified();
+}
+
+std::optional<qint64> patientWithSameName(Database &db, const QString &name, qint64 exceptRowId, DbError *error)
+{
+    const QString key = sameNameKey(name);
+    if (key.isEmpty())
+        return std::nullopt;
+    // The folded names that begin with the first word, or with a blank:
+    // two ranges of their index; the rest of the comparison is the key's.
+    const QString firstWord = key.section(u' ', 0, 0);
+    DbError e;
+    const platform::RowSet rows
+        = db.query(u"SELECT \"id\", \"names\" FROM \"tab_person\" WHERE (\"names_fold\" LIKE ? ESCAPE '\\' "
+                   "OR \"names_fold\" LIKE ' %') AND \"_rid\" <> ? ORDER BY \"id\""_s,
+                                           {QString(platform::likeLiteral(firstWord) + u'%'), exceptRowId}, &e);
+    if (e) {
+        if (error)
+            *error = e;
+        return std::nullopt;
+    }
+    for (int r = 0; r < rows.count(); ++r)
+        if (!rows.row(r).at(0).isNull() && sameNameKey(rows.row(r).at(1).toString()) == key)
+            return rows.row(r).at(0).toLongLong();
+    return std::nullopt;
+}
+
 std::optional<double> typedNumber(const QString &text)
 {
     const QString t = platform::dates::withLatinDigits(text).trimmed();

@@ -62,6 +62,19 @@ std::optional<NameHit> firstNameInOrder(platform::Database &db, const QString &t
 QList<Condition> firstNameStatements(const QString &typed, NameMatch match,
                                      platform::Engine engine = platform::Engine::Sqlite);
 
+// Two names are the same name when their folded forms (foldForMatch) are
+// equal once blanks at both ends are dropped and every run of blanks
+// inside is read as one: "أحمد  علي" is "احمد علي ". Letters, marks and
+// case count as the folding counts them; nothing else is guessed (a name
+// with one word more or less is another name).
+QString sameNameKey(const QString &name);
+
+// The number (id) of the patient with the lowest number whose name is the
+// same name as `name`, leaving out the row `exceptRowId`; nullopt when
+// there is none or `name` is blank.
+std::optional<qint64> patientWithSameName(platform::Database &db, const QString &name, qint64 exceptRowId,
+                                          platform::DbError *error = nullptr);
+
 // The order of the names list and of firstNameInOrder(): by the folded
 // names, so that the spellings of one name stand together, then as typed.
 QString nameOrder();

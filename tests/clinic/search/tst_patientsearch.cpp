@@ -386,6 +386,42 @@ private slots:
         QCOMPARE(m_db.scalar(u"SELECT names FROM tab_person WHERE id = 2"_s).toString(), stored);
     }
 
+    // What counts as the same name for the note on a new patient.
+    void sameName_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("as typed") << u"أحمد علي"_s << u"أحمد علي"_s << true;
+        QTest::newRow("hamza, yeh") << u"أحمد علي"_s << u"احمد علی"_s << true;
+        QTest::newRow("blanks around and between") << u" أحمد   علي"_s << u"احمد علي  "_s << true;
+        QTest::newRow("taa marbuta, marks") << u"فاطمة"_s << u"فاطِمه"_s << true;
+        QTest::newRow("Latin case") << u"Ahmad Ali"_s << u"AHMAD ALI"_s << true;
+        QTest::newRow("a word more") << u"أحمد علي"_s << u"أحمد علي حسن"_s << false;
+        QTest::newRow("a word less") << u"أحمد علي"_s << u"أحمد"_s << false;
+        QTest::newRow("another letter") << u"علاء"_s << u"علا"_s << false;
+        QTest::newRow("blank typed") << u"  "_s << u"  "_s << false;
+        QTest::newRow("wildcards are letters") << u"أحمد علي"_s << u"أحمد %"_s << false;
+    }
+    void sameName()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(bool, same);
+        addPerson(5, u"سعيد"_s);
+        addPerson(7, stored);
+        const qint64 newRow = addPerson(9, QVariant());
+        DbError e;
+        const auto found = patientWithSameName(m_db, typed, newRow, &e);
+        QVERIFY2(!e, qPrintable(e.message));
+        QCOMPARE(found.has_value(), same);
+        if (same)
+            QCOMPARE(*found, 7);
+        // The new patient's own row is never its double.
+        QVERIFY_EXEC(m_db, u"UPDATE tab_person SET names = ? WHERE id = 9"_s, {typed});
+        QCOMPARE(patientWithSameName(m_db, typed, newRow).has_value(), same);
+    }
+
     void periodIncludesBothEnds()
     {
         addPerson(1, u"أحمد"_s);
