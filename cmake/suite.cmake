@@ -5,6 +5,18 @@
 # find new ones, so the package preset turns this off.
 option(SUITE_WERROR "Treat compiler warnings as errors" ON)
 
+# The sanitizer build (preset "asan", build-asan/): every target under
+# AddressSanitizer and UndefinedBehaviorSanitizer, every test labelled
+# "sanitize". The reading helper of old Jet files runs under a memory limit
+# that the address sanitizer cannot start under, so that build also makes a
+# plain helper, jetconvert-plain, which the programs and tests start instead.
+option(SUITE_SANITIZE "Build everything under ASan and UBSan" OFF)
+set(SUITE_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer)
+if(SUITE_SANITIZE)
+  add_compile_options(${SUITE_SANITIZE_FLAGS})
+  add_link_options(${SUITE_SANITIZE_FLAGS})
+endif()
+
 function(suite_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   if(SUITE_WERROR)
@@ -198,6 +210,15 @@ function(suite_add_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg;SUITE_FIXTURES=${SUITE_FIXTURES_DIR};SUITE_BIN=${CMAKE_BINARY_DIR}/bin"
     TIMEOUT 300
     LABELS "${ARG_LABELS}")
+  if(SUITE_SANITIZE)
+    # Any finding ends the test with a failure; leaks of the libraries'
+    # own globals are not findings of ours.
+    set_property(TEST ${name} APPEND PROPERTY LABELS sanitize)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+      "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:halt_on_error=1"
+      "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+    set_property(TEST ${name} PROPERTY TIMEOUT 900)
+  endif()
 endfunction()
 
 # suite_on_server(test ...): tests that take their databases from the

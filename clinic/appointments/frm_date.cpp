@@ -52,28 +52,28 @@ const QString kInvalid = u"القيمة المدخلة غير صحيحة"_s;
 const QString kTimeMask = u"99:99;_"_s;
 const QString kDateMask = u"99/99/9999;_"_s;
 
-// The hour as typed, hh:mm, whatever the stored form.
-class HourDelegate : public QStyledItemDelegate {
+// Tells the book when a value was typed straight into a cell.
+class TypedDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QString displayText(const QVariant &value, const QLocale &) const override { return appointments::hourText(value); }
-};
-
-// Tells the book when a date was typed straight into its cell.
-class DateDelegate : public QStyledItemDelegate {
-public:
-    DateDelegate(std::function<void(const QModelIndex &)> dateTyped, QObject *parent)
-        : QStyledItemDelegate(parent), m_dateTyped(std::move(dateTyped))
+    TypedDelegate(std::function<void(const QModelIndex &)> typed, QObject *parent)
+        : QStyledItemDelegate(parent), m_typed(std::move(typed))
     {
     }
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
         QStyledItemDelegate::setModelData(editor, model, index);
-        m_dateTyped(index);
+        m_typed(index);
     }
 
 private:
-    std::function<void(const QModelIndex &)> m_dateTyped;
+    std::function<void(const QModelIndex &)> m_typed;
+};
+
+// The hour as typed, hh:mm, whatever the stored form.
+class HourDelegate : public TypedDelegate {
+public:
+    using TypedDelegate::TypedDelegate;
+    QString displayText(const QVariant &value, const QLocale &) const override { return appointments::hourText(value); }
 };
 
 // The period's rows as the report prints them: days as dates, hours as typed.
@@ -162,9 +162,21 @@ void Frm_Date::buildGrid()
     m_grid = new platform::BoundGrid(this);
     m_grid->setObjectName(u"DBGrid1"_s);
     m_grid->setWindowTitle(m_gridCaption->text());
-    m_grid->setItemDelegateForColumn(ColTime, new HourDelegate(m_grid));
-    m_grid->setItemDelegateForColumn(
-        ColDate, new DateDelegate([this](const QModelIndex &index) { fillWeekday(index.row()); }, m_grid));
+    // A day or hour typed straight into its cell that is none is named at
+    // once, after the cell closed, and undone.
+    const auto checkTyped = [this](const QModelIndex &index) {
+        QTimer::singleShot(0, this, [this, cell = QPersistentModelIndex(index)] {
+            if (cell.isValid() && cell.row() == currentRow() && columnWithInvalidValue() == cell.column())
+                answerRefusal(kInvalid, cell.column());
+        });
+    };
+    m_grid->setItemDelegateForColumn(ColTime, new HourDelegate(checkTyped, m_grid));
+    m_grid->setItemDelegateForColumn(ColDate, new TypedDelegate(
+                                                  [this, checkTyped](const QModelIndex &index) {
+                                                      fillWeekday(index.row());
+                                                      checkTyped(index);
+                                                  },
+                                                  m_grid));
     // Each change is written at once; a refused one stays typed for the
     // answer below. Del deletes the booking.
     m_grid->setStoresEachChange(true);
@@ -176,7 +188,7 @@ void Frm_Date::buildGrid()
     // One answer for the refusals of one change (the weekday filled beside a
     // refused date is refused with it).
     connect(m_grid, &platform::BoundGrid::storeFailed, this, [this](const DbError &error) {
-        if (m_refusalQueued)
+        if (m_refusalQueued || m_answering)
             return;
         m_refusalQueued = true;
         QTimer::singleShot(0, this, [this, error] {
@@ -197,8 +209,11 @@ void Frm_Date::buildGrid()
     };
     m_td = editor(u"TD"_s, kTimeMask);
     m_tdd = editor(u"TDD"_s, kDateMask);
-    connect(m_td, &QLineEdit::textChanged, this, &Frm_Date::timeEdited);
-    connect(m_tdd, &QLineEdit::textChanged, this, &Frm_Date::dateEdited);
+    // What the user finishes typing is stored, not every hour or day formed
+    // on the way (typing 1745 over 15:15 passes through 17:15).
+    m_td->installEventFilter(this);
+    m_tdd->installEventFilter(this);
+    m_grid->setNewRowReady([this] { return newRowReady(); });
 }
 
 void Frm_Date::buildPickers()
@@ -636,11 +651,36 @@ void Frm_Date::hideHelpers(bool keepDateEditor)
 
 void Frm_Date::hideEditor(QLineEdit *editor)
 {
+    commitEditorText(editor);
     // A focused editor that hides hands the focus on as Tab would, and the
     // grid would take that as a move to the next cell.
     if (editor->hasFocus())
         m_grid->setFocus(Qt::OtherFocusReason);
     editor->hide();
+}
+
+bool Frm_Date::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *editor = qobject_cast<QLineEdit *>(watched);
+    if (editor && (editor == m_td || editor == m_tdd)) {
+        if (event->type() == QEvent::FocusOut) {
+            // A message box or a menu taking the focus is no leaving.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                commitEditorText(editor);
+        } else if (event->type() == QEvent::KeyPress) {
+            switch (static_cast<QKeyEvent *>(event)->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+            case Qt::Key_Up:
+            case Qt::Key_Down: commitEditorText(editor); break;
+            default: break;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Frm_Date::enterAction()
@@ -664,21 +704,11 @@ void Frm_Date::enterAction()
 
 void Frm_Date::placeEditor(QLineEdit *editor, int column)
 {
-    const bool acceptsTime = editor == m_td;
     const QModelIndex index = m_grid->currentIndex();
     if (!index.isValid() || index.column() != column)
         return;
-    const QString text = cellText(index.row(), column);
-    QString shown;
-    if (acceptsTime) {
-        if (const auto hour = appointments::canonicalHour(text))
-            shown = hour->left(5);
-    } else if (const auto day = dates::fromStored(text)) {
-        shown = day->toString(u"dd/MM/yyyy"_s);
-    }
-    m_writingFromEditor = true;
-    editor->setText(shown);
-    m_writingFromEditor = false;
+    cellOf(editor) = index;
+    showEditorValue(editor, index.data(Qt::EditRole));
     editor->setGeometry(m_grid->visualRect(index).adjusted(1, 1, -1, -1));
     editor->show();
     editor->raise();
@@ -686,24 +716,83 @@ void Frm_Date::placeEditor(QLineEdit *editor, int column)
     editor->setCursorPosition(0);
 }
 
-void Frm_Date::timeEdited(const QString &text)
+void Frm_Date::showEditorValue(QLineEdit *editor, const QVariant &cell)
 {
-    if (m_writingFromEditor || !m_td->isVisible() || currentColumn() != ColTime)
-        return;
-    if (!appointments::canonicalHour(text) || !m_td->hasAcceptableInput())
-        return;
-    setCell(currentRow(), ColTime, text);
+    QString shown;
+    if (editor == m_td) {
+        if (const auto hour = appointments::canonicalHour(cell))
+            shown = hour->left(5);
+    } else if (const auto day = dates::fromStored(cell)) {
+        shown = day->toString(u"dd/MM/yyyy"_s);
+    } else if (const auto typed = dates::parseDate(cell.toString())) {
+        shown = typed->toString(u"dd/MM/yyyy"_s);
+    }
+    m_writingFromEditor = true;
+    editor->setText(shown);
+    m_writingFromEditor = false;
 }
 
-void Frm_Date::dateEdited(const QString &text)
+void Frm_Date::commitEditorText(QLineEdit *editor)
 {
-    if (m_writingFromEditor || !m_tdd->isVisible() || currentColumn() != ColDate)
+    const QPersistentModelIndex at = cellOf(editor);
+    if (m_writingFromEditor || m_answering || !editor->isVisible() || !at.isValid())
         return;
-    if (!m_tdd->hasAcceptableInput() || !dates::parseDate(text))
+    const bool hour = editor == m_td;
+    const int row = at.row();
+    const int column = at.column();
+    // The mask's prompts are no digits: "9_:00" is the hour 9:00.
+    QString typed = editor->text();
+    typed.remove(u'_');
+    typed.remove(u' ');
+    if (QString(typed).remove(hour ? u':' : u'/').isEmpty())
+        return; // nothing typed
+    const QVariant cell = at.data(Qt::EditRole);
+    std::optional<QString> value;
+    if (hour) {
+        if (const auto canonical = appointments::canonicalHour(typed))
+            value = canonical->left(5);
+    } else if (const auto day = dates::parseDate(typed)) {
+        value = day->toString(u"dd/MM/yyyy"_s);
+    }
+    if (!value) {
+        // Said at once, and the editor shows the cell's value again.
+        m_answering = true;
+        Message m;
+        m.text = kInvalid;
+        m.title = kTitle;
+        m.icon = Message::Icon::Exclamation;
+        m_services.messages.show(m, this);
+        showEditorValue(editor, cell);
+        // The user types another hour or day straight away.
+        if (editor->isVisible()) {
+            editor->setFocus();
+            editor->setCursorPosition(0);
+        }
+        m_answering = false;
         return;
-    const int row = currentRow();
-    setCell(row, ColDate, text);
-    fillWeekday(row);
+    }
+    const bool same = hour ? appointments::canonicalHour(cell) == appointments::canonicalHour(*value)
+                           : appointments::canonicalDay(cell) == appointments::canonicalDay(*value);
+    if (same)
+        return;
+    m_writingFromEditor = true;
+    setCell(row, column, *value);
+    if (!hour) {
+        if (const auto day = dates::parseDate(*value))
+            setCell(row, ColDay, appointments::WeekdayName(*day));
+    }
+    m_writingFromEditor = false;
+}
+
+bool Frm_Date::newRowReady() const
+{
+    // A new appointment joins the book once it has its day and hour (the
+    // key a double booking is refused on); until then it waits for the row
+    // to be left, so that a refused day or hour leaves no half row behind.
+    const auto filled = [this](int column) {
+        return !Dat_Date->value(Dat_Date->columns().value(column)).toString().trimmed().isEmpty();
+    };
+    return filled(ColDate) && filled(ColTime);
 }
 
 void Frm_Date::fillWeekday(int row)
@@ -718,25 +807,70 @@ void Frm_Date::fillWeekday(int row)
 
 void Frm_Date::storeRefused(const DbError &error)
 {
+    if (m_answering)
+        return;
     const int column = currentColumn();
     const appointments::Refusal refusal = appointments::classifyRefusal(error);
     if (refusal == appointments::Refusal::Other) {
         failed(error);
         return;
     }
-    QString text;
-    if (column == ColDate)
-        text = dates::parseDate(cellText(currentRow(), ColDate)) ? kBooked : kInvalid;
-    else if (column == ColTime)
-        text = refusal == appointments::Refusal::InvalidValue ? kInvalid : kBooked;
-    else
+    // A value that no row can hold is named and undone in its own cell,
+    // whichever cell is current: kept pending, it would be refused again at
+    // every change (and the current cell, cancelled instead, holds nothing
+    // wrong).
+    if (const int invalid = columnWithInvalidValue(); invalid >= 0) {
+        answerRefusal(kInvalid, invalid);
+        return;
+    }
+    if (refusal == appointments::Refusal::InvalidValue || (column != ColDate && column != ColTime))
         return; // stays pending until the row is put right
+    // A taken day and hour: the changed half of the key goes back.
+    if (const int changed = changedKeyColumn(column); changed >= 0)
+        answerRefusal(kBooked, changed);
+}
+
+int Frm_Date::columnWithInvalidValue() const
+{
+    if (!Dat_Date->isDirty())
+        return -1;
+    const auto pending = [this](int column) { return Dat_Date->value(Dat_Date->columns().value(column)); };
+    const auto empty = [](const QVariant &v) { return v.isNull() || v.toString().trimmed().isEmpty(); };
+    if (const QVariant day = pending(ColDate); !empty(day) && !appointments::canonicalDay(day))
+        return ColDate;
+    if (const QVariant hour = pending(ColTime); !empty(hour) && !appointments::canonicalHour(hour))
+        return ColTime;
+    return -1;
+}
+
+int Frm_Date::changedKeyColumn(int preferred) const
+{
+    const int row = currentRow();
+    if (row < 0)
+        return -1;
+    const auto changed = [this, row](int column) {
+        const QString name = Dat_Date->columns().value(column);
+        const QVariant stored = Dat_Date->isAdding() ? QVariant() : Dat_Date->storedValue(row, name);
+        const QVariant pending = Dat_Date->value(name);
+        return column == ColTime ? appointments::canonicalHour(pending) != appointments::canonicalHour(stored)
+                                 : appointments::canonicalDay(pending) != appointments::canonicalDay(stored);
+    };
+    const int other = preferred == ColDate ? int(ColTime) : int(ColDate);
+    if (changed(preferred))
+        return preferred;
+    return changed(other) ? other : -1;
+}
+
+void Frm_Date::answerRefusal(const QString &text, int column)
+{
+    m_answering = true;
     Message m;
     m.text = text;
     m.title = kTitle;
     m.icon = Message::Icon::Exclamation;
     m_services.messages.show(m, this);
     cancelCellEdit(column);
+    m_answering = false;
 }
 
 void Frm_Date::cancelCellEdit(int column)
@@ -748,20 +882,18 @@ void Frm_Date::cancelCellEdit(int column)
         return Dat_Date->isAdding() ? QVariant() : Dat_Date->storedValue(row, Dat_Date->columns().value(c));
     };
     const QVariant stored = storedAt(column);
-    const QVariant storedDay = storedAt(ColDay);
-    // The weekday filled from a refused date goes with it.
-    if (column == ColDate)
-        setCell(row, ColDay, storedDay);
-    setCell(row, column, stored);
+    // The weekday filled from a refused date goes with it; the row is
+    // stored again only once both are back (refusals on the way are the
+    // ones being answered).
     m_writingFromEditor = true;
-    QLineEdit *editor = column == ColTime ? m_td : column == ColDate ? m_tdd : nullptr;
-    if (editor == m_td && m_td->isVisible())
-        m_td->setText(appointments::canonicalHour(stored).value_or(QString()).left(5));
-    if (editor == m_tdd && m_tdd->isVisible())
-        m_tdd->setText(dates::fromStored(stored) ? dates::fromStored(stored)->toString(u"dd/MM/yyyy"_s) : QString());
+    if (column == ColDate)
+        setCell(row, ColDay, storedAt(ColDay));
+    setCell(row, column, stored);
     m_writingFromEditor = false;
-    // The user types another hour or day straight away.
-    if (editor && editor->isVisible()) {
+    QLineEdit *editor = column == ColTime ? m_td : column == ColDate ? m_tdd : nullptr;
+    if (editor && editor->isVisible() && cellOf(editor).isValid() && cellOf(editor).row() == row) {
+        showEditorValue(editor, stored);
+        // The user types another hour or day straight away.
         editor->setFocus();
         editor->setCursorPosition(0);
     }
@@ -774,7 +906,12 @@ void Frm_Date::failed(const DbError &error)
 
 void Frm_Date::closeEvent(QCloseEvent *event)
 {
-    // What was typed into the current row is stored before the book goes.
+    // What was typed into the current row is stored before the book goes;
+    // a new row nothing was typed into leaves nothing.
+    for (QLineEdit *editor : {m_td, m_tdd})
+        commitEditorText(editor);
+    if (Dat_Date->isAdding() && !Dat_Date->hasTypedValues())
+        Dat_Date->cancelUpdate();
     if (Dat_Date->isDirty() || Dat_Date->isAdding()) {
         DbError e;
         if (!Dat_Date->update(&e)) {

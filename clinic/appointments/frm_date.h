@@ -3,6 +3,7 @@
 #include "clinic/store/appointments.h"
 #include "platform/db/database.h"
 
+#include <QPersistentModelIndex>
 #include <QWidget>
 
 #include <functional>
@@ -68,6 +69,7 @@ public:
     platform::RecordSource *Dat3 = nullptr;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -88,10 +90,20 @@ private:
     void hideHelpers(bool keepDateEditor);
     void hideEditor(QLineEdit *editor);
     void placeEditor(QLineEdit *editor, int column);
-    void timeEdited(const QString &text);
-    void dateEdited(const QString &text);
+    // Writes what the hour or date editor holds into its cell, once the
+    // user leaves it; a value that is no hour or date is refused there.
+    void commitEditorText(QLineEdit *editor);
+    void showEditorValue(QLineEdit *editor, const QVariant &cell);
+    QPersistentModelIndex &cellOf(QLineEdit *editor) { return editor == m_td ? m_timeCell : m_dateCell; }
     void fillWeekday(int row);
+    bool newRowReady() const;
     void storeRefused(const platform::DbError &error);
+    // The hour or date column whose pending value the store cannot take,
+    // or -1.
+    int columnWithInvalidValue() const;
+    // The hour or date column changed and not yet stored, `preferred` first.
+    int changedKeyColumn(int preferred) const;
+    void answerRefusal(const QString &text, int column);
     void cancelCellEdit(int column);
     int currentColumn() const;
     int currentRow() const;
@@ -119,7 +131,11 @@ private:
     QRadioButton *m_byName = nullptr;
     QLabel *m_count = nullptr;
     QPushButton *m_default = nullptr;
+    // The cells the hour and date editors were placed on.
+    QPersistentModelIndex m_timeCell;
+    QPersistentModelIndex m_dateCell;
     bool m_writingFromEditor = false;
+    bool m_answering = false;
     bool m_orinMissing = false;
     bool m_refusalQueued = false;
 };

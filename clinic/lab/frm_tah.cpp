@@ -56,7 +56,8 @@ Frm_Tah::Frm_Tah(platform::Services &services, platform::Database &db, CurrentVi
     setObjectName(u"Frm_Tah"_s);
     setLayoutDirection(Qt::RightToLeft);
     // A fixed border without minimise or maximise box.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
     setModal(true);
 
     const CurrentVisit visit = m_current ? m_current() : CurrentVisit{};
@@ -99,11 +100,24 @@ Frm_Tah::Frm_Tah(platform::Services &services, platform::Database &db, CurrentVi
     // A new row gets the visit's key as soon as anything is typed into it.
     connect(DBGT, &platform::BoundGrid::cellTextEdited, this,
             [this](const QModelIndex &index, const QString &) { giveRowTheVisitKey(index.row()); });
-    connect(DBGT, &platform::BoundGrid::aboutToStore, this, [this] {
+    // A new row that holds nothing but that key (the empty last row when the
+    // window closes, a cell left with Esc) is no test, and is not stored.
+    const auto storeTypedRowsOnly = [this] {
+        if (!Dat_T->isAdding())
+            return;
+        for (const QString &name : {u"Test"_s, u"Result"_s, u"Nor"_s, u"Unit"_s}) {
+            if (!Dat_T->value(name).toString().trimmed().isEmpty())
+                return;
+        }
+        Dat_T->cancelUpdate();
+    };
+    connect(DBGT, &platform::BoundGrid::aboutToStore, this, [this, storeTypedRowsOnly] {
         const QModelIndex cell = DBGT->currentIndex();
         if (cell.isValid())
             giveRowTheVisitKey(cell.row());
+        storeTypedRowsOnly();
     });
+    connect(Dat_T, &platform::RecordSource::aboutToLeaveRow, this, storeTypedRowsOnly);
     connect(DBGT, &platform::BoundGrid::enterPressed, this, &Frm_Tah::placeDropDownButton);
 
     m_picker = new platform::CellPicker(DBGT, Dat_List, this);
@@ -151,7 +165,9 @@ Frm_Tah::Frm_Tah(platform::Services &services, platform::Database &db, CurrentVi
     updateCaption();
     // Wide enough for the caption with the patient's name, within the screen.
     const int captionWidth = fontMetrics().horizontalAdvance(windowTitle()) + 160;
-    resize(std::clamp(captionWidth, tw::toPixelsX(7900), tw::toPixelsX(7900) * 2), tw::toPixelsY(6000));
+    // A fixed size: the window manager then offers neither resizing nor a
+    // maximise box.
+    setFixedSize(std::clamp(captionWidth, tw::toPixelsX(7900), tw::toPixelsX(7900) * 2), tw::toPixelsY(6000));
 }
 
 Frm_Tah::~Frm_Tah() = default;

@@ -44,7 +44,22 @@ platform::report::FeedFactory clinicFeed(const QString &databasePath, const QStr
 
 platform::report::FeedFactory labResultsFeed(const QString &databasePath, qint64 visitKey)
 {
-    return clinicFeed(databasePath, lab::resultRowsStatement(), {visitKey});
+    return [rows = clinicFeed(databasePath, lab::resultRowsStatement(), {visitKey})] {
+        auto read = rows();
+        platform::report::RowSet marked;
+        marked.columns = read->columns();
+        const int result = int(marked.columns.indexOf(u"Result"_s));
+        const int normal = int(marked.columns.indexOf(u"Nor"_s));
+        while (read->next()) {
+            QVariantList row;
+            for (int c = 0; c < marked.columns.size(); ++c)
+                row << read->value(c);
+            if (result >= 0 && normal >= 0)
+                row[result] = lab::markedResult(row.at(result).toString(), row.at(normal).toString());
+            marked.rows.append(row);
+        }
+        return std::unique_ptr<platform::report::RowFeed>(std::make_unique<ReadFeed>(std::move(marked), read->error()));
+    };
 }
 
 } // namespace clinic

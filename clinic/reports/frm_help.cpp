@@ -4,6 +4,7 @@
 #include "platform/forms/services.h"
 #include "platform/forms/twips.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -17,7 +18,7 @@ namespace clinic {
 namespace tw = platform::twips;
 
 FRm_Help::FRm_Help(platform::Services &services, const help::HelpRequest &request, QWidget *owner)
-    : QDialog(owner), m_topic(help::chooseTopic(request))
+    : QDialog(owner), m_services(services)
 {
     setObjectName(u"FRm_Help"_s);
     setWindowTitle(u"Help"_s);
@@ -32,8 +33,15 @@ FRm_Help::FRm_Help(platform::Services &services, const help::HelpRequest &reques
     m_rtb->setReadOnly(true);
     m_rtb->setAcceptRichText(false);
 
-    const help::Contact contact{services.settings.value(Frm_Lab::kContactSection, Frm_Lab::kTelephoneKey),
-                                services.settings.value(Frm_Lab::kContactSection, Frm_Lab::kEMailKey)};
+    showTopic(request);
+    resize(tw::toPixelsX(9600), tw::toPixelsY(7800));
+}
+
+void FRm_Help::showTopic(const help::HelpRequest &request)
+{
+    m_topic = help::chooseTopic(request);
+    const help::Contact contact{m_services.settings.value(Frm_Lab::kContactSection, Frm_Lab::kTelephoneKey),
+                                m_services.settings.value(Frm_Lab::kContactSection, Frm_Lab::kEMailKey)};
     // The text's own line ends: carriage return and line feed make one break.
     QString text = help::helpText(m_topic, contact);
     text.replace(u"\r\n"_s, u"\n"_s);
@@ -51,16 +59,32 @@ FRm_Help::FRm_Help(platform::Services &services, const help::HelpRequest &reques
         frame.setRightMargin(0);
         doc->rootFrame()->setFrameFormat(frame);
     }
-    resize(tw::toPixelsX(9600), tw::toPixelsY(7800));
 }
 
 FRm_Help *FRm_Help::showOwned(platform::Services &services, const help::HelpRequest &request, QWidget *owner)
 {
-    auto *window = new FRm_Help(services, request, owner);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setModal(false);
+    // One help window: asked again, from anywhere, it shows the new text
+    // and comes to the front rather than opening another.
+    FRm_Help *window = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *open = qobject_cast<FRm_Help *>(w);
+        if (!open || !open->testAttribute(Qt::WA_DeleteOnClose) || open->isHidden())
+            continue;
+        if (open->parentWidget() == owner && !window)
+            window = open;
+        else
+            open->close();
+    }
+    if (window) {
+        window->showTopic(request);
+    } else {
+        window = new FRm_Help(services, request, owner);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setModal(false);
+    }
     window->show();
     window->raise();
+    window->activateWindow();
     return window;
 }
 

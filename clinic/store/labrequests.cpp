@@ -122,4 +122,13 @@ RangeCheck checkAgainstRange(const QString &result, const QString &normal)
     return RangeCheck::Normal;
 }
 
+QString markedResult(const QString &result, const QString &normal)
+{
+    switch (checkAgainstRange(result, normal)) {
+    case RangeCheck::High: return result + u" H"_s;
+    case RangeCheck::Low: return result + u" L"_s;
+    default: return result;
+    }
+}
+
 } // namespace clinic::lab

@@ -43,4 +43,9 @@ bool isDuplicateTest(const platform::DbError &error);
 enum class RangeCheck { Unknown, Normal, Low, High };
 RangeCheck checkAgainstRange(const QString &result, const QString &normal);
 
+// The result as printed: a result above its range is followed by " H", one
+// below by " L" (letters a black-and-white printer keeps, where the screen
+// uses red); any other result is printed as it is.
+QString markedResult(const QString &result, const QString &normal);
+
 } // namespace clinic::lab

@@ -5,6 +5,8 @@
 #include "clinic/store/legacyclinic.h"
 #include "platform/db/database.h"
 #include "platform/db/databasecopy.h"
+#include "platform/db/dberrortext.h"
+#include "platform/db/fileplacement.h"
 #include "platform/db/jet/jetconversion.h"
 #include "platform/db/schemabuilder.h"
 
@@ -13,8 +15,6 @@
 #include <QFileInfo>
 #include <QUuid>
 
-#include <filesystem>
-#include <system_error>
 
 using namespace Qt::StringLiterals;
 using platform::Database;
@@ -41,19 +41,34 @@ QString temporaryBeside(const QString &target, const QString &what)
 
 void removeWithJournals(const QString &path)
 {
-    for (const QString &suffix : {QString(), u"-journal"_s, u"-wal"_s, u"-shm"_s})
-        QFile::remove(path + suffix);
+    platform::removeDatabaseFiles(path);
 }
 
-// One step: the new file takes the name, replacing what was there only now.
+// One step: the new file takes the name, replacing what was there only now;
+// synced with its folder, so that a power cut leaves the old file or the new.
 bool renameOver(const QString &from, const QString &to, DbError *error)
 {
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
-                            ec);
-    if (ec)
-        return fail(error, DbError::Kind::Other, QString::fromLocal8Bit(ec.message()) + u": "_s + to);
+    QString why;
+    if (!platform::placeFile(from, to, platform::Placement::Replace, &why))
+        return fail(error, DbError::Kind::Other, why);
     return true;
+}
+
+QString folderOf(const QString &path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+// A write the disk refused is told in the user's words, naming the folder
+// it was refused in; any other error stays as the engine gave it.
+bool failOnDisk(DbError *error, const QString &folder)
+{
+    if (error) {
+        const QString text = platform::diskFailureText(*error, folder);
+        if (!text.isEmpty())
+            error->message = text;
+    }
+    return false;
 }
 
 // What a file starts with tells a database of our engine from other files.
@@ -109,6 +124,8 @@ bool BackupDatabase(const QString &databasePath, const QString &target, DbError 
         Database server;
         return server.open(databasePath, error) && BackupServer(server, target, error);
     }
+    // What an earlier backup to this name left when it was killed.
+    platform::removeTemporariesOf(target, u"part"_s);
     const QString temp = temporaryBeside(target, u"part"_s);
     {
         Database db;
@@ -117,14 +134,28 @@ bool BackupDatabase(const QString &databasePath, const QString &target, DbError 
         if (!db.compactInto(temp, error)) {
             db.close();
             removeWithJournals(temp);
-            return false;
+            return failOnDisk(error, folderOf(target));
         }
     }
     if (!checkClinicFile(temp, error) || !renameOver(temp, target, error)) {
         removeWithJournals(temp);
-        return false;
+        return failOnDisk(error, folderOf(target));
     }
     return true;
+}
+
+void removeLeftovers(const QString &databasePath, const QString &backupFolder)
+{
+    platform::removeTemporariesOf(databasePath, u"restore"_s);
+    if (backupFolder.isEmpty())
+        return;
+    const QDir folder(backupFolder);
+    // ".NAME.dat.XXXXXXXX.part": the backup's own name lies between the dots.
+    for (const QString &name : folder.entryList({u".*.dat.*.part*"_s}, QDir::Files | QDir::Hidden)) {
+        const qsizetype part = name.lastIndexOf(u".part"_s);
+        if (part > 10)
+            platform::removeTemporariesOf(folder.filePath(name.mid(1, part - 10)), u"part"_s);
+    }
 }
 
 namespace {
@@ -150,8 +181,9 @@ bool stageClinicFile(const QString &source, const QString &staging, const Conver
         fail(&result.error, DbError::Kind::MissingFile, u"Could not find file '%1'."_s.arg(source));
         return false;
     }
-    if (!in.copy(staging)) {
-        fail(&result.error, DbError::Kind::Other, in.errorString() + u": "_s + staging);
+    QString why;
+    if (!platform::copyFile(source, staging, &why)) {
+        fail(&result.error, DbError::Kind::Other, why);
         return cleanUp();
     }
     QFile::setPermissions(staging, QFile::permissions(staging) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
@@ -183,8 +215,10 @@ bool stageClinicFile(const QString &source, const QString &staging, const Conver
         return cleanUp();
     {
         Database db;
-        if (!openClinicDatabase(db, staging, &result.error))
+        if (!openClinicDatabase(db, staging, &result.error)) {
+            failOnDisk(&result.error, folderOf(staging));
             return cleanUp();
+        }
     }
     if (!checkClinicFile(staging, &result.error))
         return cleanUp();
@@ -225,23 +259,24 @@ RestoreResult RestoreDatabase(const QString &source, const QString &databasePath
 
 bool BackupServer(Database &server, const QString &target, DbError *error)
 {
+    platform::removeTemporariesOf(target, u"part"_s);
     const QString temp = temporaryBeside(target, u"part"_s);
     {
         Database file;
         if (!file.open(temp, Database::Options::creating(), error))
-            return false;
+            return failOnDisk(error, folderOf(target));
         const platform::CopyResult copied = platform::copyDatabase(server, file, clinicSchema());
         if (!copied.ok) {
             if (error)
                 *error = copied.error;
             file.close();
             removeWithJournals(temp);
-            return false;
+            return failOnDisk(error, folderOf(target));
         }
     }
     if (!checkClinicFile(temp, error) || !renameOver(temp, target, error)) {
         removeWithJournals(temp);
-        return false;
+        return failOnDisk(error, folderOf(target));
     }
     return true;
 }
@@ -329,20 +364,22 @@ bool EmptyTables(Database &db, QList<EmptyGroup> groups, QDate today, const Step
         if (progress)
             progress(done, total);
     };
+    const QString folder = platform::isServerLocation(db.path()) ? QString() : folderOf(db.path());
+    const auto failed = [&] { return folder.isEmpty() ? false : failOnDisk(error, folder); };
     platform::Transaction tx(db);
     for (EmptyGroup g : std::as_const(groups)) {
         for (const QString &statement : emptyingStatements(g)) {
             if (!db.exec(statement, {}, error))
-                return false;
+                return failed();
             step();
         }
         if (g == EmptyGroup::Patients) {
             if (!SeedRegister(db, today, error))
-                return false;
+                return failed();
             step();
         }
     }
-    return tx.commit(error);
+    return tx.commit(error) || failed();
 }
 
 } // namespace clinic::maintenance

@@ -29,6 +29,12 @@ QString backupTargetName(const QString &chosen);
 // location, BackupServer.
 bool BackupDatabase(const QString &databasePath, const QString &target, platform::DbError *error = nullptr);
 
+// Removes what backups and restores that were killed left: a restore's
+// hidden copy beside the database, and a backup's hidden part files in the
+// folder where backups usually go (each backup also clears those of its own
+// name before it starts).
+void removeLeftovers(const QString &databasePath, const QString &backupFolder);
+
 // Checks that the file is a whole clinic database this program can open:
 // our engine's file, intact, every table there, not newer than the program.
 bool checkClinicFile(const QString &path, platform::DbError *error = nullptr);

@@ -1,6 +1,13 @@
 #include "platform/db/dberrortext.h"
 
+#include "platform/db/fileplacement.h"
+
+#include <QDir>
 #include <QStringList>
+
+#include <cerrno>
+
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -44,6 +51,29 @@ QString leftToRightLines(const QString &text)
         if (!line.trimmed().isEmpty())
             line = mark + line + mark;
     return lines.join(u'\n');
+}
+
+QString diskFailureText(const DbError &error, const QString &folder)
+{
+    // A server's SQLSTATE is five characters; its disk is not this folder's.
+    if (error.nativeCode.size() == 5)
+        return {};
+    bool ok = false;
+    int primary = error.nativeCode.toInt(&ok) & 0xff;
+    // A failed commit reaches us with the engine's words but without its code.
+    if (!ok && error.message.contains(u"database or disk is full"_s))
+        primary = 13;
+    else if (!ok && error.message.contains(u"disk I/O error"_s))
+        primary = 10;
+    if (primary == 13) // SQLITE_FULL
+        return folderWriteErrorText(ENOSPC, folder);
+    if (primary != 10) // SQLITE_IOERR
+        return {};
+    // The engine reports a write past the file size limit as a disk error.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        return folderWriteErrorText(EFBIG, folder);
+    return u"تعذرت القراءة أو الكتابة على القرص في المجلد %1."_s.arg(QDir::toNativeSeparators(folder));
 }
 
 QString dbErrorDetail(const DbError &error)

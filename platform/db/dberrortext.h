@@ -15,6 +15,12 @@ QString dbErrorSentence(DbError::Kind kind);
 // trailing punctuation included. Each line of a several-line text so.
 QString leftToRightLines(const QString &text);
 
+// What a write into `folder` that the engine refused for want of room or of
+// a working disk means, in Arabic, naming the folder (the disk is full, the
+// file is larger than the system allows, the disk cannot be written); empty
+// when the error is of another kind.
+QString diskFailureText(const DbError &error, const QString &folder);
+
 // The sentence for the error's kind, then the engine's own text on the next
 // line, left to right; empty when there is no error.
 QString dbErrorDetail(const DbError &error);

@@ -25,6 +25,20 @@ bool placeFile(const QString &from, const QString &to, Placement how, QString *e
 // Removes a database file with the journal files the engine keeps beside it.
 void removeDatabaseFiles(const QString &path);
 
+// Removes what runs that were killed left beside `target`: the files named
+// "." + target's name + "." + eight letters or digits + "." + `what`, with
+// their journals (a backup's ".part", a restore's ".restore").
+void removeTemporariesOf(const QString &target, const QString &what);
+
+// Copies a file to a new one (refused when `to` exists), synced; on failure
+// nothing is left at `to` and *error says, in Arabic, what failed and in
+// which folder (a full disk, a file too large for it, ...).
+bool copyFile(const QString &from, const QString &to, QString *error = nullptr);
+
+// The Arabic words for a failed write in a folder: "the disk holding the
+// folder ... is full", and so on.
+QString folderWriteErrorText(int errnum, const QString &folder);
+
 // The words for a failed write that the user can act on ("the disk is full",
 // "the file is too large for this disk"), or the system's text for others.
 QString writeErrorText(int errnum);

@@ -1161,13 +1161,23 @@ void RecordSource::cancelUpdate()
     }
 }
 
+bool RecordSource::hasTypedValues() const
+{
+    for (const QVariant &v : m_edits) {
+        if (!v.isNull() && !(v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()))
+            return true;
+    }
+    return false;
+}
+
 bool RecordSource::flush(DbError *error)
 {
     emit aboutToLeaveRow();
     if (!isDirty() && !m_adding)
         return true;
-    if (m_adding && m_edits.isEmpty()) {
-        // An added row nobody typed into is dropped, as a bound form does.
+    if (m_adding && !hasTypedValues()) {
+        // An added row nobody typed a value into is dropped, as a bound form
+        // does (cells typed into and emptied again are no value).
         cancelUpdate();
         return true;
     }

@@ -101,6 +101,9 @@ public:
     // Changes the current row (or the row being added) in memory.
     bool setValue(const QString &column, const QVariant &value);
     bool isDirty() const { return !m_edits.isEmpty(); }
+    // True when a pending edit holds a value: edits that only emptied
+    // cells (null or blank text) count as nothing typed.
+    bool hasTypedValues() const;
 
     // Starts a new, empty row; it joins the table (as the last row) when
     // stored. Pending edits are stored first.

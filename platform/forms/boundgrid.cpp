@@ -91,7 +91,7 @@ void BoundGrid::setSource(RecordSource *source)
     connect(model, &QAbstractItemModel::dataChanged, this, [this] {
         if (!m_storesEachChange || m_syncing || (!m_source->isDirty() && !m_source->isAdding()))
             return;
-        if (m_source->isAdding() && !m_source->isDirty())
+        if (m_source->isAdding() && (!m_source->hasTypedValues() || (m_newRowReady && !m_newRowReady())))
             return;
         DbError e;
         if (!m_source->update(&e))
@@ -207,7 +207,7 @@ bool BoundGrid::storePending()
     emit aboutToStore();
     if (!m_source->isDirty() && !m_source->isAdding())
         return true;
-    if (m_source->isAdding() && !m_source->isDirty()) {
+    if (m_source->isAdding() && !m_source->hasTypedValues()) {
         m_source->cancelUpdate();
         return true;
     }
@@ -234,7 +234,7 @@ bool BoundGrid::storeNewRowAndMoveOn()
     if (!at.isValid() || !m_source->model()->isNewRow(at.row()))
         return false;
     commitEditor();
-    if (!m_source->isAdding() || !m_source->isDirty())
+    if (!m_source->isAdding() || !m_source->hasTypedValues())
         return false;
     if (!storePending())
         return false;

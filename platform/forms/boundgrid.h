@@ -65,6 +65,10 @@ public:
     void setEditable(bool editable);
     bool isEditable() const { return m_editable; }
     void setStoresEachChange(bool each) { m_storesEachChange = each; }
+    // With setStoresEachChange: a new row is stored at a change only once
+    // this says it is complete enough (until then it waits for the row to be
+    // left, as without each-change storing).
+    void setNewRowReady(std::function<bool()> ready) { m_newRowReady = std::move(ready); }
     void setEnterStoresNewRow(bool stores) { m_enterStoresNewRow = stores; }
     void setDeletesRows(bool deletes) { m_deletesRows = deletes; }
     bool deletesRows() const { return m_deletesRows; }
@@ -140,6 +144,7 @@ private:
     QPointer<QWidget> m_editor;
     QHash<int, EditorFactory> m_editors;
     RefusalHandler m_refusalHandler;
+    std::function<bool()> m_newRowReady;
     bool m_editable = true;
     bool m_storesEachChange = false;
     bool m_enterStoresNewRow = false;

@@ -112,6 +112,17 @@ FrmFindAgent::FrmFindAgent(Session &session, QWidget *parent) : QWidget(parent),
     m_print->setEnabled(false);
 }
 
+FrmFindAgent::~FrmFindAgent()
+{
+    // The children go with the QWidget part, after this class is gone; a
+    // pick box that loses its focus or closes its list on the way must then
+    // reach nothing of it.
+    for (QObject *child : findChildren<QObject *>())
+        disconnect(child, nullptr, this, nullptr);
+    m_name->removeEventFilter(this);
+    m_name->lineEdit()->removeEventFilter(this);
+}
+
 bool FrmFindAgent::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {

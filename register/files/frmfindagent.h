@@ -18,6 +18,7 @@ class FrmFindAgent : public QWidget {
     Q_OBJECT
 public:
     explicit FrmFindAgent(Session &session, QWidget *parent = nullptr);
+    ~FrmFindAgent() override;
 
     QComboBox *nameBox() const { return m_name; }
     QTableWidget *grid() const { return m_grid; }

@@ -160,6 +160,48 @@ private slots:
         }
     }
 
+    // The pick box may still speak while the window is being taken down
+    // (it loses its focus, its list closes): the half-destroyed window must
+    // not search then. (Under UBSan this was a call on a FrmFindAgent that
+    // was already destroyed.)
+    void nothingIsSearchedWhileTheWindowIsTornDown()
+    {
+        struct Probe : ruvelle::FrmFindAgent {
+            using FrmFindAgent::FrmFindAgent;
+            ~Probe() override { *dying = true; }
+            bool *dying = nullptr;
+        };
+        struct Speaker : QObject {
+            QComboBox *box = nullptr;
+            bool *dying = nullptr;
+            int spoke = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (*dying && (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide) && spoke == 0) {
+                    ++spoke;
+                    emit box->activated(0);
+                }
+                return false;
+            }
+        };
+        bool dying = false;
+        auto *w = new Probe(*m_session);
+        w->dying = &dying;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->activateWindow();
+        w->nameBox()->setFocus();
+        w->nameBox()->clearEditText();
+        Speaker speaker;
+        speaker.box = w->nameBox();
+        speaker.dying = &dying;
+        w->nameBox()->lineEdit()->installEventFilter(&speaker);
+        w->nameBox()->installEventFilter(&speaker);
+        delete w;
+        QCOMPARE(speaker.spoke, 1);
+        QCOMPARE(m_t->messages.count(), 0);
+    }
+
     void enterAndPickingSearch()
     {
         ruvelle::FrmFindAgent w(*m_session);

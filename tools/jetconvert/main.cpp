@@ -1,3 +1,5 @@
+#include "platform/db/fileplacement.h"
+#include "platform/db/jet/jetconversion.h"
 #include "platform/db/jet/jetprocessreader.h"
 #include "platform/db/jet/legacyimport.h"
 
@@ -70,6 +72,11 @@ int main(int argc, char *argv[])
     const QString &oldPath = args.at(0);
     const QString &newPath = args.at(1);
 
+    // A write past the file size limit fails and is reported; the scratch
+    // file goes with the failed conversion.
+    platform::reportOversizeWrites();
+    // What a killed conversion to this name left.
+    platform::removeConversionLeftovers(newPath);
     if (QFileInfo::exists(newPath)) {
         err << u"jetconvert: %1 already exists; choose a new file name.\n"_s.arg(newPath);
         return Failed;

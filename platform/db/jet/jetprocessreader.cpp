@@ -300,7 +300,14 @@ bool JetProcessReader::open(const QString &path, const Options &options)
         return d->fail(u"The file %1 cannot be read."_s.arg(path), false);
     if (!isJetFile(path))
         return d->fail(u"The file %1 is not a Jet database."_s.arg(path), false);
-    const QString helper = options.helperProgram.isEmpty() ? defaultHelperProgram() : options.helperProgram;
+    QString helper = options.helperProgram.isEmpty() ? defaultHelperProgram() : options.helperProgram;
+#ifdef SUITE_PLAIN_JET_HELPER
+    // A sanitizer build: its helper cannot start under the memory limit
+    // below, so the uninstrumented one beside it reads instead.
+    const QString plain = QFileInfo(helper).dir().filePath(QStringLiteral(SUITE_PLAIN_JET_HELPER));
+    if (QFileInfo(plain).isExecutable())
+        helper = plain;
+#endif
     if (!QFileInfo(helper).isExecutable())
         return d->fail(u"The reader of old files (%1) is missing."_s.arg(QDir::toNativeSeparators(helper)), false);
 

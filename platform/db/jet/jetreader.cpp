@@ -5,8 +5,10 @@
 #include <glib.h>
 #include <mdbtools.h>
 
+#include <QBitArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTime>
 #include <QtEndian>
 
@@ -201,7 +203,97 @@ struct JetReader::Private {
 
     bool checkCounts(MdbTableDef *def, const QString &tableName);
     bool readCatalog();
+    qint64 rowsHeldBy(quint32 definitionPage);
+
+    // Live rows on the data pages of each table, by the page of its
+    // definition; read from the file once, when first asked.
+    QHash<quint32, qint64> heldRows;
+    bool pagesCounted = false;
 };
+
+namespace {
+
+constexpr quint8 kDataPage = 0x01;
+constexpr quint16 kDeletedRow = 0x4000;
+constexpr quint16 kRowOffset = 0x1fff;
+
+// Which pages the file's map of free pages (the first row of page 1) marks
+// free. A table's page freed as a whole keeps its owner and its rows, so
+// only pages in use count. False when the map is not of a known form.
+bool readFreePages(QFile &file, qsizetype pageSize, qsizetype countAt, QBitArray &free)
+{
+    const qint64 pageCount = file.size() / pageSize;
+    free = QBitArray(qsizetype(pageCount));
+    QByteArray page(pageSize, Qt::Uninitialized);
+    if (!file.seek(pageSize) || file.read(page.data(), pageSize) != pageSize)
+        return false;
+    const auto *p = reinterpret_cast<const unsigned char *>(page.constData());
+    if (p[0] != kDataPage || readLe<quint16>(p + countAt) == 0)
+        return false;
+    const qsizetype rowStart = readLe<quint16>(p + countAt + 2) & kRowOffset;
+    if (rowStart < countAt + 4 || rowStart + 5 > pageSize)
+        return false;
+    const unsigned char *row = p + rowStart;
+    const qsizetype rowSize = pageSize - rowStart;
+    const auto mark = [&](qint64 first, const unsigned char *bits, qsizetype bytes) {
+        for (qsizetype i = 0; i < bytes * 8; ++i) {
+            if ((bits[i / 8] >> (i % 8) & 1) && first + i < pageCount)
+                free.setBit(qsizetype(first + i));
+        }
+    };
+    if (row[0] == 0) { // the bits themselves, from a first page on
+        mark(readLe<quint32>(row + 1), row + 5, rowSize - 5);
+        return true;
+    }
+    if (row[0] != 1) // the pages that hold the bits
+        return false;
+    QByteArray mapPage(pageSize, Qt::Uninitialized);
+    const qint64 perPage = qint64(pageSize - 4) * 8;
+    for (qsizetype k = 0; 1 + 4 * (k + 1) <= rowSize; ++k) {
+        const quint32 at = readLe<quint32>(row + 1 + 4 * k);
+        if (at == 0)
+            continue;
+        if (at >= pageCount || !file.seek(qint64(at) * pageSize) || file.read(mapPage.data(), pageSize) != pageSize)
+            return false;
+        mark(k * perPage, reinterpret_cast<const unsigned char *>(mapPage.constData()) + 4, pageSize - 4);
+    }
+    return true;
+}
+
+} // namespace
+
+qint64 JetReader::Private::rowsHeldBy(quint32 definitionPage)
+{
+    // Every data page names the table it belongs to (its definition's page)
+    // and lists its rows; a deleted row keeps its slot, flagged. libmdb finds
+    // a table's rows through its definition only, so a damaged or replaced
+    // definition reads short without an error: the pages in use tell.
+    if (!pagesCounted) {
+        pagesCounted = true;
+        const qsizetype pageSize = qsizetype(mdb->fmt->pg_size);
+        const qsizetype countAt = mdb->fmt->row_count_offset;
+        QFile file(path);
+        QBitArray free;
+        if (pageSize < 64 || !file.open(QIODevice::ReadOnly) || !readFreePages(file, pageSize, countAt, free)
+            || !file.seek(0))
+            return -1;
+        QByteArray page(pageSize, Qt::Uninitialized);
+        for (qsizetype number = 0; file.read(page.data(), pageSize) == pageSize; ++number) {
+            const auto *p = reinterpret_cast<const unsigned char *>(page.constData());
+            if (p[0] != kDataPage || free.testBit(number))
+                continue;
+            const quint32 owner = readLe<quint32>(p + 4);
+            const qsizetype rowSlots = readLe<quint16>(p + countAt);
+            if (countAt + 2 + 2 * rowSlots > pageSize)
+                continue;
+            qint64 live = 0;
+            for (qsizetype i = 0; i < rowSlots; ++i)
+                live += (readLe<quint16>(p + countAt + 2 + 2 * i) & kDeletedRow) ? 0 : 1;
+            heldRows[owner] += live;
+        }
+    }
+    return pagesCounted && heldRows.isEmpty() ? -1 : heldRows.value(definitionPage, 0);
+}
 
 bool JetReader::Private::checkCounts(MdbTableDef *def, const QString &tableName)
 {
@@ -354,6 +446,8 @@ void JetReader::close()
         mdb_close(d->mdb);
     d->mdb = nullptr;
     d->tables.clear();
+    d->heldRows.clear();
+    d->pagesCounted = false;
 }
 
 bool JetReader::isOpen() const
@@ -514,8 +608,14 @@ bool JetReader::readRows(const QString &tableName, const LegacyRowSink &sink)
             std::free(data);
         }
         if (!sink(values))
-            break;
+            return true;
     }
+    const qint64 held = d->rowsHeldBy(quint32(entry->table_pg));
+    if (rowNumber < held)
+        return d->fail(u"The table \"%1\" is damaged: its pages hold %2 rows, but only %3 can be read, "
+                       u"so rows would be missing."_s.arg(tableName)
+                           .arg(held)
+                           .arg(rowNumber));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/db/database.h"
 #include "platform/db/dates.h"
+#include "platform/db/dberrortext.h"
 #include "platform/db/fileplacement.h"
 #include "platform/db/schemabuilder.h"
 #include "platform/db/sqldialect.h"
@@ -384,8 +385,8 @@ QList<TablePlan> makePlans(const QList<LegacyTable> &sources, const SchemaDef *s
 
 class Importer {
 public:
-    Importer(LegacySource &source, const LegacyImportOptions &options)
-        : m_source(source), m_options(options), m_dialect(SqlDialect::forDriver(options.driverName))
+    Importer(LegacySource &source, const LegacyImportOptions &options, const QString &folder)
+        : m_source(source), m_options(options), m_dialect(SqlDialect::forDriver(options.driverName)), m_folder(folder)
     {
     }
 
@@ -398,10 +399,14 @@ private:
         m_error = message;
         return false;
     }
-    bool failQuery(const QString &what, const QSqlQuery &query)
+    bool failQuery(const QString &what, const QSqlError &error)
     {
-        return fail(what + u": "_s + query.lastError().text());
+        // A full disk or a file past its size limit is the user's to mend:
+        // said so, with the folder, rather than as the engine's words.
+        const QString disk = diskFailureText(DbError::fromSql(error), m_folder);
+        return fail(disk.isEmpty() ? what + u": "_s + error.text() : disk);
     }
+    bool failQuery(const QString &what, const QSqlQuery &query) { return failQuery(what, query.lastError()); }
     bool exec(QSqlDatabase &db, const QString &sql)
     {
         QSqlQuery query(db);
@@ -417,6 +422,7 @@ private:
     LegacySource &m_source;
     const LegacyImportOptions &m_options;
     const SqlDialect &m_dialect;
+    const QString m_folder;
     QString m_error;
 };
 
@@ -605,7 +611,7 @@ bool Importer::run(QSqlDatabase &db, QList<ImportedTable> &imported)
         }
     }
     if (!db.commit())
-        return fail(u"The new database cannot be saved: %1"_s.arg(db.lastError().text()));
+        return failQuery(u"The new database cannot be saved"_s, db.lastError());
     return verify(db, plans, imported);
 }
 
@@ -657,7 +663,7 @@ LegacyImportResult importLegacy(LegacySource &source, const QString &targetPath,
             if (options.prepareDatabase && !options.prepareDatabase(db, &why)) {
                 result.error = why.isEmpty() ? u"The new database cannot be prepared."_s : why;
             } else {
-                Importer importer(source, options);
+                Importer importer(source, options, folder.path());
                 done = importer.run(db, result.tables);
                 if (!done)
                     result.error = importer.error();

@@ -132,9 +132,12 @@ private:
     }
     // The book answers a refusal once the event that caused it is done.
     static void settle() { QCoreApplication::processEvents(); }
+    // Typed into the hour or date editor, which is then left with Enter:
+    // what the user finishes typing reaches the cell.
     void typeIntoEditor(const QString &name, const QString &keys)
     {
         QTest::keyClicks(box(name), keys);
+        QTest::keyClick(box(name), Qt::Key_Return);
         settle();
     }
 
@@ -285,17 +288,18 @@ private slots:
         QCOMPARE(m.title, u"تنبيه"_s);
         QCOMPARE(m.icon, Message::Icon::Exclamation);
         QVERIFY(m.alignRight);
-        // The refused cell is back as it was; the rest of the row is kept.
+        // The refused cell is back as it was; the rest of the row is kept in
+        // the grid, and no half appointment is stored.
         QCOMPARE(shown(row, hourLast ? Frm_Date::ColTime : Frm_Date::ColDate), QString());
-        QCOMPARE(storedRows(),
-                 (QStringList{u"2004-03-05 10:00:00 الجمعة أحمد"_s,
-                              hourLast ? u"2004-03-05 - الجمعة -"_s : u"- 10:00:00 - -"_s}));
+        QCOMPARE(shown(row, hourLast ? Frm_Date::ColDate : Frm_Date::ColTime),
+                 hourLast ? u"05/03/2004"_s : u"10:00"_s);
+        QCOMPARE(storedRows(), QStringList{u"2004-03-05 10:00:00 الجمعة أحمد"_s});
         // The editor waits for another value, and takes it.
         QLineEdit *editor = hourLast ? td : tdd;
         QVERIFY(editor->isVisible());
         QCOMPARE(QApplication::focusWidget(), editor);
-        QTest::keyClicks(editor, hourLast ? u"1030"_s : u"06032004"_s);
-        settle();
+        typeIntoEditor(editor->objectName(), hourLast ? u"1030"_s : u"06032004"_s);
+        QCOMPARE(m_test->messages.count(), 1);
         QCOMPARE(storedRows().at(1), hourLast ? u"2004-03-05 10:30:00 الجمعة -"_s : u"2004-03-06 10:00:00 السبت -"_s);
     }
 
@@ -321,11 +325,11 @@ private slots:
         QVERIFY(open());
         clickCell(newRow(), Frm_Date::ColDate);
         typeIntoEditor(u"TDD"_s, u"05032004"_s);
-        clickCell(newRow() - 1, Frm_Date::ColTime);
+        clickCell(newRow(), Frm_Date::ColTime);
         typeIntoEditor(u"TD"_s, u"1030"_s);
         clickCell(newRow(), Frm_Date::ColTime);
         typeIntoEditor(u"TD"_s, u"1000"_s);
-        clickCell(newRow() - 1, Frm_Date::ColDate);
+        clickCell(newRow(), Frm_Date::ColDate);
         typeIntoEditor(u"TDD"_s, u"06032004"_s);
         QVERIFY(m_test->messages.shown().isEmpty());
         QCOMPARE(storedRows(),
@@ -339,12 +343,13 @@ private slots:
         // Straight into the cell without the leading zero ...
         clickCell(newRow(), Frm_Date::ColNames);
         typeStraightIntoCell(newRow(), Frm_Date::ColDate, u"05/03/2004"_s);
-        typeStraightIntoCell(newRow() - 1, Frm_Date::ColTime, u"9:00"_s);
+        typeStraightIntoCell(newRow(), Frm_Date::ColTime, u"9:00"_s);
         // ... and through the hour editor with it, in Arabic-Indic digits.
         clickCell(newRow(), Frm_Date::ColDate);
         typeIntoEditor(u"TDD"_s, u"05032004"_s);
-        clickCell(newRow() - 1, Frm_Date::ColTime);
+        clickCell(newRow(), Frm_Date::ColTime);
         typeInto(box(u"TD"_s), u"٠٩٠٠"_s);
+        QTest::keyClick(box(u"TD"_s), Qt::Key_Return);
         settle();
         QCOMPARE(m_test->messages.texts(), QStringList{kBooked});
         QCOMPARE(m_db.scalar(u"SELECT count(*) FROM tab_date WHERE tim1 IS NOT NULL"_s).toInt(), 1);
@@ -391,7 +396,12 @@ private slots:
         QTest::keyClicks(tdd, typed.left(6));
         QCOMPARE(m_db.scalar(u"SELECT count(*) FROM tab_date"_s).toInt(), 0); // incomplete: nothing yet
         QTest::keyClicks(tdd, typed.mid(6));
+        QCOMPARE(shown(0, Frm_Date::ColDay), QString()); // not left yet
+        QTest::keyClick(tdd, Qt::Key_Return);
         QCOMPARE(shown(0, Frm_Date::ColDay), weekday);
+        // Down on the new row stores it.
+        QTest::keyClick(tdd, Qt::Key_Down);
+        settle();
         QCOMPARE(m_db.scalar(u"SELECT dy FROM tab_date"_s).toString(), weekday);
         // Typed straight into the cell it is the same.
         typeStraightIntoCell(0, Frm_Date::ColDate, u"08/03/2004"_s);
@@ -402,16 +412,24 @@ private slots:
     {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("cell");
-        QTest::newRow("incomplete") << u"1"_s << u"09:00"_s;
-        QTest::newRow("hour-25") << u"2500"_s << u"09:00"_s;
-        QTest::newRow("hour-24") << u"2400"_s << u"09:00"_s;
-        QTest::newRow("minute-60") << u"1060"_s << u"09:00"_s;
-        QTest::newRow("half-past-ten") << u"1030"_s << u"10:30"_s;
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("messages");
+        const QStringList invalid{kInvalid};
+        QTest::newRow("incomplete") << u"1"_s << u"09:00"_s << u"09:00:00"_s << invalid;
+        QTest::newRow("hour-25") << u"2500"_s << u"09:00"_s << u"09:00:00"_s << invalid;
+        QTest::newRow("hour-24") << u"2400"_s << u"09:00"_s << u"09:00:00"_s << invalid;
+        QTest::newRow("minute-60") << u"1060"_s << u"09:00"_s << u"09:00:00"_s << invalid;
+        QTest::newRow("half-past-ten") << u"1030"_s << u"10:30"_s << u"10:30:00"_s << QStringList();
+        // The cell takes 9:00 without the leading zero; so does the editor.
+        QTest::newRow("one-digit-hour") << u"9:30"_s << u"09:30"_s << u"09:30:00"_s << QStringList();
+        QTest::newRow("one-digit-hour-late") << u"7:05"_s << u"07:05"_s << u"07:05:00"_s << QStringList();
     }
     void theHourEditorWritesOnlyAnHour()
     {
         QFETCH(QString, keys);
         QFETCH(QString, cell);
+        QFETCH(QString, stored);
+        QFETCH(QStringList, messages);
         book(u"05/03/2004"_s, u"09:00"_s, u"أحمد"_s);
         QVERIFY(open());
         clickCell(0, Frm_Date::ColTime);
@@ -421,7 +439,10 @@ private slots:
         td->clear();
         typeIntoEditor(u"TD"_s, keys);
         QCOMPARE(shown(0, Frm_Date::ColTime), cell);
-        QVERIFY(m_test->messages.shown().isEmpty());
+        QCOMPARE(m_test->messages.texts(), messages);
+        QCOMPARE(m_db.scalar(u"SELECT tim1 FROM tab_date"_s).toString(), stored);
+        // A refused text does not stay shown: the editor shows the cell's hour.
+        QCOMPARE(td->displayText(), cell);
     }
 
     void theEditorsStartEmptyOnAnEmptyCell()
@@ -774,7 +795,7 @@ private slots:
         QCOMPARE(dbg3->columnWidth(column), platform::twips::toPixelsX(4120, dbg3));
         const QModelIndex review = dbg3->model()->index(1, column);
         doubleClickCell(dbg3, review);
-        QCOMPARE(m_db.scalar(u"SELECT bean FROM tab_date"_s).toString(), u"مراجعة"_s);
+        QCOMPARE(shown(0, Frm_Date::ColBean), u"مراجعة"_s);
         // Back in the grid the list goes; the button opens and closes it.
         grid()->setFocus();
         QVERIFY(!dbg3->isVisible());
@@ -782,6 +803,10 @@ private slots:
         QVERIFY(dbg3->isVisible());
         QTest::mouseClick(com1, Qt::LeftButton);
         QVERIFY(!dbg3->isVisible());
+        // Down on the new row stores it.
+        grid()->setFocus();
+        QTest::keyClick(grid(), Qt::Key_Down);
+        QCOMPARE(m_db.scalar(u"SELECT bean FROM tab_date"_s).toString(), u"مراجعة"_s);
     }
 
     void enterInTheGridIsTheEnterAction()
@@ -833,6 +858,142 @@ private slots:
         QCOMPARE(m_test->messages.count(), 1);
         QCOMPARE(storedRows(),
                  (QStringList{u"2004-03-05 10:00:00 الجمعة أحمد"_s, u"2004-03-05 11:00:00 الجمعة سامر"_s}));
+    }
+
+    // A day typed without slashes is no day: said once, undone in the date
+    // cell (not in the hour cell clicked next), and the book goes on.
+    void aDayWithoutSlashesIsNamedOnceInItsOwnCell_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("new-row") << false;
+        QTest::newRow("stored-row") << true;
+    }
+    void aDayWithoutSlashesIsNamedOnceInItsOwnCell()
+    {
+        QFETCH(bool, stored);
+        if (stored)
+            book(u"05/03/2004"_s, u"10:00"_s, u"أحمد"_s);
+        QVERIFY(open());
+        const int row = stored ? 0 : newRow();
+        clickCell(row, Frm_Date::ColNames);
+        typeStraightIntoCell(row, Frm_Date::ColDate, u"07032004"_s, Frm_Date::ColTime);
+        for (int i = 0; i < 5; ++i)
+            settle();
+        QCOMPARE(m_test->messages.texts(), QStringList{kInvalid});
+        QCOMPARE(shown(row, Frm_Date::ColDate), stored ? u"05/03/2004"_s : QString());
+        QCOMPARE(storedRows(), stored ? QStringList{u"2004-03-05 10:00:00 الجمعة أحمد"_s} : QStringList());
+        // The hour editor is where the click put it, and the row goes on.
+        QVERIFY(box(u"TD"_s)->isVisible());
+        typeIntoEditor(u"TD"_s, u"1100"_s);
+        clickCell(row, Frm_Date::ColDate);
+        typeIntoEditor(u"TDD"_s, u"07032004"_s);
+        QCOMPARE(m_test->messages.count(), 1);
+        QCOMPARE(storedRows(), QStringList{u"2004-03-07 11:00:00 الاحد "_s + (stored ? u"أحمد"_s : u"-"_s)});
+    }
+
+    // Typing over an hour or a day passes through values nobody chose
+    // (1745 over 15:15 forms 17:15 after two keys): only what the user
+    // finishes typing is stored, when the editor is left.
+    void onlyTheFinishedHourOrDayIsStored_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("hour") << int(Frm_Date::ColTime) << u"1745"_s << u"2004-03-05 17:45:00 الجمعة سامر"_s;
+        QTest::newRow("day") << int(Frm_Date::ColDate) << u"16032004"_s << u"2004-03-16 15:15:00 الثلاثاء سامر"_s;
+    }
+    void onlyTheFinishedHourOrDayIsStored()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, keys);
+        QFETCH(QString, result);
+        // What the first keys form on the way is taken.
+        book(u"05/03/2004"_s, u"17:15"_s, u"أحمد"_s);
+        book(u"15/03/2004"_s, u"15:15"_s, u"علي"_s);
+        book(u"05/03/2004"_s, u"15:15"_s, u"سامر"_s);
+        QVERIFY(open());
+        clickCell(2, column);
+        QLineEdit *editor = box(column == Frm_Date::ColTime ? u"TD"_s : u"TDD"_s);
+        QTest::keyClicks(editor, keys);
+        settle();
+        QCOMPARE(storedRows().at(2), u"2004-03-05 15:15:00 الجمعة سامر"_s);
+        QTest::keyClick(editor, Qt::Key_Return);
+        settle();
+        QVERIFY(m_test->messages.shown().isEmpty());
+        QCOMPARE(storedRows().at(2), result);
+        // Leaving by a click stores the same way.
+        clickCell(2, column);
+        QTest::keyClicks(editor, column == Frm_Date::ColTime ? u"0800"_s : u"01042004"_s);
+        clickCell(2, Frm_Date::ColNames);
+        settle();
+        QVERIFY(m_test->messages.shown().isEmpty());
+        QCOMPARE(storedRows().at(2).left(19),
+                 column == Frm_Date::ColTime ? result.left(11) + u"08:00:00"_s : u"2004-04-01 15:15:00"_s);
+    }
+
+    // A refused double booking leaves no half appointment and one message.
+    void aRefusedBookingLeavesNoHalfRow()
+    {
+        book(u"05/03/2004"_s, u"10:00"_s, u"أحمد"_s);
+        QVERIFY(open());
+        clickCell(newRow(), Frm_Date::ColTime);
+        typeIntoEditor(u"TD"_s, u"1000"_s);
+        clickCell(newRow(), Frm_Date::ColDate);
+        typeIntoEditor(u"TDD"_s, u"05032004"_s);
+        for (int i = 0; i < 5; ++i)
+            settle();
+        QCOMPARE(m_test->messages.texts(), QStringList{kBooked});
+        QCOMPARE(storedRows(), QStringList{u"2004-03-05 10:00:00 الجمعة أحمد"_s});
+        QCOMPARE(count(), countText(1));
+        // Closing then stores what is left of the row as typed: the hour.
+        QPointer<Frm_Date> book = m_book;
+        press(u"Command3"_s);
+        QTRY_VERIFY(!book);
+        QCOMPARE(storedRows(), (QStringList{u"2004-03-05 10:00:00 الجمعة أحمد"_s, u"- 10:00:00 - -"_s}));
+        QCOMPARE(m_test->messages.count(), 1);
+    }
+
+    // Tab into the new row, back up, an edit and Down: no empty appointment.
+    void movingThroughTheNewRowStoresNoEmptyAppointment()
+    {
+        book(u"05/03/2004"_s, u"10:00"_s, u"أحمد"_s);
+        QVERIFY(open());
+        clickCell(0, Frm_Date::ColNames);
+        for (int i = 0; i < 6 && grid()->currentIndex().row() == 0; ++i)
+            QTest::keyClick(grid(), Qt::Key_Tab);
+        QCOMPARE(grid()->currentIndex().row(), 1);
+        // A cell of the new row typed into and emptied again.
+        typeStraightIntoCell(1, Frm_Date::ColBean, u"x"_s);
+        grid()->edit(cell(1, Frm_Date::ColBean));
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), u"x"_s);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClick(editor, Qt::Key_Return);
+        settle();
+        QTest::keyClick(grid(), Qt::Key_Up);
+        typeStraightIntoCell(0, Frm_Date::ColBean, u"كشف اول"_s);
+        QTest::keyClick(grid(), Qt::Key_Down);
+        QTest::keyClick(grid(), Qt::Key_Down);
+        settle();
+        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM tab_date"_s).toInt(), 1);
+        QCOMPARE(m_db.scalar(u"SELECT bean FROM tab_date"_s).toString(), u"كشف اول"_s);
+        QPointer<Frm_Date> book = m_book;
+        press(u"Command3"_s);
+        QTRY_VERIFY(!book);
+        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM tab_date"_s).toInt(), 1);
+        QVERIFY(m_test->messages.shown().isEmpty());
+    }
+
+    // 25:00 typed straight into the hour cell is named and gone at once.
+    void anImpossibleHourIsClearedAtOnce()
+    {
+        QVERIFY(open());
+        clickCell(newRow(), Frm_Date::ColNames);
+        typeStraightIntoCell(newRow(), Frm_Date::ColTime, u"25:00"_s);
+        QCOMPARE(m_test->messages.texts(), QStringList{kInvalid});
+        QCOMPARE(shown(newRow(), Frm_Date::ColTime), QString());
+        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM tab_date"_s).toInt(), 0);
     }
 
     void theMainWindowAppendsNamesAndOpensTheBookOnce()

@@ -1,6 +1,7 @@
 #include "clinic/lab/frm_tah.h"
 #include "clinic/lab/labcelldelegate.h"
 #include "clinic/records/databaselocation.h"
+#include "clinic/reports/clinicfeed.h"
 #include "clinic/reports/frm_help.h"
 #include "clinic/store/clinicdatabase.h"
 #include "platform/db/database.h"
@@ -151,6 +152,61 @@ private Q_SLOTS:
         QCOMPARE(text(w.get(), 0, u"id"_s), u"7"_s);
         w->DBGT->storePending();
         QCOMPARE(count(u"SELECT count(*) FROM \"tab_P_T\" WHERE id = 7 AND \"Result\" = '5'"_s), 1);
+    }
+
+    // The empty last row is no test: closing on it, or on a cell typed into
+    // and left with Esc, stores no row holding only the visit's key.
+    void closingOnTheEmptyRowStoresNothing_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("otherTests");
+        QTest::newRow("opened-and-closed") << QString() << false;
+        QTest::newRow("typed-then-esc") << u"q"_s << false;
+        QTest::newRow("below-other-tests") << u"q"_s << true;
+    }
+    void closingOnTheEmptyRowStoresNothing()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, otherTests);
+        if (otherTests)
+            addTest(7, u"Hb"_s, u"13"_s);
+        auto w = open(7);
+        const int last = w->DBGT->model()->rowCount() - 1;
+        w->DBGT->setFocus();
+        w->DBGT->setCurrentIndex(cell(w.get(), last, u"Test"_s));
+        if (!typed.isEmpty()) {
+            QLineEdit *editor = typeInto(w.get(), last, u"Test"_s, typed);
+            QVERIFY(editor);
+            QTest::keyClick(editor, Qt::Key_Escape);
+        }
+        w->close();
+        QCOMPARE(count(u"SELECT count(*) FROM \"tab_P_T\""_s), otherTests ? 1 : 0);
+    }
+
+    // The printed sheet marks what the screen paints red.
+    void thePrintedResultsMarkTheAbnormal()
+    {
+        addTest(7, u"Hb"_s, u"20"_s, u"12-16"_s, u"g/dl"_s);
+        addTest(7, u"K"_s, u"4"_s, u"3.5-5.0"_s, u"mmol/l"_s);
+        addTest(7, u"Na"_s, u"120"_s, u"135-145"_s, u"mmol/l"_s);
+        auto feed = clinic::labResultsFeed(clinic::databaseLocation(m_test->services()), 7)();
+        QCOMPARE(feed->error(), QString());
+        const int result = int(feed->columns().indexOf(u"Result"_s));
+        QStringList printed;
+        while (feed->next())
+            printed << feed->value(result).toString();
+        QCOMPARE(printed, (QStringList{u"20 H"_s, u"4"_s, u"120 L"_s}));
+    }
+
+    // A fixed window: no resizing, no minimise or maximise box.
+    void theWindowHasAFixedSize()
+    {
+        auto w = open(7);
+        QCOMPARE(w->minimumSize(), w->maximumSize());
+        QCOMPARE(w->size(), w->minimumSize());
+        QVERIFY(!(w->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        w->resize(w->width() + 200, w->height() + 100);
+        QCOMPARE(w->size(), w->minimumSize());
     }
 
     void textIsStoredAsTyped()

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QPointer>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -148,6 +149,36 @@ private Q_SLOTS:
         for (QTextBlock b = rtb->document()->begin(); b.isValid(); b = b.next())
             QCOMPARE(b.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight | Qt::AlignAbsolute);
         help->close();
+    }
+
+    // F1, the menu and the help buttons share one window, raised each time
+    // with the text asked for.
+    void askingAgainRaisesTheOneWindow()
+    {
+        platform::testing::TestServices t;
+        QWidget owner;
+        QWidget book;
+        auto *first = clinic::FRm_Help::showOwned(t.services(), HelpRequest{false, false, true, 9}, &owner);
+        auto *again = clinic::FRm_Help::showOwned(t.services(), HelpRequest{false, false, true, 9}, &owner);
+        QCOMPARE(again, first);
+        const auto openWindows = [] {
+            int n = 0;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                n += qobject_cast<clinic::FRm_Help *>(w) && w->isVisible() ? 1 : 0;
+            return n;
+        };
+        QCOMPARE(openWindows(), 1);
+        auto *lab = clinic::FRm_Help::showOwned(t.services(), HelpRequest{true, false, false, 9}, &owner);
+        QCOMPARE(lab, first);
+        QCOMPARE(lab->topic(), HelpTopic::Laboratory);
+        // Asked from another window, the help follows that window.
+        QPointer<clinic::FRm_Help> old = first;
+        auto *fromBook = clinic::FRm_Help::showOwned(t.services(), HelpRequest{false, true, false, 9}, &book);
+        QCOMPARE(fromBook->parentWidget(), &book);
+        QCOMPARE(fromBook->topic(), HelpTopic::Appointments);
+        QTRY_VERIFY(!old);
+        QCOMPARE(openWindows(), 1);
+        fromBook->close();
     }
 
     void tabZeroOpensEmpty()

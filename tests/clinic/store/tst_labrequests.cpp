@@ -108,6 +108,26 @@ private Q_SLOTS:
         QCOMPARE(rows.row(1).at(rows.columns().indexOf(u"Test"_s)).toString(), u"Glucose"_s);
     }
 
+    // On paper a result outside its range carries a letter, not a colour.
+    void printedResultsMarkTheAbnormal_data()
+    {
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("normal");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("high") << u"5.8"_s << u"3.5-5.0"_s << u"5.8 H"_s;
+        QTest::newRow("low") << u"2.1"_s << u"3.5 - 5.0"_s << u"2.1 L"_s;
+        QTest::newRow("normal") << u"4"_s << u"3.5-5.0"_s << u"4"_s;
+        QTest::newRow("above a limit") << u"250"_s << u"< 200"_s << u"250 H"_s;
+        QTest::newRow("not judged") << u"positive"_s << u"negative"_s << u"positive"_s;
+    }
+    void printedResultsMarkTheAbnormal()
+    {
+        QFETCH(QString, result);
+        QFETCH(QString, normal);
+        QFETCH(QString, printed);
+        QCOMPARE(clinic::lab::markedResult(result, normal), printed);
+    }
+
     void typeAhead_data()
     {
         QTest::addColumn<QString>("typed");

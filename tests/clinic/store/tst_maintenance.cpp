@@ -4,6 +4,7 @@
 #include "platform/db/database.h"
 #include "platform/testing/filecontents.h"
 #include "platform/testing/fakelegacysource.h"
+#include "platform/testing/smalldisk.h"
 #include "platform/testing/sqltest.h"
 #include "platform/testing/fixtures.h"
 
@@ -329,6 +330,119 @@ private slots:
         QCOMPARE(count(m_db, u"SELECT count(*) FROM tab_work"_s), 1);
         QCOMPARE(count(m_db, u"SELECT count(*) FROM tab_Public"_s), 1);
         QCOMPARE(count(m_db, u"SELECT count(*) FROM tab_P_T_List"_s), 1);
+    }
+
+    // What backups and restores killed half way left: hidden copies under
+    // names only they make. Other files, also hidden ones, stay.
+    void leftoversOfKilledRunsGo()
+    {
+        const QStringList ours{u"program/.Kalvaro.mdb.1a2b3c4d.restore"_s,
+                               u"program/.Kalvaro.mdb.1a2b3c4d.restore-journal"_s,
+                               u"backups/.copy.dat.dat.9f8e7d6c.part"_s, u"backups/.copy.dat.dat.9f8e7d6c.part-wal"_s};
+        const QStringList others{u"program/.Kalvaro.mdb.short.restore"_s, u"program/.Kalvaro.mdb.1a2b3c4d.restore.keep"_s,
+                                 u"program/.notes"_s, u"backups/copy.dat.dat"_s, u"backups/.copy.dat.dat.9f8e7d6c.partly"_s};
+        for (const QString &name : ours + others)
+            writeFile(path(name), "x");
+        m_db.close();
+        removeLeftovers(dbPath(), path(u"backups"_s));
+        QCOMPARE(filesIn(path(u"program"_s)), QStringList({u".Kalvaro.mdb.1a2b3c4d.restore.keep"_s,
+                                                            u".Kalvaro.mdb.short.restore"_s, u".notes"_s,
+                                                            u"Kalvaro.mdb"_s}));
+        QCOMPARE(filesIn(path(u"backups"_s)), QStringList({u".copy.dat.dat.9f8e7d6c.partly"_s, u"copy.dat.dat"_s}));
+    }
+
+    // A backup to a folder backups do not usually go to clears what an
+    // earlier, killed backup of the same name left there.
+    void backupClearsItsOwnLeftovers()
+    {
+        QVERIFY(QDir(m_dir->path()).mkpath(u"elsewhere"_s));
+        writeFile(path(u"elsewhere/.copy.dat.0badf00d.part"_s), QByteArray(5000, 'p'));
+        writeFile(path(u"elsewhere/.other.dat.0badf00d.part"_s), "x");
+        QVERIFY(BackupDatabase(dbPath(), path(u"elsewhere/copy.dat"_s)));
+        QCOMPARE(filesIn(path(u"elsewhere"_s)), QStringList({u".other.dat.0badf00d.part"_s, u"copy.dat"_s}));
+    }
+
+    // The user is told, in Arabic, that the disk is full and which folder is
+    // on it: not the engine's English, not the name of their backup file.
+    void restoreOntoAFullDiskNamesTheFolder()
+    {
+        addBulk();
+        const QString backup = path(u"backups/copy.dat"_s);
+        QVERIFY(BackupDatabase(dbPath(), backup));
+        platform::testing::SmallDisk disk(4 << 20);
+        if (!disk.isMounted())
+            QSKIP("no right to mount a small disk here");
+        m_db.close();
+        const QString onDisk = disk.filePath(u"Kalvaro.mdb"_s);
+        QVERIFY(QFile::copy(dbPath(), onDisk));
+        disk.fill();
+        const QByteArray before = fileDigest(onDisk);
+        const RestoreResult r = RestoreDatabase(backup, onDisk);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.message.contains(u"ممتلئ"_s), qPrintable(r.error.message));
+        QVERIFY2(r.error.message.contains(disk.path()), qPrintable(r.error.message));
+        QVERIFY2(!r.error.message.contains(backup), qPrintable(r.error.message));
+        QCOMPARE(fileDigest(onDisk), before);
+        QCOMPARE(filesIn(disk.path()), QStringList({u"Kalvaro.mdb"_s, u"filler"_s}));
+    }
+
+    void backupOntoAFullDiskNamesTheFolder()
+    {
+        addBulk();
+        platform::testing::SmallDisk disk(256 << 10);
+        if (!disk.isMounted())
+            QSKIP("no right to mount a small disk here");
+        disk.fill();
+        platform::DbError e;
+        QVERIFY(!BackupDatabase(dbPath(), disk.filePath(u"copy.dat"_s), &e));
+        QVERIFY2(e.message.contains(u"ممتلئ"_s), qPrintable(e.message));
+        QVERIFY2(e.message.contains(disk.path()), qPrintable(e.message));
+        QCOMPARE(filesIn(disk.path()), QStringList{u"filler"_s});
+    }
+
+    void backupPastTheFileSizeLimitSaysSo()
+    {
+        addBulk();
+        const QString target = path(u"backups/copy.dat"_s);
+        platform::DbError e;
+        bool ok = true;
+        {
+            platform::testing::FileSizeLimit limit(QFileInfo(dbPath()).size() / 2);
+            ok = BackupDatabase(dbPath(), target, &e);
+        }
+        QVERIFY(!ok);
+        QVERIFY2(e.message.contains(u"أكبر من الحجم الذي يسمح به"_s), qPrintable(e.message));
+        QVERIFY2(e.message.contains(path(u"backups"_s)), qPrintable(e.message));
+        QCOMPARE(filesIn(path(u"backups"_s)), QStringList{});
+    }
+
+    void emptyingOnAFullDiskNamesTheFolder()
+    {
+        addBulk();
+        platform::testing::SmallDisk disk(4 << 20);
+        if (!disk.isMounted())
+            QSKIP("no right to mount a small disk here");
+        m_db.close();
+        const QString onDisk = disk.filePath(u"Kalvaro.mdb"_s);
+        QVERIFY(QFile::copy(dbPath(), onDisk));
+        Database db;
+        QVERIFY(clinic::openClinicDatabase(db, onDisk));
+        disk.fill();
+        platform::DbError e;
+        QVERIFY(!EmptyTables(db, {EmptyGroup::HistoryLists}, m_today, {}, &e));
+        QVERIFY2(e.message.contains(u"ممتلئ"_s), qPrintable(e.message));
+        QVERIFY2(e.message.contains(disk.path()), qPrintable(e.message));
+        QCOMPARE(count(db, u"SELECT count(*) FROM tab_Public WHERE num_m = 1"_s), 20);
+    }
+
+private:
+    // Twenty long list rows: a register of about a megabyte.
+    void addBulk()
+    {
+        const QString big(25000, u'ب');
+        for (int i = 0; i < 20; ++i)
+            QVERIFY_EXEC(m_db, u"INSERT INTO tab_Public (num_m, list) VALUES (1, ?)"_s,
+                         QVariantList{QString(big + QString::number(i))});
     }
 };
 

@@ -233,6 +233,30 @@ private slots:
         QCOMPARE(m_db.scalar(u"SELECT count(*) FROM person"_s).toInt(), 4);
     }
 
+    // Cells of a new row typed into and emptied again (or set to nothing by
+    // a window) are no value: leaving the row stores no blank row.
+    void aNewRowOfEmptiedCellsIsNotStored_data()
+    {
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("null") << QVariantList{QVariant()} << 3;
+        QTest::newRow("emptied text") << QVariantList{u""_s} << 3;
+        QTest::newRow("blanks") << QVariantList{u"  "_s, QVariant()} << 3;
+        QTest::newRow("one value among them") << QVariantList{QVariant(), u"x"_s} << 4;
+    }
+    void aNewRowOfEmptiedCellsIsNotStored()
+    {
+        QFETCH(QVariantList, values);
+        QFETCH(int, rows);
+        QVERIFY(m_src->addNew());
+        const QStringList columns{u"names"_s, u"blood"_s};
+        for (qsizetype i = 0; i < values.size(); ++i)
+            QVERIFY(m_src->setValue(columns.at(i), values.at(i)));
+        QVERIFY(m_src->moveFirst());
+        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM person"_s).toInt(), rows);
+        QCOMPARE(m_src->rowCount(), rows);
+    }
+
     void refusedStoreKeepsEditsAndRow()
     {
         QLineEdit name, born;

@@ -14,6 +14,7 @@
 
 #include <csignal>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -60,6 +61,20 @@ QByteArray hugeIndexCount()
     return bytes;
 }
 
+// nwind.mdb whose definition of Orders (830 rows) was overwritten by that of
+// an empty system table: libmdb reads the table as empty, with the other
+// table's columns, and no error.
+QByteArray replacedDefinition()
+{
+    QByteArray bytes = fileBytes(fixturePath(u"nwind.mdb"_s));
+    constexpr qsizetype page = 2048;
+    constexpr qsizetype orders = 449;
+    constexpr qsizetype emptyTable = 211;
+    if (bytes.size() > (orders + 1) * page)
+        bytes.replace(orders * page, page, bytes.mid(emptyTable * page, page));
+    return bytes;
+}
+
 // A stand-in for the reading helper, as a shell script.
 QString helperScript(const QString &folder, const QString &name, const QByteArray &body)
 {
@@ -88,6 +103,8 @@ private slots:
     void cancelEndsReader();
     void retriedConversionKeepsOneOriginal();
     void leftoversOfKilledRunsGo();
+    void jetconvertPastTheFileSizeLimit();
+    void jetconvertClearsAKilledRunsScratch();
 
 private:
     QString copyIn(const QString &fixture, const QString &name = u"Kalvaro.mdb"_s);
@@ -108,7 +125,9 @@ void TestDamagedJet::init()
 QString TestDamagedJet::copyIn(const QString &fixture, const QString &name)
 {
     const QString path = m_dir->filePath(name);
-    const QByteArray bytes = fixture == u"huge-index-count"_s ? hugeIndexCount() : fileBytes(fixturePath(fixture));
+    const QByteArray bytes = fixture == u"huge-index-count"_s ? hugeIndexCount()
+        : fixture == u"replaced-definition"_s           ? replacedDefinition()
+                                                        : fileBytes(fixturePath(fixture));
     return !bytes.isEmpty() && writeFile(path, bytes) ? path : QString();
 }
 
@@ -119,6 +138,8 @@ void TestDamagedJet::jetconvertRefuses_data()
     QTest::newRow("crashes-reader") << u"damaged/crashes-reader.mdb"_s << u"crashed"_s;
     QTest::newRow("loses-tables") << u"damaged/loses-tables.mdb"_s << u"declares 106 objects, but only 84"_s;
     QTest::newRow("huge-index-count") << u"huge-index-count"_s << u"declares 2147483648 indexes"_s;
+    QTest::newRow("replaced-definition") << u"replaced-definition"_s
+                                         << u"\"Orders\" is damaged: its pages hold 830 rows, but only 0"_s;
 }
 
 void TestDamagedJet::jetconvertRefuses()
@@ -295,6 +316,41 @@ void TestDamagedJet::leftoversOfKilledRunsGo()
     expected.sort();
     QCOMPARE(filesIn(m_dir->path()), expected);
     QVERIFY(platform::isJetFile(path));
+}
+
+void TestDamagedJet::jetconvertPastTheFileSizeLimit()
+{
+    // Under a file size limit the kernel would end the process at the first
+    // write past it; the conversion fails instead, says why and where, and
+    // takes its scratch file away.
+    const QString old = copyIn(u"nwind.mdb"_s, u"old.mdb"_s);
+    QVERIFY(!old.isEmpty());
+    QProcess process;
+    process.setChildProcessModifier([] {
+        const rlimit limit{64 * 1024, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    process.start(jetconvertPath(), {old, m_dir->filePath(u"new.db"_s)});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(err.contains(u"الملف أكبر من الحجم الذي يسمح به"_s), qPrintable(err));
+    QVERIFY2(err.contains(m_dir->path()), qPrintable(err));
+    QCOMPARE(filesIn(m_dir->path()), QStringList{u"old.mdb"_s});
+}
+
+void TestDamagedJet::jetconvertClearsAKilledRunsScratch()
+{
+    const QString old = copyIn(u"DateTestDatabase.mdb"_s, u"old.mdb"_s);
+    QVERIFY(!old.isEmpty());
+    QVERIFY(writeFile(m_dir->filePath(u".new.db.aB3xYz.importing"_s), QByteArray(4096, 'x')));
+    QVERIFY(writeFile(m_dir->filePath(u".new.db.aB3xYz.importing-journal"_s), "x"));
+    QProcess process;
+    process.start(jetconvertPath(), {old, m_dir->filePath(u"new.db"_s)});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(filesIn(m_dir->path()), QStringList({u"new.db"_s, u"old.mdb"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestDamagedJet)
