@@ -227,19 +227,20 @@ QList<platform::Command> FrmPerson::commands()
 
         // On the toolbar only.
         {.tool = 0, .tip = u"خروج"_s, .picture = QStyle::SP_DialogCloseButton, .run = [this] { close(); }},
-        // storePending() has just stored every edit: the moves have nothing left to store.
-        {.tool = 1, .tip = u"السجل الاخير"_s, .picture = QStyle::SP_MediaSkipBackward, .run = counted([this] {
-             if (storePending() && catchUpPatients())
-                 std::ignore = DatPerson->moveLast();
-         })},
+        {.tool = 1, .tip = u"السجل الاخير"_s, .picture = QStyle::SP_MediaSkipBackward,
+         .run = counted([this] { movePatient(PatientRecords::Move::Last); })},
         {.tool = 2, .tip = u"السجل التالي"_s, .picture = QStyle::SP_MediaSeekBackward,
-         .run = [this] { moveNextPatient(); }},
+         .run = [this] {
+             if (movePatient(PatientRecords::Move::Next))
+                 CountRecords();
+         }},
         {.tool = 3, .tip = u"السجل السابق"_s, .picture = QStyle::SP_MediaSeekForward,
-         .run = [this] { movePreviousPatient(); }},
-        {.tool = 4, .tip = u"السجل الأول"_s, .picture = QStyle::SP_MediaSkipForward, .run = counted([this] {
-             if (storePending() && catchUpPatients())
-                 std::ignore = DatPerson->moveFirst();
-         })},
+         .run = [this] {
+             if (movePatient(PatientRecords::Move::Previous))
+                 CountRecords();
+         }},
+        {.tool = 4, .tip = u"السجل الأول"_s, .picture = QStyle::SP_MediaSkipForward,
+         .run = counted([this] { movePatient(PatientRecords::Move::First); })},
         {.tool = 7, .tip = u"سجل مريض جديد"_s, .picture = QStyle::SP_FileIcon,
          .run = counted([this] { NewPatient(); })},
         {.tool = 8, .tip = u"حذف سجل المريض الحالي"_s, .picture = QStyle::SP_TrashIcon,
@@ -621,17 +622,6 @@ void FrmPerson::failed(const DbError &error, QWidget *field)
         field->setFocus();
 }
 
-bool FrmPerson::catchUpPatients()
-{
-    // The last (or first) patient may be one another workstation has just
-    // added (or deleted): the count says so, and so must the move.
-    DbError e;
-    if (m_records->catchUpPatients(&e))
-        return true;
-    failed(e);
-    return false;
-}
-
 bool FrmPerson::storePending()
 {
     DbError e;
@@ -651,32 +641,26 @@ void FrmPerson::closePopupLists()
         m_examSheet->closePopups();
 }
 
-void FrmPerson::moveNextPatient()
+bool FrmPerson::movePatient(PatientRecords::Move move)
 {
-    if (!storePending())
-        return;
-    // Every edit is stored: the moves have nothing left to store.
-    if (DatPerson->currentRow() >= DatPerson->rowCount() - 1) {
-        std::ignore = DatPerson->moveLast();
-        m_services.messages.inform(kNextEnd, u"التالي"_s, Message::Icon::Information, this);
-        return;
+    using Outcome = PatientRecords::MoveResult::Outcome;
+    const PatientRecords::MoveResult r = m_records->movePatient(move);
+    switch (r.outcome) {
+    case Outcome::Moved: return true;
+    case Outcome::AtEnd:
+        if (move == PatientRecords::Move::Next)
+            m_services.messages.inform(kNextEnd, u"التالي"_s, Message::Icon::Information, this);
+        else
+            m_services.messages.inform(kPreviousStart, u"السابق"_s, Message::Icon::Information, this);
+        return false;
+    case Outcome::Refused:
+        failed(r.error,
+               r.refused == PatientRecords::Part::Visit         ? m_dateVisit
+                   : r.refused == PatientRecords::Part::Patient ? m_dateFirst
+                                                                : nullptr);
+        return false;
     }
-    std::ignore = DatPerson->moveNext();
-    CountRecords();
-}
-
-void FrmPerson::movePreviousPatient()
-{
-    if (!storePending())
-        return;
-    // Every edit is stored: the moves have nothing left to store.
-    if (DatPerson->currentRow() <= 0) {
-        std::ignore = DatPerson->moveFirst();
-        m_services.messages.inform(kPreviousStart, u"السابق"_s, Message::Icon::Information, this);
-        return;
-    }
-    std::ignore = DatPerson->movePrevious();
-    CountRecords();
+    return false;
 }
 
 bool FrmPerson::NewPatient()

@@ -77,9 +77,6 @@ public:
     // Writes what was typed into the current patient and visit; false (and
     // the user told) when the store refused it.
     bool storePending();
-    // Sees what other workstations did to the patients; false (and the
-    // user told) when the file could not be read.
-    bool catchUpPatients();
     void rereadWorkList();
     void rereadAddressList();
 
@@ -132,8 +129,8 @@ private:
     void buildExamSheet();
     void BindPatientFields();
     void BindVisitFields();
-    void moveNextPatient();
-    void movePreviousPatient();
+    // One move through the patients, with its message; true when it moved.
+    bool movePatient(PatientRecords::Move move);
     void loadFailed(const platform::DbError &error, PatientRecords::LoadStep step);
     void moveVisit(int step);
     void newVisit();

@@ -175,6 +175,45 @@ bool PatientRecords::storePending(DbError *error, Part *refused)
     return part == Part::None;
 }
 
+PatientRecords::MoveResult PatientRecords::movePatient(Move move)
+{
+    using Outcome = MoveResult::Outcome;
+    MoveResult r;
+    if (!storePending(&r.error, &r.refused)) {
+        r.outcome = Outcome::Refused;
+        return r;
+    }
+    // Every edit is stored: the moves below have nothing left to store, and
+    // what they fail to read is said by loadFailed.
+    switch (move) {
+    case Move::First:
+    case Move::Last:
+        if (!catchUpPatients(&r.error)) {
+            r.outcome = Outcome::Refused;
+            return r;
+        }
+        std::ignore = move == Move::First ? m_patients->moveFirst() : m_patients->moveLast();
+        return r;
+    case Move::Next:
+        if (m_patients->currentRow() >= m_patients->rowCount() - 1) {
+            std::ignore = m_patients->moveLast();
+            r.outcome = Outcome::AtEnd;
+            return r;
+        }
+        std::ignore = m_patients->moveNext();
+        return r;
+    case Move::Previous:
+        if (m_patients->currentRow() <= 0) {
+            std::ignore = m_patients->moveFirst();
+            r.outcome = Outcome::AtEnd;
+            return r;
+        }
+        std::ignore = m_patients->movePrevious();
+        return r;
+    }
+    return r;
+}
+
 bool PatientRecords::catchUpPatients(DbError *error)
 {
     return run(error, [this](DbError *e) { return m_patients->catchUp(e); });

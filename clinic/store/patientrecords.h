@@ -55,6 +55,20 @@ public:
     // The visit whose medicines the prescription holds; a new row gets its key.
     qint64 prescriptionVisit() const { return m_prescriptionVisit; }
 
+    // One move of the user through the patients: the pending edits are
+    // stored first (a refusal stops it, and says which part), the first and
+    // last see what other workstations added or deleted, and a move past
+    // either end stays on the last or first patient and says so. A failed
+    // read of what follows the move is said by loadFailed, as after any move.
+    enum class Move { First, Previous, Next, Last };
+    struct MoveResult {
+        enum class Outcome { Moved, AtEnd, Refused };
+        Outcome outcome = Outcome::Moved;
+        Part refused = Part::None;
+        platform::DbError error;
+    };
+    MoveResult movePatient(Move move);
+
     // Sees the patients other workstations added or deleted since they were
     // read, staying on the current one.
     bool catchUpPatients(platform::DbError *error = nullptr);

@@ -150,6 +150,37 @@ private slots:
         QCOMPARE(r().countPatients(), std::optional<qint64>(3));
     }
 
+    // One call per user move: stored, moved, or at the end with the patient
+    // kept; the last sees a patient another program added.
+    void aUserMoveStoresMovesOrSaysItIsAtTheEnd()
+    {
+        using Move = PatientRecords::Move;
+        using Outcome = PatientRecords::MoveResult::Outcome;
+        seed(3);
+        r().patients()->setValue(u"names"_s, u"سامي"_s);
+        QCOMPARE(r().movePatient(Move::Next).outcome, Outcome::Moved);
+        QCOMPARE(patient(), 2);
+        QCOMPARE(m_other.scalar(u"SELECT names FROM tab_person WHERE id = 1"_s).toString(), u"سامي"_s);
+        QCOMPARE(r().movePatient(Move::Previous).outcome, Outcome::Moved);
+        QCOMPARE(r().movePatient(Move::Previous).outcome, Outcome::AtEnd);
+        QCOMPARE(patient(), 1);
+
+        QVERIFY(r().countPatients()); // the file as it stands now, as the window counts after each move
+        QVERIFY(clinic::addPatient(m_other, m_today));
+        QCOMPARE(r().movePatient(Move::Last).outcome, Outcome::Moved);
+        QCOMPARE(patient(), 4);
+        QCOMPARE(r().visits()->value(u"id_person"_s).toLongLong(), 4);
+        QCOMPARE(r().movePatient(Move::Next).outcome, Outcome::AtEnd);
+        QCOMPARE(patient(), 4);
+
+        r().visits()->setValue(u"date_visit"_s, u"45/13/2026"_s);
+        const PatientRecords::MoveResult refused = r().movePatient(Move::First);
+        QCOMPARE(refused.outcome, Outcome::Refused);
+        QCOMPARE(refused.refused, PatientRecords::Part::Visit);
+        QCOMPARE(refused.error.kind, DbError::Kind::InvalidValue);
+        QCOMPARE(patient(), 4);
+    }
+
     void deletingAPatientMovesToTheNextOrTheFirst()
     {
         seed(3);
