@@ -22,6 +22,7 @@
 #include "platform/db/dberrortext.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/binder.h"
+#include "platform/forms/editconflicts.h"
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/commandtable.h"
 #include "platform/forms/services.h"
@@ -344,6 +345,8 @@ QWidget *FrmPerson::buildPatientFields()
     int r = 0;
     auto put = [&](int row, int col, const QString &text, QWidget *w, QWidget *extra = nullptr, int span = 1) {
         grid->addWidget(caption(text, box), row, col);
+        // Also the field's name in a message about it.
+        w->setAccessibleName(text.trimmed());
         if (extra) {
             auto *pair = new QHBoxLayout;
             pair->addWidget(w, 1);
@@ -597,6 +600,21 @@ void FrmPerson::failed(const DbError &error, QWidget *field)
         if (field)
             field->setFocus();
         return;
+    }
+    if (error.kind == DbError::Kind::EditConflict) {
+        // Another workstation changed a field typed into here too: the user
+        // sees both values and chooses; nothing is written over unasked.
+        QList<platform::Binder *> binders{m_personBinder, m_visitBinder};
+        if (m_examSheet)
+            binders += m_examSheet->binders();
+        for (platform::RecordSource *source : {DatVisit, DatPerson, Datvisit1}) {
+            if (source->conflicts().isEmpty())
+                continue;
+            DbError e;
+            if (!platform::resolveEditConflicts(m_services, *source, binders, u"Kalvaro"_s, this, &e))
+                failed(e, field);
+            return;
+        }
     }
     if (error.kind == DbError::Kind::RowGone) {
         // Another workstation deleted the patient or visit being edited: what

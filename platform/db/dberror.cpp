@@ -120,6 +120,8 @@ QString writeFailureReason(const DbError &error)
         return u"القرص ممتلئ"_s;
     if (error.kind == DbError::Kind::RowGone)
         return u"حذف السجل من جهاز آخر"_s;
+    if (error.kind == DbError::Kind::EditConflict)
+        return u"غير جهاز آخر الحقل نفسه بعد أن عرض هنا"_s;
     if (error.kind == DbError::Kind::ReadOnly)
         return u"لا يسمح بالكتابة في ملف قاعدة البيانات أو في مجلده"_s;
     if (ok && primary == 10) // SQLITE_IOERR

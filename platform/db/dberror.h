@@ -26,6 +26,7 @@ struct DbError {
         MissingDatabase, // the server has no database of that name
         ForeignDatabase, // the server's database holds another program's tables
         RowGone, // the row being stored was deleted meanwhile (on another workstation)
+        EditConflict, // a field being stored was changed meanwhile (on another workstation)
         Other,
     };
 

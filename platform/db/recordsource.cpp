@@ -651,7 +651,7 @@ bool RecordSource::requery(DbError *error)
     m_count = 0;
     m_whole = true;
     m_dataVersion = QVariant();
-    m_edits.clear();
+    clearEdits();
     m_adding = false;
     m_onDeleted = false;
     bool ok = true;
@@ -973,9 +973,53 @@ bool RecordSource::setValue(const QString &column, const QVariant &value)
     const int c = columnIndex(column);
     if (c < 0 || (!m_adding && !hasCurrentRow()))
         return false;
+    if (!m_adding && !m_readValues.contains(c)) {
+        const QVariantList *values = rowValues(m_pos);
+        if (values)
+            m_readValues.insert(c, values->value(c));
+    }
     m_edits.insert(c, value);
     return true;
 }
+
+void RecordSource::clearEdits()
+{
+    m_edits.clear();
+    m_readValues.clear();
+    m_conflicts.clear();
+}
+
+void RecordSource::cancelEdit(const QString &column)
+{
+    const int c = columnIndex(column);
+    if (c < 0 || !m_edits.remove(c))
+        return;
+    m_readValues.remove(c);
+    m_conflicts.removeIf([&](const EditConflict &k) { return columnIndex(k.column) == c; });
+    if (m_model && hasCurrentRow())
+        emit m_model->dataChanged(m_model->index(m_pos, c), m_model->index(m_pos, c));
+}
+
+namespace {
+
+// Two values of a field, as read from the engine or as typed and converted
+// for it: a number read back as text, or a yes/no as 0/1, is the same value.
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    if (a == b)
+        return true;
+    bool aNumber = false;
+    bool bNumber = false;
+    const double x = a.toDouble(&aNumber);
+    const double y = b.toDouble(&bNumber);
+    if (aNumber && bNumber)
+        return x == y;
+    return a.toString() == b.toString();
+}
+
+} // namespace
 
 bool RecordSource::convertForStore(const QString &column, const QVariant &in, QVariant *out, DbError *error) const
 {
@@ -1105,7 +1149,7 @@ bool RecordSource::update(DbError *error)
         if (m_model && !newRowShown)
             m_model->beginInsertRows({}, row, row);
         placeAdded(m_db->lastInsertId());
-        m_edits.clear();
+        clearEdits();
         m_adding = false;
         m_pos = row;
         if (m_model) {
@@ -1122,25 +1166,79 @@ bool RecordSource::update(DbError *error)
         emit rowStored(row);
         return true;
     }
-    QStringList sets;
-    for (const QString &n : names)
-        sets << n + u" = ?"_s;
+    return updateCurrentRow(order, names, std::move(values), error);
+}
+
+bool RecordSource::updateCurrentRow(const QList<int> &order, const QStringList &names, QVariantList values,
+                                    DbError *error)
+{
     const qint64 id = idAt(m_pos);
-    values << id;
-    const QString sql
-        = u"UPDATE "_s + quoted(m_table) + u" SET "_s + sets.join(u", "_s) + u" WHERE "_s + rowIdentity() + u" = ?"_s;
-    const std::optional<int> changed = m_db->exec(sql, values, &e);
-    if (!changed)
+    const auto gone = [&] {
+        // Another workstation deleted the row: the edits stay for the window
+        // to decide on, and the row is never written back as a new one.
+        return fail(DbError::make(DbError::Kind::RowGone,
+                                  u"The row of %1 being stored no longer exists; it was deleted meanwhile."_s.arg(m_table)),
+                    error);
+    };
+    // What the database holds now is read and written in one unit, so that
+    // no other store comes between the comparison and the write.
+    Transaction unit(*m_db);
+    if (!unit.isActive())
+        return fail(unit.error(), error);
+    DbError e;
+    const RowSet now = m_db->query(u"SELECT "_s + names.join(u", "_s) + u" FROM "_s + quoted(m_table) + u" WHERE "_s
+                                       + rowIdentity() + u" = ?"_s + m_db->dialect().lockingRead(),
+                                   {id}, &e);
+    if (e)
         return fail(e, error);
-    // Another workstation deleted the row: the edits stay for the window to
-    // decide on, and the row is never written back as a new one.
-    if (*changed == 0)
-        return fail(
-            DbError::make(DbError::Kind::RowGone,
-                          u"The row of %1 being stored no longer exists; it was deleted meanwhile."_s.arg(m_table)),
-            error);
+    if (!now.atRow())
+        return gone();
+    QList<EditConflict> conflicts;
+    QStringList sets;
+    QVariantList written;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        const int c = order.at(i);
+        const QVariant theirs = now.value(int(i));
+        const auto read = m_readValues.constFind(c);
+        const bool changedThere = read != m_readValues.constEnd() && !sameValue(read.value(), theirs);
+        if (changedThere && sameValue(values.at(i), read.value()))
+            continue; // typed back to what was read: nothing of ours to store there
+        if (changedThere && !sameValue(values.at(i), theirs))
+            conflicts.append({m_columns.at(c), read.value(), theirs, m_edits.value(c)});
+        sets << names.at(i) + u" = ?"_s;
+        written << values.at(i);
+    }
+    if (!conflicts.isEmpty()) {
+        QStringList fields;
+        for (const EditConflict &c : std::as_const(conflicts)) {
+            fields << u"%1 ('%2' there, '%3' here)"_s.arg(c.column, c.theirs.toString(), c.mine.toString());
+            // Seen now: a store asked for again writes over it knowingly.
+            m_readValues.insert(columnIndex(c.column), c.theirs);
+        }
+        m_conflicts = std::move(conflicts);
+        // The row shows what is stored now, beside the edits that wait.
+        m_cache.remove(id);
+        if (m_model)
+            emit m_model->dataChanged(m_model->index(m_pos, 0), m_model->index(m_pos, m_model->columnCount() - 1));
+        return fail(DbError::make(DbError::Kind::EditConflict,
+                                  u"Changed on another workstation since it was read: %1."_s.arg(fields.join(u"; "_s))),
+                    error);
+    }
+    m_conflicts.clear();
+    if (!sets.isEmpty()) {
+        written << id;
+        const std::optional<int> changed = m_db->exec(u"UPDATE "_s + quoted(m_table) + u" SET "_s
+                                                          + sets.join(u", "_s) + u" WHERE "_s + rowIdentity() + u" = ?"_s,
+                                                      written, &e);
+        if (!changed)
+            return fail(e, error);
+        if (*changed == 0)
+            return gone();
+    }
+    if (!unit.commit(&e))
+        return fail(e, error);
     m_cache.remove(id);
-    m_edits.clear();
+    clearEdits();
     if (m_model)
         emit m_model->dataChanged(m_model->index(m_pos, 0), m_model->index(m_pos, m_model->columnCount() - 1));
     emit rowStored(m_pos);
@@ -1150,7 +1248,7 @@ bool RecordSource::update(DbError *error)
 void RecordSource::cancelUpdate()
 {
     const bool wasAdding = m_adding;
-    m_edits.clear();
+    clearEdits();
     m_adding = false;
     if (wasAdding) {
         if (m_pos >= rowCount())
@@ -1300,7 +1398,7 @@ bool RecordSource::addNew()
         return false;
     m_adding = true;
     m_onDeleted = false;
-    m_edits.clear();
+    clearEdits();
     m_pos = rowCount();
     emit currentRowChanged();
     return true;
@@ -1315,7 +1413,7 @@ bool RecordSource::deleteCurrent(DbError *error)
     (void)rowCount(); // counted while the row is still there
     if (!m_db->exec(u"DELETE FROM "_s + quoted(m_table) + u" WHERE "_s + rowIdentity() + u" = ?"_s, {id}, &e))
         return fail(e, error);
-    m_edits.clear();
+    clearEdits();
     const int row = m_pos;
     if (m_model)
         m_model->beginRemoveRows({}, row, row);

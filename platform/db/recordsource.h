@@ -17,6 +17,16 @@ namespace platform {
 class Database;
 class RecordSourceModel;
 
+// A field that another connection changed between this one's read and its
+// store, where this one changed it too: what was read here, what the other
+// stored, and what was typed here (still pending).
+struct EditConflict {
+    QString column;
+    QVariant read;
+    QVariant theirs;
+    QVariant mine;
+};
+
 // The bound data source of a window: the rows of a table (editable) or of a
 // statement (read only), a current row, and the edits made to it. Edits are
 // stored when the current row changes, before a re-read, or on update();
@@ -108,9 +118,18 @@ public:
     // Starts a new, empty row; it joins the table (as the last row) when
     // stored. Pending edits are stored first.
     [[nodiscard]] bool addNew();
-    // Writes the pending edits (or the new row) now.
+    // Writes the pending edits (or the new row) now. A field that another
+    // connection changed since this one read it, and that was edited here
+    // too, is never written over: the store fails with EditConflict, the
+    // edits stay, conflicts() tells the fields and both values, and the row
+    // shows what is stored now. Storing again then writes what was typed
+    // here over it, knowingly. Edits to other fields merge as ever.
     [[nodiscard]] bool update(DbError *error = nullptr);
     void cancelUpdate();
+    // Drops the pending edit of one field, which shows the stored value again.
+    void cancelEdit(const QString &column);
+    // The fields of the last store refused for an edit conflict.
+    const QList<EditConflict> &conflicts() const { return m_conflicts; }
     // Deletes the current row. Afterwards there is no current row until a
     // move; moveNext() goes to the row that followed it.
     [[nodiscard]] bool deleteCurrent(DbError *error = nullptr);
@@ -206,6 +225,12 @@ private:
     bool m_onDeleted = false;
     bool m_adding = false;
     QHash<int, QVariant> m_edits; // by column index
+    // What each edited field held when it was first edited here: a store
+    // writes over it only while the database still holds it.
+    QHash<int, QVariant> m_readValues;
+    QList<EditConflict> m_conflicts;
+    void clearEdits();
+    bool updateCurrentRow(const QList<int> &order, const QStringList &names, QVariantList values, DbError *error);
     DbError m_lastError;
     RecordSourceModel *m_model = nullptr;
 };

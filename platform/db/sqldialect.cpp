@@ -73,6 +73,7 @@ public:
         return u"CREATE VIEW IF NOT EXISTS "_s + quoted(name) + u" AS "_s + select;
     }
     QString beginStatement() const override { return u"BEGIN IMMEDIATE"_s; }
+    QString lockingRead() const override { return {}; }
     QString returningIdentity() const override { return {}; }
     QString caseInsensitive(const QString &expression) const override { return expression + u" COLLATE NOCASE"_s; }
     QString caseInsensitiveUniqueIndex(const QString &index, const QString &table, const QString &column) const override
@@ -201,6 +202,7 @@ public:
         return u"CREATE OR REPLACE VIEW "_s + quoted(name) + u" AS "_s + select;
     }
     QString beginStatement() const override { return u"BEGIN"_s; }
+    QString lockingRead() const override { return u" FOR UPDATE"_s; }
     QString returningIdentity() const override { return u" RETURNING "_s + quoted(kRowIdColumn); }
     QString caseInsensitive(const QString &expression) const override
     {

@@ -83,6 +83,9 @@ public:
     // Opens the outermost transaction; on SQLite it takes the write lock at
     // once (see Transaction).
     virtual QString beginStatement() const = 0;
+    // Appended to a select inside a transaction so that the rows read stay
+    // as read until it ends ("" where the transaction holds the whole file).
+    virtual QString lockingRead() const = 0;
     // What an INSERT into a table with the hidden identity appends so that
     // the engine answers the new row's identity ("" where the driver reports
     // it by itself).

@@ -51,6 +51,15 @@ QString Binder::columnOf(const QWidget *widget) const
     return {};
 }
 
+QWidget *Binder::widgetOf(const QString &column) const
+{
+    for (const Binding &b : m_bindings) {
+        if (b.widget && b.column.compare(column, Qt::CaseInsensitive) == 0)
+            return b.widget;
+    }
+    return nullptr;
+}
+
 namespace {
 
 // The files keep a line break of a multi-line box as carriage return and

@@ -34,6 +34,8 @@ public:
 
     RecordSource *source() const { return m_source; }
     QString columnOf(const QWidget *widget) const;
+    // The control bound to the column (letter case ignored); nullptr if none.
+    QWidget *widgetOf(const QString &column) const;
     // Shows the current row in every bound control (done on each row change).
     void load();
 

@@ -131,6 +131,8 @@ QWidget *ExamSheet::makeControl(const FieldDef &field)
     }
     }
     control->setObjectName(field.control);
+    // Also the field's name in a message about it.
+    control->setAccessibleName(field.caption);
 
     platform::Binder *binder = field.source == FieldSource::Visit ? m_visitBinder
         : field.source == FieldSource::VisitDetail                ? m_detailBinder

@@ -33,6 +33,8 @@ class PatientRecords;
 class ExamSheet : public QTabWidget {
     Q_OBJECT
 public:
+    // The sheet's bindings of the visit, its examination row and the patient.
+    QList<platform::Binder *> binders() const { return {m_visitBinder, m_detailBinder, m_personBinder}; }
     ExamSheet(platform::Services &services, platform::Database &db, PatientRecords &records, QWidget *parent = nullptr);
 
     // Builds tab i's fields now, where they are not built yet.

@@ -860,6 +860,47 @@ private slots:
                  QDate(2026, 3, 15));
     }
 
+    // Another workstation stores the same patient meanwhile: a field typed
+    // into on both is never written over unasked, the message names it by
+    // its caption with both values, and the answer decides; other fields
+    // merge without a word.
+    void aFieldChangedElsewhereTooIsAskedAbout_data()
+    {
+        QTest::addColumn<bool>("keepMine");
+        QTest::newRow("keep-mine") << true;
+        QTest::newRow("take-theirs") << false;
+    }
+    void aFieldChangedElsewhereTooIsAskedAbout()
+    {
+        QFETCH(bool, keepMine);
+        QVERIFY(clinic::ensureRegisterSeeded(m_db, m_t->clock.today()));
+        addPatientsBehind(2);
+        openWindow();
+        click(u"CmdTol(2)"_s);
+        QCOMPARE(control<QLineEdit>(u"TxtNum"_s)->text(), u"2"_s);
+        typeInto(control(u"TxtTel"_s), u"0199"_s);
+        typeInto(control(u"txtname"_s), u"سعاد"_s);
+        QVERIFY(m_db.exec(u"UPDATE tab_person SET tel = '0122', wzen = '70' WHERE id = 2"_s));
+        m_t->messages.clear();
+        m_t->messages.scriptAnswers({keepMine ? Message::Answer::Yes : Message::Answer::No});
+        click(u"CmdTol(2)"_s);
+        QCOMPARE(m_t->messages.count(), 1);
+        const QString text = m_t->messages.last().text;
+        QVERIFY2(text.contains(u"الهــــاتـف"_s) && text.contains(u"0122"_s) && text.contains(u"0199"_s),
+                 qPrintable(text));
+        QVERIFY2(!text.contains(u"اســم المريض"_s), qPrintable(text));
+        QCOMPARE(m_t->messages.last().buttons, Message::Buttons::YesNo);
+        // The window stays on the patient, whatever the answer.
+        QCOMPARE(control<QLineEdit>(u"TxtNum"_s)->text(), u"2"_s);
+        QCOMPARE(control<QLineEdit>(u"TxtTel"_s)->text(), keepMine ? u"0199"_s : u"0122"_s);
+        click(u"CmdTol(2)"_s);
+        QCOMPARE(m_t->messages.count(), 1);
+        QCOMPARE(control<QLineEdit>(u"TxtNum"_s)->text(), u"3"_s);
+        QCOMPARE(scalar(u"SELECT tel FROM tab_person WHERE id = 2"_s).toString(), keepMine ? u"0199"_s : u"0122"_s);
+        QCOMPARE(scalar(u"SELECT names FROM tab_person WHERE id = 2"_s).toString(), u"سعاد"_s);
+        QCOMPARE(scalar(u"SELECT wzen FROM tab_person WHERE id = 2"_s).toString(), u"70"_s);
+    }
+
     // Another workstation deletes the patient while it is being edited here.
     void editOfAPatientDeletedElsewhereGivesAMessage()
     {
