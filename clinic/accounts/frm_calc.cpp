@@ -13,6 +13,7 @@
 #include "platform/db/dates.h"
 #include "platform/db/money.h"
 #include "platform/db/recordsource.h"
+#include "platform/forms/editconflicts.h"
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/cellpicker.h"
 #include "platform/forms/services.h"
@@ -491,8 +492,7 @@ void Frm_Calc::checkAndComputeIncome()
         focus = TDateS;
         break;
     }
-    // The figures keep their values; the picture of a period not given goes.
-    m_chart->clear();
+    // The figures keep their values, and the chart beside them stays theirs.
     platform::Message m;
     m.text = text;
     m.title = u"تنبيه"_s;
@@ -560,6 +560,9 @@ void Frm_Calc::guardCells(platform::BoundGrid *grid)
 {
     // A refused row is dropped silently, as Esc would; the other rows stay.
     grid->setRefusalHandler([](const DbError &) { return platform::BoundGrid::CancelEdit; });
+    // Another workstation's change to the same cell is asked about, never
+    // dropped or written over silently.
+    platform::askAboutEditConflicts(*grid, m_services, u"Kalvaro"_s);
     // An amount or a date the store would refuse is undone in its cell at
     // once, so that the rest of the row is kept.
     connect(grid->source()->model(), &QAbstractItemModel::dataChanged, grid,

@@ -4,6 +4,7 @@
 
 #include <QBarCategoryAxis>
 #include <algorithm>
+#include <cmath>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
@@ -19,6 +20,9 @@ namespace clinic {
 namespace {
 
 // A chart axis is drawn in doubles; the figures themselves stay exact.
+// Up to this many months are named under their bars.
+constexpr int kNamedMonths = 6;
+
 double forDrawing(accounts::Total units)
 {
     return double(units) / double(platform::money::kUnitsPerWhole);
@@ -69,10 +73,14 @@ void IncomeChart::setFigures(const QList<accounts::MonthFigures> &months)
     QList<qreal> payments;
     double low = 0;
     double high = 0;
+    // Names while they fit under their bars; beyond that the month's number
+    // (with the year's when the period spans several), which never needs
+    // to be cut short.
+    const bool byNumber = months.size() > kNamedMonths;
     for (const accounts::MonthFigures &m : months) {
-        QString name = arabic.standaloneMonthName(m.month);
+        QString name = byNumber ? QString::number(m.month) : arabic.standaloneMonthName(m.month);
         if (severalYears)
-            name += u' ' + QString::number(m.year);
+            name += (byNumber ? u"/"_s : u" "_s) + QString::number(m.year);
         names.prepend(name);
         income.prepend(forDrawing(m.income));
         payments.prepend(forDrawing(m.payments));
@@ -83,12 +91,22 @@ void IncomeChart::setFigures(const QList<accounts::MonthFigures> &months)
     m_payments->remove(0, m_payments->count());
     m_months->clear();
     m_months->append(names);
-    // Month names stay whole when there are many of them.
-    m_months->setLabelsAngle(names.size() > 4 ? -60 : 0);
+    // Long names and dated numbers stand at an angle to stay whole.
+    m_months->setLabelsAngle(byNumber ? (severalYears ? -90 : 0) : (names.size() > 4 ? -60 : 0));
     m_income->append(income);
     m_payments->append(payments);
     m_values->setRange(low, high > low ? high : low + 1);
     m_values->applyNiceNumbers();
+    // As many decimals as the step between two ticks needs: 0, 0.5, 1 and
+    // not 0, 1, 1.
+    const double step = (m_values->max() - m_values->min()) / std::max(1, m_values->tickCount() - 1);
+    const int decimals = step >= 1 || step <= 0 ? 0 : std::min(4, int(std::ceil(-std::log10(step) - 1e-9)));
+    m_values->setLabelFormat(u"%."_s + QString::number(decimals) + u"f"_s);
+}
+
+QString IncomeChart::valueLabelFormat() const
+{
+    return m_values->labelFormat();
 }
 
 void IncomeChart::clear()

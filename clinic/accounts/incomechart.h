@@ -26,6 +26,8 @@ public:
     QStringList categories() const;
     QList<double> incomeBars() const;
     QList<double> paymentBars() const;
+    // The printf form of the value axis' labels.
+    QString valueLabelFormat() const;
 
 private:
     QChart *m_chart;

@@ -12,6 +12,7 @@
 #include "platform/db/database.h"
 #include "platform/db/dates.h"
 #include "platform/db/recordsource.h"
+#include "platform/forms/editconflicts.h"
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/cellpicker.h"
 #include "platform/forms/services.h"
@@ -89,6 +90,7 @@ Frm_Tah::Frm_Tah(platform::Services &services, platform::Database &db, CurrentVi
         showRefusal(error);
         return platform::BoundGrid::CancelEdit;
     });
+    platform::askAboutEditConflicts(*DBGT, m_services, u"Kalvaro"_s);
     for (const QString &name : {u"Test"_s, u"Result"_s, u"Nor"_s, u"Unit"_s})
         DBGT->setItemDelegateForColumn(
             DBGT->columnOf(name),

@@ -3,6 +3,8 @@
 #include "clinic/records/databaselocation.h"
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/maintenance.h"
+#include "platform/db/dberrortext.h"
+#include "platform/forms/bidi.h"
 #include "platform/forms/conversionprogress.h"
 
 #include <QDir>
@@ -24,7 +26,7 @@ QString startFolder(const platform::Services &services)
 Message errorMessage(const QString &what, const platform::DbError &error)
 {
     Message m;
-    m.text = what + u"\n\n"_s + error.message;
+    m.text = what + u"\n\n"_s + platform::leftToRightLines(error.message);
     m.title = u"رسالة خطأ"_s;
     m.icon = Message::Icon::Stop;
     return m;
@@ -47,7 +49,7 @@ platform::Message BackupDatabase(platform::Services &services, QWidget *parent)
     platform::DbError e;
     if (!maintenance::BackupDatabase(databaseLocation(services), target, &e))
         return errorMessage(u"تعذر حفظ النسخة الاحتياطية، ولم يُترك ملف ناقص. قاعدة البيانات كما هي."_s, e);
-    m.text = u"تم حفظ نسخة من قاعدة البيانات باسم "_s + target;
+    m.text = u"تم حفظ نسخة من قاعدة البيانات باسم "_s + platform::bidi::path(target);
     m.title = u"النسخ الاحتياطي"_s;
     m.icon = Message::Icon::None;
     return m;

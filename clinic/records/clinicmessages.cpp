@@ -56,7 +56,7 @@ void showStoreError(platform::Services &services, const DbError &error, QWidget 
     const QString reason = platform::writeFailureReason(error);
     platform::Message m;
     m.text = u"تعذر حفظ التغيير في قاعدة البيانات Kalvaro.mdb"_s + (reason.isEmpty() ? QString() : u": "_s + reason)
-        + u".\nبقيت البيانات المكتوبة كما هي؛ أعد المحاولة بعد قليل.\n\n"_s + error.message;
+        + u".\nبقيت البيانات المكتوبة كما هي؛ أعد المحاولة بعد قليل.\n\n"_s + platform::leftToRightLines(error.message);
     m.title = u"Kalvaro"_s;
     m.icon = platform::Message::Icon::Exclamation;
     services.messages.show(m, parent);

@@ -3,6 +3,7 @@
 #include "clinic/records/clinicmessages.h"
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
+#include "platform/forms/editconflicts.h"
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/twips.h"
 
@@ -47,6 +48,7 @@ ListWindow::ListWindow(platform::Services &services, platform::Database &db, con
         showDatabaseError(m_services, error, AfterError::GoesOn, this);
         return platform::BoundGrid::KeepEdit;
     });
+    platform::askAboutEditConflicts(*m_grid, m_services, u"Kalvaro"_s);
 
     auto *button = new QPushButton(buttonText, this);
     button->setObjectName(buttonName);

@@ -141,8 +141,12 @@ FrmFindAll::FrmFindAll(platform::Services &services, platform::Database &db, con
     buttons->addWidget(m_okButton);
     buttons->addWidget(cancel);
 
+    auto *findBar = new QWidget(this);
+    findBar->setObjectName(u"FindBar"_s);
+    findRow->setContentsMargins(0, 0, 0, 0);
+    findBar->setLayout(findRow);
     auto *column = new QVBoxLayout(this);
-    column->addLayout(findRow);
+    column->addWidget(findBar);
     column->addWidget(m_frame1);
     column->addLayout(buttons);
     column->setSizeConstraint(QLayout::SetFixedSize);
@@ -166,9 +170,16 @@ FrmFindAll::FrmFindAll(platform::Services &services, platform::Database &db, con
     // Name mode, any part, as the dialog is drawn; the options' own handlers run on a change only.
     m_opName->setChecked(true);
     m_opAny->setChecked(true);
-    m_com1->setVisible(true);
+    // The dialog keeps one width in every mode, so that nothing moves under
+    // the mouse when the mode changes: the bar is as wide as its widest mode.
+    m_find->setVisible(false);
+    m_com1->setVisible(false);
+    const QSize dates = findBar->sizeHint();
     for (QWidget *w : dateBoxes())
         w->setVisible(false);
+    m_find->setVisible(true);
+    m_com1->setVisible(true);
+    findBar->setMinimumSize(dates.expandedTo(findBar->sizeHint()));
 
     connect(m_opName, &QRadioButton::toggled, this, [this](bool on) {
         if (on)

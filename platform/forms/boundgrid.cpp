@@ -1,6 +1,7 @@
 #include "platform/forms/boundgrid.h"
 
 #include "platform/db/recordsource.h"
+#include "platform/forms/bidi.h"
 #include "platform/forms/twips.h"
 
 #include <QHeaderView>
@@ -41,6 +42,12 @@ public:
     }
 
 protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        bidi::keepLatinLeftToRight(option);
+    }
+
     bool eventFilter(QObject *object, QEvent *event) override
     {
         const bool enter = event->type() == QEvent::KeyPress
@@ -175,7 +182,18 @@ QWidget *BoundGrid::openEditor() const
 
 void BoundGrid::handleRefusal(const DbError &error)
 {
+    if (error.kind == DbError::Kind::EditConflict && m_conflictHandler) {
+        const DbError failed = m_conflictHandler();
+        if (failed)
+            handleRefusal(failed);
+        return;
+    }
     emit storeFailed(error);
+    if (error.kind == DbError::Kind::EditConflict) {
+        if (m_refusalHandler)
+            (void)m_refusalHandler(error);
+        return;
+    }
     AfterRefusal after = CancelEdit;
     if (m_refusalHandler)
         after = m_refusalHandler(error);

@@ -100,6 +100,13 @@ public:
     enum AfterRefusal { CancelEdit, KeepEdit };
     using RefusalHandler = std::function<AfterRefusal(const DbError &error)>;
     void setRefusalHandler(RefusalHandler handler) { m_refusalHandler = std::move(handler); }
+    // A store refused because another workstation changed a field edited
+    // here too goes to this handler instead (askAboutEditConflicts); without
+    // one, the refusal handler is told, and the edit is kept whatever it
+    // answers: it is never dropped unasked.
+    // It answers the error of a store it asked for, if one failed.
+    using ConflictHandler = std::function<DbError()>;
+    void setConflictHandler(ConflictHandler handler) { m_conflictHandler = std::move(handler); }
 
     // Deletes the selected rows, or the row of the current cell (never the
     // empty last row). False when nothing was deleted or the table refused.
@@ -144,6 +151,7 @@ private:
     QPointer<QWidget> m_editor;
     QHash<int, EditorFactory> m_editors;
     RefusalHandler m_refusalHandler;
+    ConflictHandler m_conflictHandler;
     std::function<bool()> m_newRowReady;
     bool m_editable = true;
     bool m_storesEachChange = false;

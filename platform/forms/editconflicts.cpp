@@ -3,6 +3,7 @@
 #include "platform/db/dberrortext.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/binder.h"
+#include "platform/forms/boundgrid.h"
 #include "platform/forms/services.h"
 
 #include <QAbstractButton>
@@ -49,20 +50,16 @@ QString fieldCaption(const QWidget *control, const QString &column)
     return text.replace(u'_', u' ');
 }
 
-bool resolveEditConflicts(Services &services, RecordSource &source, const QList<Binder *> &binders,
-                          const QString &title, QWidget *parent, DbError *error)
+namespace {
+
+bool resolve(Services &services, RecordSource &source, const std::function<QString(const QString &)> &caption,
+             const QString &title, QWidget *parent, DbError *error)
 {
     const QList<EditConflict> conflicts = source.conflicts();
     QStringList lines;
-    for (const EditConflict &c : conflicts) {
-        const QWidget *control = nullptr;
-        for (Binder *b : binders) {
-            if (b && !control)
-                control = b->widgetOf(c.column);
-        }
-        lines << u"• "_s + fieldCaption(control, c.column) + u": حفظ الجهاز الآخر "_s + shown(c.theirs)
-                + u"، وكتبت هنا "_s + shown(c.mine) + u'.';
-    }
+    for (const EditConflict &c : conflicts)
+        lines << u"• "_s + caption(c.column) + u": حفظ الجهاز الآخر "_s + shown(c.theirs) + u"، وكتبت هنا "_s
+                + shown(c.mine) + u'.';
     Message m;
     m.title = title;
     m.icon = Message::Icon::Exclamation;
@@ -76,11 +73,47 @@ bool resolveEditConflicts(Services &services, RecordSource &source, const QList<
         return source.update(error);
     for (const EditConflict &c : conflicts)
         source.cancelEdit(c.column);
+    return true;
+}
+
+} // namespace
+
+bool resolveEditConflicts(Services &services, RecordSource &source, const QList<Binder *> &binders,
+                          const QString &title, QWidget *parent, DbError *error)
+{
+    const auto caption = [&](const QString &column) {
+        const QWidget *control = nullptr;
+        for (const Binder *b : binders) {
+            if (b && !control)
+                control = b->widgetOf(column);
+        }
+        return fieldCaption(control, column);
+    };
+    const bool ok = resolve(services, source, caption, title, parent, error);
     for (Binder *b : binders) {
         if (b && b->source() == &source)
             b->load();
     }
-    return true;
+    return ok;
+}
+
+void askAboutEditConflicts(BoundGrid &grid, Services &services, const QString &title)
+{
+    grid.setConflictHandler([&grid, &services, title] {
+        RecordSource *source = grid.source();
+        if (!source)
+            return DbError();
+        const auto caption = [source](const QString &column) {
+            const int c = int(source->columns().indexOf(column));
+            const QString heading
+                = c < 0 ? QString() : trimmedCaption(source->model()->headerData(c, Qt::Horizontal).toString());
+            return heading.isEmpty() || heading == column ? fieldCaption(nullptr, column) : heading;
+        };
+        DbError e;
+        if (resolve(services, *source, caption, title, &grid, &e))
+            return DbError();
+        return e;
+    });
 }
 
 } // namespace platform

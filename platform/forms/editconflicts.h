@@ -10,6 +10,7 @@ class QWidget;
 namespace platform {
 
 class Binder;
+class BoundGrid;
 class RecordSource;
 struct Services;
 
@@ -26,5 +27,10 @@ QString fieldCaption(const QWidget *control, const QString &column);
 // failed (error says why).
 bool resolveEditConflicts(Services &services, RecordSource &source, const QList<Binder *> &binders,
                           const QString &title, QWidget *parent, DbError *error);
+
+// The same question for the rows of a grid, the fields named by their
+// column headings. A store asked for that fails goes to the grid's
+// refusal handler as any other refusal.
+void askAboutEditConflicts(BoundGrid &grid, Services &services, const QString &title);
 
 } // namespace platform

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QProcess>
@@ -47,6 +48,11 @@ Message::Answer QtMessageService::answerOf(QMessageBox::StandardButton button)
     }
 }
 
+namespace {
+// The title bar's own buttons and margins beside the title, in pixels.
+constexpr int kTitleButtons = 110;
+} // namespace
+
 std::unique_ptr<QMessageBox> QtMessageService::build(const Message &message, QWidget *parent)
 {
     auto box = std::make_unique<QMessageBox>(parent);
@@ -84,6 +90,10 @@ std::unique_ptr<QMessageBox> QtMessageService::build(const Message &message, QWi
     if (auto *label = box->findChild<QLabel *>(u"qt_msgbox_label"_s)) {
         const Qt::Alignment side = message.alignRight ? (Qt::AlignRight | Qt::AlignAbsolute) : Qt::AlignLeft;
         label->setAlignment(side | Qt::AlignVCenter);
+        // A box sized to a short text cuts a longer title: the text is given
+        // the title's width and room for the frame's buttons.
+        const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+        label->setMinimumWidth(std::max(label->minimumWidth(), title.horizontalAdvance(message.title) + kTitleButtons));
     }
     return box;
 }

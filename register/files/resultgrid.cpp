@@ -1,5 +1,6 @@
 #include "register/files/resultgrid.h"
 
+#include "platform/forms/bidi.h"
 #include "platform/forms/twips.h"
 
 #include <QHeaderView>
@@ -12,11 +13,7 @@ namespace ruvelle {
 void LatinLeftToRight::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
-    if (!option->text.isRightToLeft()) {
-        // The text stays on the side of the cell where it stood.
-        option->displayAlignment = QStyle::visualAlignment(option->direction, option->displayAlignment);
-        option->direction = Qt::LeftToRight;
-    }
+    platform::bidi::keepLatinLeftToRight(option);
 }
 
 void keepLatinLeftToRight(QAbstractItemView *view)

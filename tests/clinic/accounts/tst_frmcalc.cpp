@@ -587,6 +587,36 @@ private slots:
         QCOMPARE(m_w->chart()->paymentBars(), (QList<double>{0, 200, 0}));
     }
 
+    // Small amounts get the decimals their axis needs; a year's months are
+    // numbered rather than named, so that no label is cut to "...".
+    void theChartsAxesStayReadable()
+    {
+        withButtonLibrary();
+        entry(u"a"_s, u"2004-03-04"_s, u"0.5"_s, u"0.25"_s);
+        entry(u"b"_s, u"2004-07-04"_s, u"0.25"_s, QString());
+        openWindow();
+        m_w->SSTab1->setCurrentIndex(0);
+        setPeriod(m_w->TDateS, m_w->TdateE, u"04/03/2004"_s, u"04/03/2004"_s);
+        clickButton(u"Command1"_s);
+        QCOMPARE(m_w->chart()->categories(), QStringList{u"آذار"_s});
+        QCOMPARE(m_w->chart()->valueLabelFormat(), u"%.1f"_s);
+        setPeriod(m_w->TDateS, m_w->TdateE, u"01/01/2004"_s, u"31/12/2004"_s);
+        clickButton(u"Command1"_s);
+        QCOMPARE(m_w->chart()->categories(),
+                 (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s, u"9"_s, u"10"_s,
+                              u"11"_s, u"12"_s}));
+        QCOMPARE(m_w->chart()->incomeBars().at(2), 0.75);
+        QCOMPARE(m_w->chart()->incomeBars().at(6), 0.25);
+        setPeriod(m_w->TDateS, m_w->TdateE, u"01/11/2003"_s, u"31/05/2004"_s);
+        clickButton(u"Command1"_s);
+        QCOMPARE(m_w->chart()->categories().first(), u"11/2003"_s);
+        QCOMPARE(m_w->chart()->categories().last(), u"5/2004"_s);
+        entry(u"c"_s, u"2004-03-05"_s, u"1500"_s, QString());
+        setPeriod(m_w->TDateS, m_w->TdateE, u"04/03/2004"_s, u"05/03/2004"_s);
+        clickButton(u"Command1"_s);
+        QCOMPARE(m_w->chart()->valueLabelFormat(), u"%.0f"_s);
+    }
+
     void incomeChecksKeepTheFigures_data()
     {
         QTest::addColumn<QString>("from");
@@ -622,7 +652,9 @@ private slots:
         QVERIFY(m_t->messages.last().alignRight);
         QCOMPARE(m_w->focusWidget()->objectName(), focus);
         QCOMPARE(shown(3), u"9"_s);
-        QVERIFY(m_w->chart()->categories().isEmpty());
+        // The chart still shows the period the figures are of.
+        QCOMPARE(m_w->chart()->categories(), QStringList{u"آذار"_s});
+        QCOMPARE(m_w->chart()->incomeBars(), QList<double>{9});
     }
 
     void calendarPickersWriteTheirDate()

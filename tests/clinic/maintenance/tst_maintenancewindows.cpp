@@ -123,7 +123,10 @@ private slots:
         command(u"MnuCreate"_s, true);
         const QString target = m_t->file(chosen) + u".dat"_s;
         QCOMPARE(m_t->files.captions, QStringList{u"الحفظ الاحتياطي"_s});
-        QCOMPARE(m_t->messages.last().text, u"تم حفظ نسخة من قاعدة البيانات باسم "_s + target);
+        // The path is one left-to-right run inside the Arabic sentence, so
+        // that its slashes and an Arabic file name in it keep their places.
+        QCOMPARE(m_t->messages.last().text,
+                 u"تم حفظ نسخة من قاعدة البيانات باسم "_s + QChar(0x2066) + target + QChar(0x2069));
         QCOMPARE(m_t->messages.last().title, u"النسخ الاحتياطي"_s);
         QCOMPARE(m_t->messages.last().icon, Message::Icon::None);
         QVERIFY(clinic::maintenance::checkClinicFile(target));

@@ -176,6 +176,24 @@ private slots:
         QVERIFY(control(u"OpAny"_s)->isEnabled());
     }
 
+    // The dialog keeps its width and place whatever the mode, so that no
+    // control moves under the mouse.
+    void everyModeHasTheSameWidth()
+    {
+        openWindows();
+        QCoreApplication::processEvents();
+        const QRect first = m_find->geometry();
+        const QPoint okAt = control(u"OKButton"_s)->mapTo(m_find.get(), QPoint(0, 0));
+        const QPoint datesAt = control(u"OpDates"_s)->mapTo(m_find.get(), QPoint(0, 0));
+        for (const QString &option : {u"OpNum"_s, u"OpDates"_s, u"OpName"_s, u"OpDates"_s, u"OpFirst"_s}) {
+            choose(option);
+            QCoreApplication::processEvents();
+            QCOMPARE(m_find->width(), first.width());
+            QCOMPARE(control(u"OKButton"_s)->mapTo(m_find.get(), QPoint(0, 0)), okAt);
+            QCOMPARE(control(u"OpDates"_s)->mapTo(m_find.get(), QPoint(0, 0)), datesAt);
+        }
+    }
+
     void fragmentFromTheMiddle()
     {
         openWindows();

@@ -61,6 +61,21 @@ private slots:
         QVERIFY(label->alignment() & Qt::AlignAbsolute);
     }
 
+    // A short text under a long title: the box is wide enough for the title.
+    void aShortTextKeepsTheTitleWhole()
+    {
+        Message m;
+        m.text = u"تمت استعادة البيانات بنجاح"_s;
+        m.title = u"استعادة البيانات من النسخة الاحتياطية الأخيرة"_s;
+        m.icon = Message::Icon::Information;
+        auto box = platform::QtMessageService::build(m, nullptr);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+        QVERIFY2(box->width() >= title.horizontalAdvance(m.title) + 100, qPrintable(QString::number(box->width())));
+        box->close();
+    }
+
     // Qt's Arabic translations mark mnemonics in the button texts; shown
     // boxes and file dialogs carry the plain text, wide enough to be read.
     void arabicDialogButtonsHaveNoMnemonics()
