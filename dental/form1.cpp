@@ -2,6 +2,8 @@
 
 #include "dental/pelmoraschema.h"
 #include "platform/forms/recordnavigator.h"
+#include "platform/forms/userguide.h"
+#include "platform/version.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -33,6 +35,10 @@ Form1::Form1(platform::Services &services, platform::Database &db, QWidget *pare
     QPushButton *command5 = button(u"Command5"_s, u"إظافة"_s);
     QPushButton *command6 = button(u"Command6"_s, u"تحديث"_s);
     QPushButton *command3 = button(u"Command3"_s, u"خروج من البرنامج"_s);
+    // The program has no menu: its guide and version are on its first page.
+    QPushButton *guide = button(u"CmdGuide"_s, u"دليل الاستخدام"_s);
+    QLabel *version = caption(u"LblVersion"_s, u"الإصدار "_s + platform::suiteVersion(), Qt::yellow, 10);
+    version->setAlignment(Qt::AlignCenter);
 
     auto *panel = new QWidget(this);
     auto *grid = new QGridLayout(panel);
@@ -51,12 +57,14 @@ Form1::Form1(platform::Services &services, platform::Database &db, QWidget *pare
     grid->addWidget(command4, 6, 0, 1, 2);
     grid->setRowMinimumHeight(7, 24);
     grid->addWidget(command3, 8, 0, 1, 2);
+    grid->addWidget(guide, 9, 0, 1, 2);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(40, 40, 40, 40);
     outer->addStretch(1);
     outer->addWidget(title);
     outer->addWidget(maker);
+    outer->addWidget(version);
     outer->addSpacing(30);
     outer->addWidget(panel, 0, Qt::AlignHCenter);
     outer->addStretch(2);
@@ -70,6 +78,7 @@ Form1::Form1(platform::Services &services, platform::Database &db, QWidget *pare
     });
     connect(command6, &QPushButton::clicked, this, [this] { m_data1->save(); });
     connect(command3, &QPushButton::clicked, this, &Page::endRequested);
+    connect(guide, &QPushButton::clicked, this, [this] { platform::showUserGuide(this->services(), this); });
 }
 
 void Form1::load()

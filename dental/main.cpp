@@ -1,5 +1,6 @@
 #include "dental/pelmora.h"
 #include "platform/forms/qtservices.h"
+#include "platform/version.h"
 
 #include <QApplication>
 
@@ -7,6 +8,8 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
+    if (platform::printVersionIfAsked(argc, argv, "Pelmora"))
+        return 0;
     QApplication app(argc, argv);
     platform::setUpArabicApplication(u"Pelmora"_s);
     // The program's windows are never closed, only hidden; it ends through

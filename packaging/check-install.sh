@@ -3,10 +3,14 @@
 # Debian package from the same rules and unpacks it into a scratch root;
 # checks that every menu entry points at a program and an icon that are
 # there, and that each installed program started with an empty home creates
-# its data file in the user's folders, never beside itself.
+# its data file in the user's folders, never beside itself. Where lintian,
+# appstreamcli and desktop-file-validate are installed (CI installs them),
+# the package, its AppStream files and its menu entries must pass them.
 # Usage: check-install.sh BUILD_DIR CMAKE CPACK
 set -euo pipefail
 build=$1 cmake=$2 cpack=$3
+suite_version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\([^"]*\)")$/\1/p' "$build/CPackConfig.cmake")
+[[ -n $suite_version ]] || { echo "FAIL: no version in $build/CPackConfig.cmake" >&2; exit 1; }
 scratch=$(mktemp -d)
 pids=()
 cleanup() {
@@ -20,12 +24,16 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # files that are there.
 check_tree() {
   local usr=$1 entry exec icon
-  for program in Kalvaro Ruvelle Pelmora jetconvert; do
+  for program in Kalvaro Ruvelle Pelmora jetconvert clinicmove; do
     [[ -x $usr/bin/$program ]] || fail "$usr/bin/$program missing"
+    # The version needs no display and is the package's.
+    version=$(env -i PATH="$PATH" HOME="$scratch" "$usr/bin/$program" --version) ||
+      fail "$program --version failed"
+    [[ $version == "$program $suite_version" ]] || fail "$program --version says '$version', not $suite_version"
   done
   [[ -n $(find "$usr/lib" -path '*/practice-suite/libOrin_vasko.so') ]] || fail "button library missing under $usr/lib"
   [[ -f $usr/share/practice-suite/installed ]] || fail "installation marker missing"
-  for id in kalvaro ruvelle pelmora; do
+  for id in org.practicesuite.Kalvaro org.practicesuite.Ruvelle org.practicesuite.Pelmora; do
     entry=$usr/share/applications/$id.desktop
     [[ -f $entry ]] || fail "$entry missing"
     exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
@@ -33,7 +41,15 @@ check_tree() {
     [[ -x $usr/bin/$exec ]] || fail "$entry runs $exec, not installed"
     [[ -f $usr/share/icons/hicolor/scalable/apps/$icon.svg ]] || fail "$entry shows icon $icon, not installed"
     grep -q '^Name\[ar\]=' "$entry" || fail "$entry has no Arabic name"
+    [[ -f $usr/share/metainfo/$id.metainfo.xml ]] || fail "$id.metainfo.xml missing"
+    if command -v desktop-file-validate >/dev/null; then
+      desktop-file-validate "$entry" || fail "desktop-file-validate $entry"
+    fi
+    if command -v appstreamcli >/dev/null; then
+      appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate $id"
+    fi
   done
+  [[ -f $usr/share/doc/practice-suite/changelog.Debian.gz ]] || fail "Debian changelog missing"
 }
 
 # Starts a program with an empty home and waits until the file appears.
@@ -76,9 +92,12 @@ starts_and_creates "$scratch/prefix/bin/Kalvaro" "$scratch/chosen/clinic/Kalvaro
 deb=$(echo "$scratch"/pkg/*.deb)
 [[ -f $deb ]] || fail "no package built"
 contents=$(dpkg-deb -c "$deb")
-for path in usr/bin/Kalvaro usr/bin/Ruvelle usr/bin/Pelmora usr/bin/jetconvert \
+for path in usr/bin/Kalvaro usr/bin/Ruvelle usr/bin/Pelmora usr/bin/jetconvert usr/bin/clinicmove \
   'usr/lib/\(.*/\)\?practice-suite/libOrin_vasko.so' usr/share/practice-suite/installed \
-  usr/share/applications/kalvaro.desktop usr/share/applications/ruvelle.desktop usr/share/applications/pelmora.desktop \
+  usr/share/applications/org.practicesuite.Kalvaro.desktop usr/share/applications/org.practicesuite.Ruvelle.desktop \
+  usr/share/applications/org.practicesuite.Pelmora.desktop usr/share/doc/practice-suite/changelog.Debian.gz \
+  usr/share/doc/practice-suite/guide/README.md usr/share/doc/practice-suite/it-guide.md \
+  usr/share/man/man1/Ruvelle.1.gz \
   usr/share/icons/hicolor/scalable/apps/kalvaro.svg usr/share/icons/hicolor/scalable/apps/ruvelle.svg \
   usr/share/icons/hicolor/scalable/apps/pelmora.svg; do
   grep -q " \./$path\$" <<<"$contents" || fail "package lacks $path"
@@ -87,6 +106,13 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libqt6sql6-sqlite fonts-noto-core libqt6widgets6 libsodium; do
   grep -q "$needed" <<<"$depends" || fail "package does not depend on $needed: $depends"
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+grep -q libqt6sql6-psql <<<"$recommends" || fail "package does not recommend libqt6sql6-psql: $recommends"
+[[ $(dpkg-deb -f "$deb" Version) == "$suite_version" ]] || fail "package version is not $suite_version"
+if command -v lintian >/dev/null; then
+  # Errors fail; every warning is fixed or overridden with its reason.
+  lintian --fail-on error,warning "$deb" || fail "lintian $deb"
+fi
 dpkg -x "$deb" "$scratch/root"
 check_tree "$scratch/root/usr"
 starts_and_creates "$scratch/root/usr/bin/Kalvaro" "$scratch/h3/.local/share/PracticeSuite/Kalvaro/Kalvaro.mdb" "$scratch/h3"

@@ -1,4 +1,5 @@
 #include "platform/forms/qtservices.h"
+#include "platform/version.h"
 #include "register/shell/rekeycommand.h"
 #include "register/shell/ruvelleapp.h"
 
@@ -30,6 +31,8 @@ bool hasOption(int argc, char *argv[], const QString &option)
 
 int main(int argc, char *argv[])
 {
+    if (platform::printVersionIfAsked(argc, argv, "Ruvelle"))
+        return 0;
     if (hasOption(argc, argv, ruvelle::kRekeyOption)) {
         QCoreApplication app(argc, argv);
         platform::setUpCommandLineApplication(u"Ruvelle"_s);

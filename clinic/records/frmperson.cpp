@@ -28,7 +28,9 @@
 #include "platform/forms/services.h"
 #include "platform/forms/standardicon.h"
 #include "platform/forms/textdirection.h"
+#include "platform/forms/userguide.h"
 #include "platform/forms/windowplacement.h"
+#include "platform/version.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -220,6 +222,8 @@ QList<platform::Command> FrmPerson::commands()
          }},
 
         {.menu = help, .name = u"MnuAbout"_s, .caption = u"حول"_s, .run = [this] { ShowAbout(); }},
+        {.menu = help, .name = u"MnuGuide"_s, .caption = u"دليل الاستخدام"_s,
+         .run = [this] { platform::showUserGuide(m_services, this); }},
         {.menu = help, .name = u"Mnu_Kalvaro"_s, .caption = u"تعليمات"_s, .key = Qt::Key_F1,
          .run = [this] {
              Hlp = true;
@@ -873,7 +877,7 @@ bool FrmPerson::refreshPatients()
 void FrmPerson::ShowAbout()
 {
     const QString rule(32, u'=');
-    QStringList lines{u"Kalvaro"_s, rule};
+    QStringList lines{u"Kalvaro "_s + platform::suiteVersion(), rule};
     const QString credit = m_services.settings.value(u"About"_s, u"Credit"_s);
     const QString contact = m_services.settings.value(u"About"_s, u"Contact"_s);
     const QString greeting = m_services.settings.value(u"About"_s, u"Greeting"_s);

@@ -1,5 +1,7 @@
 #include "register/shell/frmabout.h"
 
+#include "platform/version.h"
+
 #include "platform/forms/services.h"
 #include "register/shell/registerstore.h"
 #include "register/shell/session.h"
@@ -22,7 +24,9 @@ FrmAbout::FrmAbout(Session &session, QWidget *parent) : QWidget(parent), m_sessi
     setObjectName(u"frmAbout"_s);
     setLayoutDirection(Qt::RightToLeft);
     setWindowTitle(QString(32, u' ') + u"حول البرنامج"_s);
-    auto *version = new QLabel(QString(31, u' ') + u"الأصدار الأول"_s, this);
+    // The old caption, then the suite's version number, which tells a
+    // helper on the telephone which build the practice runs.
+    auto *version = new QLabel(QString(31, u' ') + u"الأصدار الأول"_s + u" ("_s + platform::suiteVersion() + u')', this);
     version->setObjectName(u"lblVersion"_s);
     version->setStyleSheet(u"color: red;"_s);
     auto *description = new QLabel(

@@ -1,5 +1,6 @@
 #include "register/shell/frmmain.h"
 
+#include "platform/forms/userguide.h"
 #include "platform/forms/conversionprogress.h"
 #include "register/backups/backupwindows.h"
 #include "register/calculator/frmcalculator.h"
@@ -75,12 +76,16 @@ frmMain::frmMain(Session &session, QWidget *parent)
     QAction *back = command(security, u"back"_s, u"أستــرجاع نســـــــخ من قاعدة البيانات"_s, {});
     QAction *about = menuBar()->addAction(u"حول البرنامج"_s);
     about->setObjectName(u"About"_s);
+    // The guide comes after the old menus, which keep their places.
+    QAction *guide = menuBar()->addAction(u"دليل الاستخدام"_s);
+    guide->setObjectName(u"Guide"_s);
 
     connect(dataIll, &QAction::triggered, this, &frmMain::showDataParts);
     connect(vereant, &QAction::triggered, this, &frmMain::showValue);
     connect(calc, &QAction::triggered, this, &frmMain::showCalculator);
     connect(pass, &QAction::triggered, this, &frmMain::showEditPassWord);
     connect(about, &QAction::triggered, this, &frmMain::showAbout);
+    connect(guide, &QAction::triggered, this, [this] { platform::showUserGuide(m_session.services, this); });
     connect(byNumber, &QAction::triggered, this, &frmMain::showFindNumber);
     connect(byName, &QAction::triggered, this, &frmMain::showFindAgent);
     connect(allReport, &QAction::triggered, this, &frmMain::AllReport);

@@ -1,3 +1,5 @@
+#include "platform/forms/userguide.h"
+#include "platform/version.h"
 #include "platform/testing/testservices.h"
 #include "register/calculator/frmcalculator.h"
 #include "register/files/frmdataparts.h"
@@ -21,6 +23,13 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QPointer>
+#include <QTextBrowser>
+#include <QFileInfo>
+#include <QImage>
+#include <QTextDocument>
+#include <QUrl>
+#include <QApplication>
+#include <QCoreApplication>
 #include <QTest>
 
 #include <functional>
@@ -67,7 +76,7 @@ private slots:
         QStringList titles;
         for (QAction *a : m_main->menuBar()->actions())
             titles << a->text();
-        QCOMPARE(titles, (QStringList{u"أدخال البيانات"_s, u"بحث وتقارير"_s, u"أمان"_s, u"حول البرنامج"_s}));
+        QCOMPARE(titles, (QStringList{u"أدخال البيانات"_s, u"بحث وتقارير"_s, u"أمان"_s, u"حول البرنامج"_s, u"دليل الاستخدام"_s}));
         QStringList items;
         for (QAction *a : m_main->findChild<QMenu *>(u"InsertData"_s)->actions())
             items << (a->isSeparator() ? u"-"_s : a->objectName());
@@ -98,6 +107,47 @@ private slots:
         auto *file = about->findChild<QLabel *>(u"lblDataFile"_s);
         QVERIFY(file);
         QVERIFY(file->text().contains(QDir::toNativeSeparators(ruvelle::databasePath(m_t->folder()))));
+    }
+
+    // The guide in Arabic opens from the menu bar, right to left, with its
+    // pictures found beside it; a second click raises the same window.
+    void guideOpensFromTheMenu()
+    {
+        QVERIFY2(QFileInfo::exists(platform::userGuideFile(QCoreApplication::applicationDirPath())),
+                 qPrintable(platform::userGuideFile(QCoreApplication::applicationDirPath())));
+        QAction *guide = m_main->menuBar()->findChild<QAction *>(u"Guide"_s);
+        QVERIFY(guide);
+        QCOMPARE(guide->text(), u"دليل الاستخدام"_s);
+        guide->trigger();
+        QTextBrowser *shown = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == u"UserGuide"_s && w->isVisible())
+                shown = qobject_cast<QTextBrowser *>(w);
+        QVERIFY(shown);
+        QCOMPARE(shown->layoutDirection(), Qt::RightToLeft);
+        QVERIFY2(shown->toPlainText().contains(u"دليل الاستخدام لموظفى الاستقبال"_s), qPrintable(shown->toPlainText().left(200)));
+        QVERIFY(shown->toPlainText().contains(u"ماذا تعنى الرسائل"_s));
+        QVERIFY(!shown->toPlainText().contains(u"<div"_s)); // the markup for web viewers stays unseen
+        const QVariant picture = shown->loadResource(QTextDocument::ImageResource, QUrl(u"images/ruvelle-login.png"_s));
+        const QImage image = picture.typeId() == QMetaType::QImage ? picture.value<QImage>()
+                                                                   : QImage::fromData(picture.toByteArray());
+        QVERIFY(image.width() > 0);
+        guide->trigger();
+        int open = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            open += w->objectName() == u"UserGuide"_s && w->isVisible();
+        QCOMPARE(open, 1);
+        shown->close();
+        QVERIFY(m_t->messages.shown().isEmpty() || m_t->messages.last().title != u"دليل الاستخدام"_s);
+    }
+
+    void aboutShowsTheVersion()
+    {
+        auto *version = m_main->showAbout()->findChild<QLabel *>(u"lblVersion"_s);
+        QVERIFY(version);
+        QVERIFY2(version->text().contains(u"الأصدار الأول"_s), qPrintable(version->text()));
+        QVERIFY2(version->text().contains(platform::suiteVersion()), qPrintable(version->text()));
+        QVERIFY(!platform::suiteVersion().isEmpty());
     }
 
     void functionKeysFromChildWindow()

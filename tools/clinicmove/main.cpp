@@ -2,6 +2,7 @@
 #include "platform/db/database.h"
 #include "platform/db/databasecopy.h"
 #include "platform/db/fileplacement.h"
+#include "platform/version.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -54,6 +55,8 @@ auto progressPrinter(QTextStream &err, const QString &what)
 
 int main(int argc, char *argv[])
 {
+    if (platform::printVersionIfAsked(argc, argv, "clinicmove"))
+        return 0;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"clinicmove"_s);
     QTextStream out(stdout);

@@ -2,6 +2,7 @@
 #include "platform/db/jet/jetconversion.h"
 #include "platform/db/jet/jetprocessreader.h"
 #include "platform/db/jet/legacyimport.h"
+#include "platform/version.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -56,6 +57,8 @@ int serve(const QStringList &args)
 
 int main(int argc, char *argv[])
 {
+    if (platform::printVersionIfAsked(argc, argv, "jetconvert"))
+        return 0;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"jetconvert"_s);
     QTextStream out(stdout);

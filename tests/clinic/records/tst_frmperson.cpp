@@ -7,6 +7,7 @@
 #include "clinic/reports/frm_lab.h"
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/surgery/frm_rep_j.h"
+#include "platform/version.h"
 #include "platform/db/database.h"
 #include "platform/db/dates.h"
 #include "platform/db/dberrortext.h"
@@ -176,6 +177,7 @@ private slots:
         row("MnuReport", "MnuSick", u"معاينة تقرير المريض الحالي"_s, QKeySequence(Qt::Key_F11));
         row("Mnu_Calc", "Mnu_Calc_Now", u"برنامج محاسبة العيادة"_s, QKeySequence(Qt::Key_F12));
         row("MnuHelp", "MnuAbout", u"حول"_s, QKeySequence());
+        row("MnuHelp", "MnuGuide", u"دليل الاستخدام"_s, QKeySequence());
         row("MnuHelp", "Mnu_Kalvaro", u"تعليمات"_s, QKeySequence(Qt::Key_F1));
     }
     void menuCommands()
@@ -520,11 +522,13 @@ private slots:
         click(u"CmdTol(13)"_s);
         const QString rule(32, u'=');
         QCOMPARE(m_t->messages.last().text,
-                 u"Kalvaro\n"_s + rule + u"\nاعد و صمم هذا البرنامج Maker\n"_s + rule + u"\nmail\n"_s + rule
+                 u"Kalvaro "_s + platform::suiteVersion() + u"\n"_s + rule + u"\nاعد و صمم هذا البرنامج Maker\n"_s + rule + u"\nmail\n"_s + rule
                      + u"\nhello\n"_s + rule + u"\nملف البيانات:\n\u202A"_s + QDir::toNativeSeparators(dbPath())
                      + u"\u202C"_s);
         QCOMPARE(m_t->messages.last().title, u"حول البرنامج"_s);
         QVERIFY(m_t->messages.last().rightToLeftReading);
+        // The suite's version as the build set it: numbers and points.
+        QVERIFY(QRegularExpression(u"^\\d+\\.\\d+\\.\\d+$"_s).match(platform::suiteVersion()).hasMatch());
     }
 
     void surgicalReportsOpenOnTheCurrentPatient_data()
