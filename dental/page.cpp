@@ -10,6 +10,7 @@
 #include "platform/forms/windowplacement.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -193,7 +194,8 @@ bool Page::openTable(platform::RecordNavigator *nav, const QString &table, const
         return false;
     }
     connect(source, &platform::RecordSource::errorOccurred, this, [this, table](const platform::DbError &e) {
-        m_services.messages.inform(storeFailureText(table, e), u"Pelmora"_s, platform::Message::Icon::Stop, this);
+        m_services.messages.inform(storeFailureText(table, e, QFileInfo(m_db.path()).absolutePath()), u"Pelmora"_s,
+                                   platform::Message::Icon::Stop, this);
     });
     const QList<platform::ColumnDef> columns = schema.tables.first().columns;
     for (int i = 0; i < boxes.size() && i < columns.size(); ++i) {

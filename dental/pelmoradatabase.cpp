@@ -140,10 +140,11 @@ QString readFailureText(const QString &table, const platform::DbError &error)
     return withDetail(u"تعذر قراءة الجدول «%1»، فلن تعرض هذه الصفحة بياناته ولن تحفظها."_s.arg(table), error);
 }
 
-QString storeFailureText(const QString &table, const platform::DbError &error)
+QString storeFailureText(const QString &table, const platform::DbError &error, const QString &databaseFolder)
 {
-    return withDetail(u"تعذر حفظ السجل في الجدول «%1». بقي ما كتبته في الخانات، فحاول الحفظ مرة أخرى."_s.arg(table),
-                      error);
+    const QString text = u"تعذر حفظ السجل في الجدول «%1». بقي ما كتبته في الخانات، فحاول الحفظ مرة أخرى."_s.arg(table);
+    const QString disk = databaseFolder.isEmpty() ? QString() : platform::diskFailureText(error, databaseFolder);
+    return disk.isEmpty() ? withDetail(text, error) : text + u"\n\n"_s + disk;
 }
 
 } // namespace dental

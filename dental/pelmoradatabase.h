@@ -30,6 +30,8 @@ QString missingTableText(const QString &table, const platform::DbError &error, c
 // What the user is told when the rows of a table could not be read.
 QString readFailureText(const QString &table, const platform::DbError &error);
 // What the user is told when a row could not be stored.
-QString storeFailureText(const QString &table, const platform::DbError &error);
+// A disk that is full or refuses the write is said so, with the folder of
+// the database (databaseFolder) that lies on it.
+QString storeFailureText(const QString &table, const platform::DbError &error, const QString &databaseFolder = {});
 
 } // namespace dental

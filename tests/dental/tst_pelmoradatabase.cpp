@@ -43,6 +43,8 @@ private slots:
     void refusesFiles();
     void createsMissingFolder();
     void messagesCarryTheDetail();
+    void fullDiskIsToldWithItsFolder_data();
+    void fullDiskIsToldWithItsFolder();
 };
 
 void TestPelmoraDatabase::createsTheFourTables()
@@ -163,6 +165,27 @@ void TestPelmoraDatabase::messagesCarryTheDetail()
     const QString opened = dental::openFailureText(other, u"/x/Pelmora.mdb"_s);
     QVERIFY(opened.contains(platform::dbErrorSentence(Kind::Other)));
     QVERIFY(opened.endsWith(u"\n"_s + lrm + u"disk I/O error"_s + lrm));
+}
+
+void TestPelmoraDatabase::fullDiskIsToldWithItsFolder_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("full") << u"13"_s << u"database or disk is full"_s << u"القرص الذي عليه المجلد /x/docs ممتلئ"_s;
+    QTest::newRow("disk error") << u"778"_s << u"disk I/O error"_s
+                                << u"تعذرت القراءة أو الكتابة على القرص في المجلد /x/docs"_s;
+}
+
+void TestPelmoraDatabase::fullDiskIsToldWithItsFolder()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, engine);
+    QFETCH(QString, said);
+    const auto error = platform::DbError::make(platform::DbError::Kind::Other, engine, code);
+    const QString text = dental::storeFailureText(u"جدول1"_s, error, u"/x/docs"_s);
+    QVERIFY2(text.contains(said), qPrintable(text));
+    QVERIFY2(!text.contains(engine), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestPelmoraDatabase)

@@ -62,6 +62,7 @@ namespace {
 
 // Frames: a 32-bit length, then a QDataStream payload starting with a tag.
 enum Tag : qint8 {
+    Started = 'S', // the helper runs, before it touches the file
     Opened = 'O', // format name, tables
     Failed = 'E', // message
     Row = 'R', // values
@@ -124,6 +125,8 @@ int serveJetFile(const QString &path, const JetReader::Options &options, int inF
     // A parent that went away must end the helper, not kill it mid-write.
     std::signal(SIGPIPE, SIG_IGN);
     FrameWriter out(outFd);
+    if (!out.write(Started))
+        return 1;
     JetReader reader;
     if (!reader.open(path, options))
         return out.write(Failed, reader.errorString()) ? 0 : 1;
@@ -162,6 +165,7 @@ struct JetProcessReader::Private {
     QString error;
     bool damaged = false;
     bool cancelled = false;
+    bool exited = false; // the last frame never came because the helper ended
     QElapsedTimer asked; // when keepGoing was last called
 
     bool fail(const QString &message, bool fromFile)
@@ -231,6 +235,7 @@ struct JetProcessReader::Private {
                 }
             }
             if (process->state() == QProcess::NotRunning && process->bytesAvailable() == 0) {
+                exited = true;
                 const QString why = howItEnded();
                 end();
                 return fail(why.left(1).toUpper() + why.mid(1), true);
@@ -255,6 +260,12 @@ struct JetProcessReader::Private {
         qint8 tag = 0;
         s >> tag;
         return tag;
+    }
+    static qint8 tagOf(const QByteArray &payload)
+    {
+        QDataStream s(payload);
+        s.setVersion(kStreamVersion);
+        return tagOf(s);
     }
 };
 
@@ -334,7 +345,25 @@ bool JetProcessReader::open(const QString &path, const Options &options)
         return d->fail(u"The reader of old files cannot be started: %1"_s.arg(why), false);
     }
 
+    // A helper that ends before it says it runs never read the file: it
+    // could not start (too little memory, a library missing), and the file
+    // is not to blame.
     QByteArray payload;
+    d->exited = false;
+    if (!d->nextFrame(payload)) {
+        if (!d->exited)
+            return false;
+        const QString why = d->diagnostics.isEmpty() ? QString()
+                                                     : u" (%1)"_s.arg(QString::fromLocal8Bit(d->diagnostics).trimmed().left(300));
+        return d->fail(u"The reader of old files (%1) could not start%2; it is allowed %3 MB of memory."_s.arg(
+                           QDir::toNativeSeparators(helper), why)
+                           .arg(options.memoryLimitBytes >> 20),
+                       false);
+    }
+    if (Private::tagOf(payload) != Started) {
+        d->end();
+        return d->fail(u"The reader of the old file sent a malformed answer."_s, true);
+    }
     if (!d->nextFrame(payload))
         return false;
     QDataStream s(payload);

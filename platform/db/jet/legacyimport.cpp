@@ -407,11 +407,13 @@ private:
         return fail(disk.isEmpty() ? what + u": "_s + error.text() : disk);
     }
     bool failQuery(const QString &what, const QSqlQuery &query) { return failQuery(what, query.lastError()); }
-    bool exec(QSqlDatabase &db, const QString &sql)
+    // `what` names the step for the message: the statement itself may be
+    // kilobytes of column definitions that tell the user nothing.
+    bool exec(QSqlDatabase &db, const QString &sql, const QString &what)
     {
         QSqlQuery query(db);
         if (!query.exec(sql))
-            return failQuery(u"The statement %1 failed"_s.arg(sql), query);
+            return failQuery(what, query);
         return true;
     }
     bool createTable(QSqlDatabase &db, const TablePlan &plan);
@@ -434,7 +436,8 @@ bool Importer::createTable(QSqlDatabase &db, const TablePlan &plan)
         columns.append(quoted(column.name) + u' ' + m_dialect.declaredType(column.type)
                        + (column.required ? u" NOT NULL"_s : QString()));
     }
-    return exec(db, u"CREATE TABLE %1 (%2)"_s.arg(quoted(plan.name), columns.join(u", "_s)));
+    return exec(db, u"CREATE TABLE %1 (%2)"_s.arg(quoted(plan.name), columns.join(u", "_s)),
+                u"The table \"%1\" cannot be made in the new database"_s.arg(plan.name));
 }
 
 bool Importer::copyRows(QSqlDatabase &db, const TablePlan &plan, qint64 &rowsCopied)
@@ -600,13 +603,16 @@ bool Importer::run(QSqlDatabase &db, QList<ImportedTable> &imported)
     }
     if (m_options.schema) {
         for (const ViewDef &view : m_options.schema->views) {
-            if (!exec(db, u"CREATE VIEW %1 AS %2"_s.arg(quoted(view.name), view.select)))
+            if (!exec(db, u"CREATE VIEW %1 AS %2"_s.arg(quoted(view.name), view.select),
+                      u"The view \"%1\" cannot be made in the new database"_s.arg(view.name)))
                 return abandon();
         }
         // The conversion writes a file: SQLite's forms.
         for (const QString &statement :
              m_options.schema->extraStatements + m_options.schema->engineStatements.of(Engine::Sqlite)) {
-            if (!exec(db, statement))
+            if (!exec(db, statement,
+                      u"The statement %1 failed"_s.arg(
+                          statement.size() > 120 ? statement.left(120) + u"\u2026"_s : statement)))
                 return abandon();
         }
     }

@@ -104,6 +104,7 @@ private slots:
     void retriedConversionKeepsOneOriginal();
     void leftoversOfKilledRunsGo();
     void jetconvertPastTheFileSizeLimit();
+    void readerThatCannotStartIsNotDamage();
     void jetconvertClearsAKilledRunsScratch();
 
 private:
@@ -239,7 +240,9 @@ void TestDamagedJet::hungReaderIsEnded()
 
 void TestDamagedJet::crashedReaderIsReported()
 {
-    const QString helper = helperScript(m_dir->path(), u"crashes"_s, "echo 'about to fail' >&2; kill -SEGV $$");
+    // It says it runs (the frame of length 1 holding 'S'), then crashes on the file.
+    const QString helper = helperScript(m_dir->path(), u"crashes"_s,
+                                        "printf '\\000\\000\\000\\001S'; echo 'about to fail' >&2; kill -SEGV $$");
     const QString path = copyIn(u"nwind.mdb"_s);
     const QByteArray before = fileBytes(path);
     platform::JetProcessReader::Options options;
@@ -316,6 +319,24 @@ void TestDamagedJet::leftoversOfKilledRunsGo()
     expected.sort();
     QCOMPARE(filesIn(m_dir->path()), expected);
     QVERIFY(platform::isJetFile(path));
+}
+
+void TestDamagedJet::readerThatCannotStartIsNotDamage()
+{
+    // Too little memory for the helper to start at all: the file is sound,
+    // and the message says what failed.
+    const QString path = copyIn(u"nwind.mdb"_s);
+    const QByteArray before = fileBytes(path);
+    platform::JetProcessReader::Options options;
+    options.helperProgram = jetconvertPath();
+    options.memoryLimitBytes = 4 << 20;
+    const platform::JetConversionResult result = platform::convertJetDatabase(path, {}, options);
+    QVERIFY(!result.ok);
+    QVERIFY(!result.damaged);
+    QVERIFY2(result.error.contains(u"could not start"_s), qPrintable(result.error));
+    QVERIFY2(result.error.contains(u"4 MB of memory"_s), qPrintable(result.error));
+    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(filesIn(m_dir->path()), QStringList{u"Kalvaro.mdb"_s});
 }
 
 void TestDamagedJet::jetconvertPastTheFileSizeLimit()

@@ -122,6 +122,7 @@ private slots:
     void jetDays_data();
     void jetDays();
     void recognisesJetFiles();
+    void refusedTableIsNamedNotSpelledOut();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -455,6 +456,24 @@ void TestLegacyImport::noTableIsNoSuccess()
     QVERIFY2(result.error.contains(u"No table"_s), qPrintable(result.error));
     QVERIFY(!QFile::exists(m_target));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A table the engine refuses (a name it keeps for itself) is told by its
+// name and the engine's reason, not by kilobytes of its column definitions.
+void TestLegacyImport::refusedTableIsNamedNotSpelledOut()
+{
+    platform::FakeLegacySource source = patientsSource();
+    QList<platform::LegacyColumn> columns;
+    for (int i = 0; i < 150; ++i)
+        columns << platform::legacyColumn(u"A rather long column name %1"_s.arg(i), ColumnType::Text);
+    source.addTable(u"sqlite_notes"_s, columns);
+    const platform::LegacyImportResult result = platform::importLegacy(source, m_target);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.startsWith(u"The table \"sqlite_notes\" cannot be made in the new database: "_s),
+             qPrintable(result.error));
+    QVERIFY2(result.error.contains(u"reserved"_s), qPrintable(result.error));
+    QVERIFY2(!result.error.contains(u"column name 1"_s), qPrintable(result.error));
+    QVERIFY2(result.error.size() < 300, qPrintable(result.error));
 }
 
 QTEST_GUILESS_MAIN(TestLegacyImport)
