@@ -5,6 +5,7 @@
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
 #include "platform/db/schemabuilder.h"
+#include "platform/forms/frmhistory.h"
 #include "platform/forms/recordnavigator.h"
 #include "platform/forms/services.h"
 #include "platform/forms/windowplacement.h"
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTextDocument>
@@ -35,6 +37,48 @@ Page::Page(platform::Services &services, platform::Database &db, QWidget *parent
     pal.setColor(QPalette::WindowText, Qt::white);
     setPalette(pal);
     setMouseTracking(true);
+    // The change history of the record in the table being typed in.
+    auto *history = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
+    connect(history, &QShortcut::activated, this, [this] { openHistory(); });
+}
+
+platform::RecordNavigator *Page::focusedNavigator() const
+{
+    const QWidget *focus = focusWidget();
+    for (auto it = m_boxes.cbegin(); it != m_boxes.cend(); ++it) {
+        if (it.value().contains(focus))
+            return it.key();
+    }
+    for (platform::RecordNavigator *nav : m_navigators) {
+        if (nav->source())
+            return nav;
+    }
+    return nullptr;
+}
+
+void Page::openHistory()
+{
+    platform::RecordNavigator *nav = focusedNavigator();
+    platform::RecordSource *source = nav ? nav->source() : nullptr;
+    if (!source || !storePending())
+        return;
+    const qint64 row = source->identityAt(source->currentRow());
+    if (row < 0)
+        return;
+    platform::HistorySubject subject;
+    for (const platform::TrackedTable &t : historyTables()) {
+        if (t.table == source->table())
+            subject.tables << t;
+    }
+    subject.owner = row;
+    subject.title = source->table();
+    // The columns are named as the pages caption them.
+    platform::FrmHistory dialog(m_db, m_services, std::move(subject), this);
+    connect(&dialog, &platform::FrmHistory::valuePutBack, this, [nav] { (void)nav->requery(); });
+    if (runModal)
+        runModal(dialog);
+    else
+        dialog.exec();
 }
 
 void Page::showPage()
@@ -184,6 +228,7 @@ bool Page::openTable(platform::RecordNavigator *nav, const QString &table, const
     source->setDatabase(&m_db);
     source->setTable(table);
     nav->setSource(source);
+    m_boxes.insert(nav, boxes);
     if (!nav->requery()) {
         nav->setSource(nullptr);
         nav->setEnabled(false);

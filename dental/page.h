@@ -6,6 +6,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
+class QDialog;
 class QLabel;
 class QPushButton;
 class QLineEdit;
@@ -37,6 +40,12 @@ public:
     bool storePending();
 
     QList<platform::RecordNavigator *> navigators() const { return m_navigators; }
+
+    // The change history of the current record of the table being typed in
+    // (of the page's first table when no box has the focus); Ctrl+H.
+    void openHistory();
+    // Runs the history window; exec() unless a test replaces it.
+    std::function<void(QDialog &)> runModal;
 
 signals:
     void menuRequested();
@@ -72,11 +81,13 @@ protected:
 private:
     void showHint(const QString &text);
     bool isBackground(QWidget *widget) const;
+    platform::RecordNavigator *focusedNavigator() const;
 
     platform::Services &m_services;
     platform::Database &m_db;
     bool m_loaded = false;
     QList<platform::RecordNavigator *> m_navigators;
+    QHash<platform::RecordNavigator *, QList<QWidget *>> m_boxes;
     QPointer<QLabel> m_hint;
     QString m_backgroundHint;
     QHash<QWidget *, QString> m_hints;

@@ -7,6 +7,7 @@
 #include "dental/pelmoradatabase.h"
 #include "dental/pelmoraschema.h"
 #include "platform/forms/conversionprogress.h"
+#include "platform/db/history.h"
 #include "platform/forms/services.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@ bool Pelmora::start()
         m_services.messages.inform(openFailureText(error, databasePath()), u"Pelmora"_s, platform::Message::Icon::Stop);
         return false;
     }
+    platform::keepHistoryAsSet(m_db, m_services.settings, m_services.clock.today());
     m_form1 = std::make_unique<Form1>(m_services, m_db);
     m_form2 = std::make_unique<Form2>(m_services, m_db);
     m_form3 = std::make_unique<Form3>(m_services, m_db);

@@ -2,6 +2,8 @@
 
 namespace dental {
 
+using namespace Qt::StringLiterals;
+
 using platform::ColumnType;
 
 const platform::SchemaDef &pelmoraSchema()
@@ -21,9 +23,26 @@ const platform::SchemaDef &pelmoraSchema()
             {kPrevious, {{kPreviousIllnesses, ColumnType::Memo}}, {}},
             {kRecent, {{kRecentIllnesses, ColumnType::Memo}}, {}},
         };
+        s.migrations = {platform::historyMigration(1, historyTables())};
         return s;
     }();
     return schema;
+}
+
+const QList<platform::TrackedTable> &historyTables()
+{
+    // Each page's table stands alone: a record is its own row.
+    static const QList<platform::TrackedTable> tables = [] {
+        using namespace names;
+        const QString own = u"ROW.\"_rid\""_s;
+        return QList<platform::TrackedTable>{
+            {kNames, own, {kPatientName}},
+            {kPersonal, own, {kSex, kAge, kResidence, kPhone, kMaritalStatus}},
+            {kPrevious, own, {kPreviousIllnesses}},
+            {kRecent, own, {kRecentIllnesses}},
+        };
+    }();
+    return tables;
 }
 
 platform::SchemaDef tableSchema(const QString &table)

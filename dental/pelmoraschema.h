@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/history.h"
 #include "platform/db/schema.h"
 
 #include <QString>
@@ -26,6 +27,8 @@ inline const QString kRecentIllnesses = QStringLiteral("أمراض حديثة");
 
 // The four tables, not linked by any key; every value is text.
 const platform::SchemaDef &pelmoraSchema();
+// Every value of the four tables, recorded by the change history.
+const QList<platform::TrackedTable> &historyTables();
 // The definition of one of them (for checking a single table).
 platform::SchemaDef tableSchema(const QString &table);
 

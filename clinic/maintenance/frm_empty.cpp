@@ -46,6 +46,8 @@ Frm_Empty::Frm_Empty(platform::Services &services, platform::Database &db, QWidg
         {u"Check8", u"جدول قائمة العناوين", EmptyGroup::Addresses},
         {u"Check2", u"جدول قائمة الادوية و الشكل الصيدلاني", EmptyGroup::MedicineCatalog},
         {u"Check9", u"جدول المواعيد", EmptyGroup::Appointments},
+        // Last and never ticked by itself: the history is the way back.
+        {u"CheckHistory", u"سجل التغييرات", EmptyGroup::ChangeHistory},
     };
     auto *frame = new QGroupBox(u"خيارات"_s, this);
     frame->setObjectName(u"Frame1"_s);

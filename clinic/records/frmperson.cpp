@@ -9,6 +9,7 @@
 #include "clinic/records/clinicmessages.h"
 #include "clinic/records/databaselocation.h"
 #include "clinic/records/frmbas1.h"
+#include "clinic/records/historycaptions.h"
 #include "clinic/records/listwindows.h"
 #include "clinic/records/sheet/examsheet.h"
 #include "clinic/reports/frm_help.h"
@@ -17,6 +18,7 @@
 #include "clinic/search/frmfindall.h"
 #include "clinic/store/appointments.h"
 #include "clinic/store/clinicdatabase.h"
+#include "clinic/store/clinicschema.h"
 #include "clinic/store/patientsearch.h"
 #include "clinic/surgery/frm_rep_j.h"
 #include "platform/db/dberrortext.h"
@@ -25,6 +27,7 @@
 #include "platform/forms/editconflicts.h"
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/commandtable.h"
+#include "platform/forms/frmhistory.h"
 #include "platform/forms/services.h"
 #include "platform/forms/standardicon.h"
 #include "platform/forms/textdirection.h"
@@ -194,6 +197,8 @@ QList<platform::Command> FrmPerson::commands()
          .run = [this] { refreshPatients(); }},
         {.menu = record, .name = u"MnuDelete"_s, .caption = u"حذف"_s, .key = Qt::Key_Delete,
          .run = [this] { askDeletePatient(); }},
+        {.menu = record, .name = u"MnuHistory"_s, .caption = u"سجل التغييرات..."_s,
+         .key = QKeySequence(Qt::CTRL | Qt::Key_H), .separatorBefore = true, .run = [this] { openHistory(); }},
 
         {.menu = reports, .name = u"Mnu_Tr"_s, .caption = u"ترويسة صفحات الطباعة"_s, .key = Qt::Key_F8,
          .run = [this] { openPrintHeading(); }},
@@ -489,6 +494,7 @@ bool FrmPerson::openRegister()
         emit fatalError();
         return false;
     }
+    platform::keepHistoryAsSet(m_db, m_services.settings, today);
     DatWork->setTable(u"tab_work"_s, {}, {}, u"\"work\""_s);
     DatAddr->setTable(u"tab_addr"_s, {}, {}, u"\"Addr\""_s);
     connect(DatWork, &platform::RecordSource::requeried, this, [this] { fillList(m_work, DatWork); });
@@ -860,6 +866,30 @@ void FrmPerson::openPrintHeading()
     Frm_Lab *window = Frm_Lab::showFor(m_services, this);
     if (!wasOpen)
         connect(window, &Frm_Lab::closedForMainWindow, this, [this] { txtname->setFocus(); });
+}
+
+void FrmPerson::openHistory()
+{
+    closePopupLists();
+    // What is being typed is stored first, so that it is in the list too.
+    if (!storePending())
+        return;
+    platform::HistorySubject subject;
+    subject.tables = historyTables();
+    subject.owner = DatPerson->value(u"id"_s);
+    subject.title = txtname->text();
+    subject.caption = [this](const QString &table, const QString &column) {
+        const QString known = historyCaption(table, column);
+        if (!known.isEmpty() || table != u"tab_person"_s)
+            return known;
+        return platform::shownCaption(m_personBinder->widgetOf(column));
+    };
+    platform::FrmHistory dialog(m_db, m_services, std::move(subject), this);
+    connect(&dialog, &platform::FrmHistory::valuePutBack, this, [this] { refreshPatients(); });
+    if (runModal)
+        runModal(dialog);
+    else
+        dialog.exec();
 }
 
 bool FrmPerson::refreshPatients()

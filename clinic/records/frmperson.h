@@ -102,6 +102,8 @@ public:
     // grid reshaped, the medicine list hidden, the count refreshed.
     void afterEmptying(bool patients);
     void openPrintHeading();
+    // The current patient's change history (menu سجل, Ctrl+H).
+    void openHistory();
     // The help window for the flag Hlp, else for the sheet's tab; clears Hlp.
     void openHelp();
     // The current patient and visit as this window shows them.

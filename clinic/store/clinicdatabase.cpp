@@ -2,6 +2,7 @@
 
 #include "clinic/store/clinicschema.h"
 #include "platform/db/database.h"
+#include "platform/db/history.h"
 #include "platform/db/schemabuilder.h"
 #include "platform/db/dates.h"
 #include "platform/db/keylock.h"
@@ -114,6 +115,7 @@ bool lockRegisterKeys(Database &db, DbError *error)
 bool SeedRegister(Database &db, QDate today, DbError *error)
 {
     platform::Transaction tx(db);
+    const platform::HistoryMark programMade(db, platform::HistoryMode::ByProgram);
     if (!lockRegisterKeys(db, error))
         return false;
     if (!db.exec(u"INSERT INTO \"tab_person\" (\"id\") VALUES (1)"_s, {}, error))
@@ -143,9 +145,12 @@ bool ensureRegisterSeeded(Database &db, QDate today, DbError *error)
     return tx.commit(error);
 }
 
+// A new patient's rows are placeholders the program writes; what the user
+// types into them is the change.
 std::optional<qint64> addPatient(Database &db, QDate today, DbError *error)
 {
     platform::Transaction tx(db);
+    const platform::HistoryMark programMade(db, platform::HistoryMode::ByProgram);
     if (!lockRegisterKeys(db, error))
         return std::nullopt;
     const auto person = NextNumber(db, u"tab_person"_s, u"id"_s, {}, {}, error);
@@ -164,6 +169,7 @@ std::optional<qint64> addPatient(Database &db, QDate today, DbError *error)
 bool resetRegister(Database &db, QDate today, DbError *error)
 {
     platform::Transaction tx(db);
+    const platform::HistoryMark programMade(db, platform::HistoryMode::ByProgram);
     if (!lockRegisterKeys(db, error))
         return false;
     if (!db.exec(u"DELETE FROM \"tab_person\""_s, {}, error))

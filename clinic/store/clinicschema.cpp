@@ -174,7 +174,8 @@ QStringList cascadeTriggerPg(const QString &table, const QString &key, const QLi
                 + name + u"()"_s};
 }
 
-SchemaDef build()
+// Every table, view and rule of version 0, without the steps after it.
+SchemaDef buildBase()
 {
     SchemaDef s;
 
@@ -336,6 +337,18 @@ SchemaDef build()
         s.engineStatements.postgres << autoNumberTriggerPg(name, u"id"_s) << autoNumberTriggerPgOn(name, u"id"_s);
     }
 
+    return s;
+}
+
+const SchemaDef &baseSchema()
+{
+    static const SchemaDef base = buildBase();
+    return base;
+}
+
+SchemaDef build()
+{
+    SchemaDef s = baseSchema();
     s.migrations = migrations();
     return s;
 }
@@ -507,15 +520,55 @@ QList<Migration> migrations()
              u"CREATE INDEX IF NOT EXISTS \"tab_person_by_name_start\" ON \"tab_person\" "
              "(lower(\"names\"::text) text_pattern_ops)"_s,
          }}},
+        platform::historyMigration(8, historyTables()),
         // Names are found however their letters were written (see
         // platform/db/namefold.h): the patients', the ledger's and the
         // book's names get a folded copy that the searches read, and the
         // patient search's indexes move onto it.
-        {.version = 8,
+        {.version = 9,
          .summary = u"names are searched by their folded form: a folded copy of each name, "
                     "with the search indexes over it"_s,
          .apply = foldedNames},
     };
+}
+
+const QList<platform::TrackedTable> &historyTables()
+{
+    // The patient a row belongs to: its own number, its visit's patient, or
+    // (for the ledger and the book, which name the patient) the first
+    // patient of that name.
+    static const QList<platform::TrackedTable> tables = [] {
+        const QString ofVisit = u"(SELECT \"id_person\" FROM \"tab_visit\" WHERE \"idkey\" = ROW.\"id_m\")"_s;
+        const QString byName = u"(SELECT MIN(\"id\") FROM \"tab_person\" WHERE \"names\" = ROW.\"names\")"_s;
+        const QList<std::pair<QString, QString>> owners{
+            {u"tab_person"_s, u"ROW.\"id\""_s},
+            {u"tab_visit"_s, u"ROW.\"id_person\""_s},
+            {u"tab_visit1"_s, ofVisit},
+            {u"Tab_Medicine_Per"_s, ofVisit},
+            {u"tab_P_T"_s, u"(SELECT \"id_person\" FROM \"tab_visit\" WHERE \"idkey\" = ROW.\"id\")"_s},
+            {u"Tab_Report"_s, u"ROW.\"id_Person\""_s},
+            {u"Tab_Calc"_s, byName},
+            {u"tab_date"_s, byName},
+        };
+        // Keys the store or the program gives and rows' links are no one's
+        // change; every other column of the table is recorded.
+        const QStringList keys{u"id"_s, u"idkey"_s, u"id_m"_s, u"id_person"_s, u"id_Person"_s};
+        QList<platform::TrackedTable> out;
+        for (const auto &[name, owner] : owners) {
+            platform::TrackedTable t{.table = name, .owner = owner, .columns = {}};
+            for (const TableDef &def : baseSchema().tables) {
+                if (def.name != name)
+                    continue;
+                for (const ColumnDef &c : def.columns) {
+                    if (!keys.contains(c.name))
+                        t.columns << c.name;
+                }
+            }
+            out << t;
+        }
+        return out;
+    }();
+    return tables;
 }
 
 const SchemaDef &clinicSchema()

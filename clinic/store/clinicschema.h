@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/history.h"
 #include "platform/db/schema.h"
 
 #include <QList>
@@ -9,6 +10,10 @@ namespace clinic {
 // Every table, stored query and cascade rule of Kalvaro.mdb, as data for the
 // schema creator. Built once, on first use.
 const platform::SchemaDef &clinicSchema();
+
+// The tables whose every change the history records, each with the patient
+// a row belongs to.
+const QList<platform::TrackedTable> &historyTables();
 
 // The steps that carry an older Kalvaro.mdb forward, oldest first (also
 // clinicSchema().migrations). Append new ones in clinicschema.cpp.

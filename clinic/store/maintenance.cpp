@@ -4,6 +4,7 @@
 #include "clinic/store/clinicschema.h"
 #include "clinic/store/legacyclinic.h"
 #include "platform/db/database.h"
+#include "platform/db/history.h"
 #include "platform/db/databasecopy.h"
 #include "platform/db/dberrortext.h"
 #include "platform/db/fileplacement.h"
@@ -347,6 +348,7 @@ QStringList emptyingStatements(EmptyGroup group)
     case EmptyGroup::RangeLists: return lists(u"\"num_m\" >= 19"_s);
     case EmptyGroup::UnitLists: return lists(u"\"num_m\" >= 20"_s);
     case EmptyGroup::Prescriptions: return all({u"Tab_Medicine_Per"});
+    case EmptyGroup::ChangeHistory: return {u"DELETE FROM "_s + platform::quoted(platform::kHistoryTable)};
     }
     return {};
 }
@@ -367,6 +369,8 @@ bool EmptyTables(Database &db, QList<EmptyGroup> groups, QDate today, const Step
     const QString folder = platform::isServerLocation(db.path()) ? QString() : folderOf(db.path());
     const auto failed = [&] { return folder.isEmpty() ? false : failOnDisk(error, folder); };
     platform::Transaction tx(db);
+    // A purge is the program's, and its history says so.
+    const platform::HistoryMark purge(db, platform::HistoryMode::ByProgram);
     for (EmptyGroup g : std::as_const(groups)) {
         for (const QString &statement : emptyingStatements(g)) {
             if (!db.exec(statement, {}, error))

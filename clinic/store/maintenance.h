@@ -104,6 +104,7 @@ enum class EmptyGroup {
     RangeLists, // Check15: lists 19 and above
     UnitLists, // Check12: lists 20 and above
     Prescriptions, // Check16
+    ChangeHistory, // CheckHistory: the history of every change; emptied last
 };
 
 // The statements of one group, in their order.

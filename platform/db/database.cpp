@@ -1,19 +1,55 @@
 #include "platform/db/database.h"
 #include "platform/db/namefold.h"
 
+#include "platform/db/history.h"
 #include "platform/db/jet/jetreader.h"
 #include "platform/db/sqldialect.h"
 
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUrl>
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
+
+#include "platform/db/historyfunctions.h"
+
+namespace {
+
+// The system SQLite's calls, from the library Qt's driver has loaded.
+struct SystemApi {
+    static inline decltype(&sqlite3_user_data) user_data = nullptr;
+    static inline decltype(&sqlite3_result_text) result_text = nullptr;
+    static inline decltype(&sqlite3_result_int) result_int = nullptr;
+    static inline decltype(&sqlite3_value_int) value_int = nullptr;
+    static inline decltype(&sqlite3_create_function_v2) create_function_v2 = nullptr;
+
+    static bool load()
+    {
+        static const bool loaded = [] {
+            void *lib = ::dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
+            if (!lib)
+                return false;
+            const auto find = [lib](auto &fn, const char *name) {
+                fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
+                return fn != nullptr;
+            };
+            return find(user_data, "sqlite3_user_data") && find(result_text, "sqlite3_result_text")
+                && find(result_int, "sqlite3_result_int") && find(value_int, "sqlite3_value_int")
+                && find(create_function_v2, "sqlite3_create_function_v2");
+        }();
+        return loaded;
+    }
+};
+
+} // namespace
 
 using namespace Qt::StringLiterals;
 
@@ -189,6 +225,8 @@ bool Database::open(const ServerAddress &server, DbError *error)
     m_path = serverLocation(server);
     // The server's notices ("already exists, skipping") are no news to anyone.
     (void)exec(u"SET client_min_messages TO warning"_s);
+    // The role is the server's own; the workstation is told, for the history.
+    (void)scalar(u"SELECT set_config('suite.workstation', ?, false)"_s, {historyWorkstation()});
     return true;
 }
 
@@ -239,6 +277,20 @@ bool Database::connect(const QString &driver, const std::function<void(QSqlDatab
             probe.kind = DbError::Kind::NotADatabase;
         close();
         return fail(probe, error);
+    }
+    // The history's triggers ask the connection who writes (the encrypted
+    // driver registers the same functions itself).
+    if (driver == u"QSQLITE"_s) {
+        const QVariant handle = connection().driver()->handle();
+        sqlite3 *native = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+            ? *static_cast<sqlite3 *const *>(handle.constData())
+            : nullptr;
+        if (!native || !SystemApi::load()
+            || !registerHistoryFunctions<SystemApi>(native, historyUser().toUtf8(), historyWorkstation().toUtf8())) {
+            close();
+            return fail(DbError::make(DbError::Kind::Other, u"The database engine refused the history's functions."_s),
+                        error);
+        }
     }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/db/database.h"
 #include "platform/db/dates.h"
+#include "platform/db/history.h"
 #include "platform/db/schemabuilder.h"
 #include "platform/db/sqldialect.h"
 
@@ -474,6 +475,8 @@ CopyResult copyDatabase(Database &source, Database &target, const SchemaDef &sch
     Transaction tx(target);
     if (!tx.isActive())
         return failed(result, target.lastError());
+    // The rows come with their history, which is copied as it is.
+    const HistoryMark quiet(target, HistoryMode::Off);
     if (options.target == CopyTarget::EmptyDatabase) {
         if (!createSchema(target, schema, &e))
             return failed(result, e);
@@ -484,6 +487,8 @@ CopyResult copyDatabase(Database &source, Database &target, const SchemaDef &sch
             if (!target.exec(u"DELETE FROM "_s + quoted(it->name), {}, &e))
                 return failed(result, e);
         }
+        if (target.hasTable(kHistoryTable) && !target.exec(u"DELETE FROM "_s + quoted(kHistoryTable), {}, &e))
+            return failed(result, e);
     }
 
     // The schema's tables in its order, then whatever else the source keeps.

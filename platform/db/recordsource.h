@@ -76,6 +76,8 @@ public:
     bool isEmpty() const;
     // -1 before the first row, rowCount() after the last.
     int currentRow() const { return m_pos; }
+    // The hidden identity of a table's row; -1 for none (a row not stored yet).
+    qint64 identityAt(int row) const { return idAt(row); }
     bool isBeforeFirst() const { return !m_adding && (m_pos < 0 || isEmpty()); }
     bool isAfterLast() const { return !m_adding && m_pos >= rowCount(); }
     bool hasCurrentRow() const;

@@ -133,6 +133,33 @@ bool upgradeSchema(Database &db, const SchemaDef &schema, DbError *error, bool v
     return tx.commit(error);
 }
 
+bool createTable(Database &db, const TableDef &table, DbError *error)
+{
+    QStringList defs{db.dialect().identityColumnDefinition()};
+    for (const ColumnDef &c : table.columns) {
+        QString def = quoted(c.name) + u' ' + db.dialect().declaredType(c.type);
+        if (c.required)
+            def += u" NOT NULL"_s;
+        defs << def;
+    }
+    const QString create
+        = u"CREATE TABLE IF NOT EXISTS "_s + quoted(table.name) + u" ("_s + defs.join(u", "_s) + u')';
+    if (!db.exec(create, {}, error))
+        return false;
+    QList<QStringList> keys = table.uniqueKeys;
+    for (const ColumnDef &c : table.columns) {
+        if (c.unique)
+            keys.prepend({c.name});
+    }
+    for (const QStringList &key : keys) {
+        const QString sql = u"CREATE UNIQUE INDEX IF NOT EXISTS "_s + quoted(indexName(table.name, key)) + u" ON "_s
+            + quoted(table.name) + u" ("_s + columnList(key) + u')';
+        if (!db.exec(sql, {}, error))
+            return false;
+    }
+    return true;
+}
+
 bool createSchema(Database &db, const SchemaDef &schema, DbError *error)
 {
     if (!checkOrder(schema, error))
@@ -143,28 +170,8 @@ bool createSchema(Database &db, const SchemaDef &schema, DbError *error)
             return false;
     }
     for (const TableDef &table : schema.tables) {
-        QStringList defs{db.dialect().identityColumnDefinition()};
-        for (const ColumnDef &c : table.columns) {
-            QString def = quoted(c.name) + u' ' + db.dialect().declaredType(c.type);
-            if (c.required)
-                def += u" NOT NULL"_s;
-            defs << def;
-        }
-        const QString create
-            = u"CREATE TABLE IF NOT EXISTS "_s + quoted(table.name) + u" ("_s + defs.join(u", "_s) + u')';
-        if (!db.exec(create, {}, error))
+        if (!createTable(db, table, error))
             return false;
-        QList<QStringList> keys = table.uniqueKeys;
-        for (const ColumnDef &c : table.columns) {
-            if (c.unique)
-                keys.prepend({c.name});
-        }
-        for (const QStringList &key : keys) {
-            const QString sql = u"CREATE UNIQUE INDEX IF NOT EXISTS "_s + quoted(indexName(table.name, key)) + u" ON "_s
-                + quoted(table.name) + u" ("_s + columnList(key) + u')';
-            if (!db.exec(sql, {}, error))
-                return false;
-        }
     }
     for (const ViewDef &view : schema.views) {
         if (!db.exec(db.dialect().createViewStatement(view.name, view.select), {}, error))

@@ -15,6 +15,10 @@ class Database;
 // same shape. One transaction.
 bool createSchema(Database &db, const SchemaDef &schema, DbError *error = nullptr);
 
+// Creates one table (with its hidden row identity) and its unique keys,
+// unless it exists.
+bool createTable(Database &db, const TableDef &table, DbError *error = nullptr);
+
 // The version the file records (user_version in SQLite); nullopt when it cannot
 // be read.
 std::optional<int> storedVersion(Database &db, DbError *error = nullptr);

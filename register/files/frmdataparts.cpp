@@ -1,9 +1,11 @@
 #include "register/files/frmdataparts.h"
 
 #include "platform/db/dberrortext.h"
+#include "platform/forms/frmhistory.h"
 #include "platform/forms/services.h"
 #include "register/files/patientfiles.h"
 #include "register/shell/formhelpers.h"
+#include "register/shell/registerstore.h"
 #include "register/shell/session.h"
 
 #include <QGridLayout>
@@ -194,6 +196,11 @@ FrmDataParts::FrmDataParts(Session &session, QWidget *parent) : QWidget(parent),
     m_print = button(u"CmdPrint"_s, u"طباعة بيانات المريض"_s);
     auto *find = button(u"CmdFind"_s, u"بحـــث"_s);
     auto *back = button(u"CmdBack"_s, u"خـــــــروج"_s);
+    m_history = button(u"CmdHistory"_s, u"سجل التغييرات"_s);
+    connect(m_history, &QPushButton::clicked, this, &FrmDataParts::openHistory);
+    auto *historyKey
+        = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(historyKey, &QShortcut::activated, m_history, &QPushButton::click);
     connect(m_save, &QPushButton::clicked, this, &FrmDataParts::CmdSave);
     connect(clear, &QPushButton::clicked, this, &FrmDataParts::ClearFeild);
     connect(m_edit, &QPushButton::clicked, this, &FrmDataParts::CmdEdit);
@@ -205,12 +212,34 @@ FrmDataParts::FrmDataParts(Session &session, QWidget *parent) : QWidget(parent),
     connect(esc, &QShortcut::activated, back, &QPushButton::click);
 
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {m_save, clear, m_edit, m_delete, m_print, find, back})
+    for (QPushButton *b : {m_save, clear, m_edit, m_delete, m_print, m_history, find, back})
         buttons->addWidget(b);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);
     ClearFeild();
+}
+
+void FrmDataParts::openHistory()
+{
+    if (!isEditMode())
+        return;
+    platform::HistorySubject subject;
+    subject.tables = historyTables();
+    subject.owner = m_fileId;
+    subject.title = m_name->text();
+    // The boxes stand in the order of the recorded columns; each caption is
+    // the one beside its box.
+    subject.caption = [this](const QString &, const QString &column) {
+        const qsizetype i = historyTables().first().columns.indexOf(column);
+        return i >= 0 && i < m_boxes.size() ? platform::shownCaption(m_boxes.at(i)) : QString();
+    };
+    platform::FrmHistory dialog(m_session.db, m_session.services, std::move(subject), this);
+    connect(&dialog, &platform::FrmHistory::valuePutBack, this, [this] { EditFile(m_fileId); });
+    if (runModal)
+        runModal(dialog);
+    else
+        dialog.exec();
 }
 
 bool FrmDataParts::eventFilter(QObject *watched, QEvent *event)
@@ -273,6 +302,7 @@ void FrmDataParts::ClearFeild()
     m_delete->setEnabled(false);
     m_edit->setEnabled(false);
     m_print->setEnabled(false);
+    m_history->setEnabled(false);
     m_save->setEnabled(true);
     m_fileId = 0;
 }
@@ -287,6 +317,7 @@ bool FrmDataParts::EditFile(qint64 id)
     m_edit->setEnabled(true);
     m_delete->setEnabled(true);
     m_print->setEnabled(true);
+    m_history->setEnabled(true);
     m_save->setEnabled(false);
     m_session.CurrentFileId = id;
     m_fileId = id;

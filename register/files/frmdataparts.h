@@ -3,8 +3,10 @@
 #include <QChar>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -36,6 +38,10 @@ public:
     void CmdSave();
     void CmdEdit();
     void CmdDelet();
+    // The file's change history (CmdHistory, Ctrl+H), in Edit mode.
+    void openHistory();
+    // Runs the history window; exec() unless a test replaces it.
+    std::function<void(QDialog &)> runModal;
 
     // The twelve texts as typed, in the order of the file's columns.
     QStringList texts() const;
@@ -66,6 +72,7 @@ private:
     QPushButton *m_edit = nullptr;
     QPushButton *m_delete = nullptr;
     QPushButton *m_print = nullptr;
+    QPushButton *m_history = nullptr;
 };
 
 } // namespace ruvelle

@@ -69,10 +69,23 @@ const platform::SchemaDef &registerSchema()
             u"Agent"_s, {{u"ID"_s, ColumnType::Integer, true, true}, text(u"AgentName"_s)}, {}};
         s.tables << platform::TableDef{
             u"NameFelds"_s, {text(u"NameF1"_s), text(u"NameF2"_s), text(u"NameF3"_s), text(u"NameF4"_s)}, {}};
+        // The login password's table and the captions are no patient's data.
         s.tables << platform::TableDef{u"TablePassWord"_s, {text(u"Word"_s)}, {}};
+        s.migrations = {platform::historyMigration(1, historyTables())};
         return s;
     }();
     return schema;
+}
+
+const QList<platform::TrackedTable> &historyTables()
+{
+    static const QList<platform::TrackedTable> tables{
+        {u"TableDataParet"_s,
+         u"ROW.\"ID\""_s,
+         {u"NumberPart"_s, u"NamePart"_s, u"NameAgent"_s, u"PriceAllPart"_s, u"NumberBlock"_s, u"PriceMarket"_s,
+          u"Tel"_s, u"About"_s, u"Feld1"_s, u"Feld2"_s, u"Feld3"_s, u"Feld4"_s, u"No"_s}},
+    };
+    return tables;
 }
 
 void keepDatabasePassword(platform::SettingsStore &settings, const QString &password)

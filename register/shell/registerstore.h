@@ -2,6 +2,7 @@
 
 #include "platform/db/dberror.h"
 #include "platform/db/jet/legacyimport.h"
+#include "platform/db/history.h"
 #include "platform/db/schema.h"
 
 #include <QString>
@@ -33,6 +34,9 @@ inline constexpr int kLoginMaxLength = 40;
 
 QString databasePath(const QString &programFolder);
 const platform::SchemaDef &registerSchema();
+// The patient files, whose every change the history records (the login
+// password and the field captions are not).
+const QList<platform::TrackedTable> &historyTables();
 
 // The database password from the settings, the default when none is stored
 // yet: that is a first run, which may create the database (`firstRun`).

@@ -1,6 +1,7 @@
 #include "register/shell/ruvelleapp.h"
 
 #include "platform/db/cipher/ciphersqldriver.h"
+#include "platform/db/history.h"
 #include "platform/db/database.h"
 #include "platform/forms/conversionprogress.h"
 #include "platform/forms/services.h"
@@ -69,6 +70,7 @@ bool RuvelleApp::start()
     if (firstRun)
         keepDatabasePassword(m_session.services.settings, password);
     noteRegisterOpened(m_session.services.settings);
+    platform::keepHistoryAsSet(m_session.db, m_session.services.settings, m_session.services.clock.today());
     m_intro = new FrmIntro;
     connect(m_intro, &FrmIntro::loginRequested, this, &RuvelleApp::showLogin);
     platform::showMaximizedOnScreen(m_intro);

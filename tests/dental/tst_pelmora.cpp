@@ -6,6 +6,8 @@
 #include "dental/pelmoradatabase.h"
 #include "platform/db/database.h"
 #include "platform/db/recordsource.h"
+#include "platform/db/history.h"
+#include "platform/forms/frmhistory.h"
 #include "platform/forms/recordnavigator.h"
 #include "platform/testing/sqltest.h"
 #include "platform/testing/testservices.h"
@@ -56,6 +58,7 @@ private slots:
 
     void menuNameIsOneRowReachableFromLaterPages();
     void personalDataRowIsStoredWhenNavigatorMoves();
+    void historyOfTheRecordPutsAValueBack();
     void nameRowStartedWithEditIsStoredBySave();
     void diagnosisSaveStoresOnlyItsHalf_data();
     void diagnosisSaveStoresOnlyItsHalf();
@@ -814,6 +817,39 @@ void TestPelmora::missingTableIsAMessage()
     QCOMPARE(column(u"جدول3"_s, u"أمراض حديثة"_s), QStringList{u"صداع"_s});
     click(u"Form3"_s, u"Command1"_s); // a save with no table is harmless
     QCOMPARE(m_services->messages.count(), 2);
+}
+
+
+// Ctrl+H on a page: the current record's changes in the table being typed
+// in, and a value put back.
+void TestPelmora::historyOfTheRecordPutsAValueBack()
+{
+    seed(u"جدول1"_s, u"الجنس"_s, {u"ذكر"_s});
+    QVERIFY(start());
+    click(u"Form1"_s, u"Command1"_s);
+    auto *box = control<QLineEdit>(u"Form2"_s, u"Text2"_s);
+    QCOMPARE(box->text(), u"ذكر"_s);
+    box->selectAll();
+    typeInto(box, u"أنثى"_s);
+    box->setFocus();
+    bool shown = false;
+    m_app->form2()->runModal = [&](QDialog &dialog) {
+        auto *history = qobject_cast<platform::FrmHistory *>(&dialog);
+        QVERIFY(history);
+        shown = true;
+        // Opening stored what was typed.
+        const platform::HistoryEntry first = history->entries().first();
+        QCOMPARE(first.table, u"جدول1"_s);
+        QCOMPARE(first.column, u"الجنس"_s);
+        QCOMPARE(first.oldValue.toString(), u"ذكر"_s);
+        QCOMPARE(first.newValue.toString(), u"أنثى"_s);
+        m_services->messages.scriptAnswers({platform::Message::Answer::Yes});
+        history->findChild<QPushButton *>(u"CmdPutBack"_s)->click();
+    };
+    m_app->form2()->openHistory();
+    QVERIFY(shown);
+    QCOMPARE(column(u"جدول1"_s, u"الجنس"_s), QStringList{u"ذكر"_s});
+    QCOMPARE(box->text(), u"ذكر"_s);
 }
 
 QTEST_MAIN(TestPelmora)

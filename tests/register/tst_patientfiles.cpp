@@ -1,3 +1,5 @@
+#include "platform/db/history.h"
+#include "platform/forms/frmhistory.h"
 #include "platform/testing/testservices.h"
 #include "platform/testing/widgets.h"
 #include "register/files/frmdataparts.h"
@@ -11,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -204,6 +207,44 @@ private slots:
         QCOMPARE(ruvelle::patientfiles::readFile(m_session->db, 1)->at(4), u"Egyptian"_s);
         QVERIFY(!m_w->isEditMode());
         QCOMPARE(line(u"TxtNumberBlock"_s)->text(), QString());
+    }
+
+    // The file's history: a change saved through the window is listed by
+    // the caption beside its box and can be put back.
+    void historyListsAChangeAndPutsItBack()
+    {
+        fill(sample());
+        button(u"CmdSave"_s)->click();
+        QVERIFY(!button(u"CmdHistory"_s)->isEnabled()); // New mode: no file yet
+        QVERIFY(m_w->EditFile(1));
+        line(u"TxtNumberBlock"_s)->setText(u"Egyptian"_s);
+        m_t->messages.scriptAnswers({Message::Answer::Yes});
+        button(u"CmdEdit"_s)->click();
+        QCOMPARE(ruvelle::patientfiles::readFile(m_session->db, 1)->at(4), u"Egyptian"_s);
+        QVERIFY(m_w->EditFile(1));
+        QVERIFY(button(u"CmdHistory"_s)->isEnabled());
+
+        bool shown = false;
+        m_w->runModal = [&](QDialog &dialog) {
+            auto *history = qobject_cast<platform::FrmHistory *>(&dialog);
+            QVERIFY(history);
+            shown = true;
+            const platform::HistoryEntry first = history->entries().first();
+            QCOMPARE(first.table, u"TableDataParet"_s);
+            QCOMPARE(first.column, u"NumberBlock"_s);
+            QCOMPARE(first.oldValue.toString(), u"Saudi"_s);
+            QCOMPARE(first.newValue.toString(), u"Egyptian"_s);
+            QCOMPARE(first.changedBy, platform::historyUser());
+            QCOMPARE(history->findChild<QTableWidget *>(u"HistoryGrid"_s)->item(0, 1)->text(), u"الجــنسـيه"_s);
+            m_t->messages.scriptAnswers({Message::Answer::Yes});
+            history->findChild<QPushButton *>(u"CmdPutBack"_s)->click();
+        };
+        button(u"CmdHistory"_s)->click();
+        QVERIFY(shown);
+        QCOMPARE(ruvelle::patientfiles::readFile(m_session->db, 1)->at(4), u"Saudi"_s);
+        QCOMPARE(line(u"TxtNumberBlock"_s)->text(), u"Saudi"_s);
+        // Kept inside the encrypted file, with the put-back recorded too.
+        QCOMPARE(m_session->db.scalar(u"SELECT count(*) FROM \"_history\" WHERE \"action\" = 'U'"_s).toInt(), 2);
     }
 
     void editOfVanishedFileSaysNothing()

@@ -8,6 +8,8 @@
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
 
+#include "platform/db/history.h"
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
@@ -30,6 +32,21 @@
 #include <mutex>
 
 using namespace Qt::StringLiterals;
+
+#include "platform/db/historyfunctions.h"
+
+namespace {
+
+// SQLCipher's own calls, linked in.
+struct CipherApi {
+    static constexpr auto user_data = sqlite3_user_data;
+    static constexpr auto result_text = sqlite3_result_text;
+    static constexpr auto result_int = sqlite3_result_int;
+    static constexpr auto value_int = sqlite3_value_int;
+    static constexpr auto create_function_v2 = sqlite3_create_function_v2;
+};
+
+} // namespace
 
 namespace platform {
 
@@ -686,6 +703,8 @@ bool CipherSqlDriver::open(const QString &db, const QString &, const QString &pa
     if (sqlite3_create_function_v2(m_db, "fold_name", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr, foldSqlFunction,
                                    nullptr, nullptr, nullptr)
         != SQLITE_OK)
+        return fail(sqliteError(m_db, msg("Unable to open database"), QSqlError::ConnectionError));
+    if (!registerHistoryFunctions<CipherApi>(m_db, historyUser().toUtf8(), historyWorkstation().toUtf8()))
         return fail(sqliteError(m_db, msg("Unable to open database"), QSqlError::ConnectionError));
 
     setOpen(true);

@@ -218,7 +218,8 @@ private slots:
         QCOMPARE(names,
                  (QStringList{u"Check1"_s, u"Check3"_s, u"Check4"_s, u"Check11"_s, u"Check16"_s, u"Check13"_s,
                               u"Check14"_s, u"Check15"_s, u"Check12"_s, u"Check10"_s, u"Check5"_s, u"Check6"_s,
-                              u"Check7"_s, u"Check8"_s, u"Check2"_s, u"Check9"_s}));
+                              u"Check7"_s, u"Check8"_s, u"Check2"_s, u"Check9"_s, u"CheckHistory"_s}));
+        QCOMPARE(w.box(EmptyGroup::ChangeHistory)->text(), u"سجل التغييرات"_s);
         QCOMPARE(w.findChild<QGroupBox *>()->title(), u"خيارات"_s);
         QCOMPARE(w.box(EmptyGroup::RangeLists)->text(), u"قائمة المقياس الطبيعي "_s);
         QCOMPARE(w.box(EmptyGroup::UnitLists)->text(), u"قائمة  الوحدة لكل تحليل"_s);

@@ -172,6 +172,7 @@ private slots:
         row("MnuRecord", "MnuNew", u"جديد"_s, QKeySequence(Qt::CTRL | Qt::Key_N));
         row("MnuRecord", "MnuRefresh", u"تحديث"_s, QKeySequence(Qt::CTRL | Qt::Key_R));
         row("MnuRecord", "MnuDelete", u"حذف"_s, QKeySequence(Qt::Key_Delete));
+        row("MnuRecord", "MnuHistory", u"سجل التغييرات..."_s, QKeySequence(Qt::CTRL | Qt::Key_H));
         row("MnuReport", "Mnu_Tr", u"ترويسة صفحات الطباعة"_s, QKeySequence(Qt::Key_F8));
         row("MnuReport", "Mnu_Report", u"تقرير الطبيب الجراحي"_s, QKeySequence(Qt::Key_F9));
         row("MnuReport", "MnuSick", u"معاينة تقرير المريض الحالي"_s, QKeySequence(Qt::Key_F11));
@@ -208,7 +209,7 @@ private slots:
             return names.join(u' ');
         };
         QCOMPARE(layout(u"MnuFile"_s), u"Mnu_Dates - MnuCreate MnuRestore - Mnu_Empty - MnuPassWord - MnuExit"_s);
-        QCOMPARE(layout(u"MnuRecord"_s), u"MnuFind - MnuNew MnuRefresh MnuDelete"_s);
+        QCOMPARE(layout(u"MnuRecord"_s), u"MnuFind - MnuNew MnuRefresh MnuDelete - MnuHistory"_s);
         QCOMPARE(layout(u"MnuReport"_s), u"Mnu_Tr - Mnu_Report - MnuSick"_s);
         QStringList titles;
         for (QAction *a : m_w->menuBar()->actions())

@@ -5,6 +5,7 @@
 #include "clinic/store/patientsearch.h"
 #include "clinic/store/visits.h"
 #include "platform/db/database.h"
+#include "platform/db/history.h"
 #include "platform/db/databasecopy.h"
 #include "platform/db/schemabuilder.h"
 #include "platform/db/sqldialect.h"
@@ -125,7 +126,9 @@ private slots:
         QCOMPARE(contents(m_target), before);
         QCOMPARE(digest(filePath()), untouched);
         QCOMPARE(QDir(path(u"program"_s)).entryList(QDir::Files | QDir::Hidden), QStringList{u"Kalvaro.mdb"_s});
-        QCOMPARE(r.copy.tables.size(), clinic::clinicSchema().tables.size());
+        // The schema's tables, then the change history.
+        QCOMPARE(r.copy.tables.size(), clinic::clinicSchema().tables.size() + 1);
+        QCOMPARE(r.copy.tables.last().name, platform::kHistoryTable);
         QCOMPARE(r.copy.tables.at(0).name, u"tab_person"_s);
         QCOMPARE(r.copy.tables.at(0).targetRows, 30);
         QVERIFY(told.contains(u"tab_date"_s));
