@@ -17,8 +17,15 @@ if(SUITE_SANITIZE)
   add_link_options(${SUITE_SANITIZE_FLAGS})
 endif()
 
+# The team's and CI's presets add warnings that a plain build leaves out:
+# a name that hides another (-Wshadow).
+option(SUITE_STRICT_WARNINGS "Warn about shadowed names as well" OFF)
+
 function(suite_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(SUITE_STRICT_WARNINGS)
+    target_compile_options(${target} PRIVATE -Wshadow)
+  endif()
   if(SUITE_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

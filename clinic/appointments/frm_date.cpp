@@ -380,7 +380,7 @@ bool Frm_Date::open()
     }
     // From here on the lists are read again only when a picker opens.
     for (platform::RecordSource *list : {Dat2, Dat3})
-        reportFailedReads(list, this, [this](const DbError &e) { failed(e); });
+        reportFailedReads(list, this, [this](const DbError &error) { failed(error); });
 
     m_byDate->setChecked(true);
     chooseByDate();

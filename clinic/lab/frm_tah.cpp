@@ -123,7 +123,8 @@ Frm_Tah::Frm_Tah(platform::Services &services, platform::Database &db, CurrentVi
     connect(DBGT, &platform::BoundGrid::enterPressed, this, &Frm_Tah::placeDropDownButton);
 
     m_picker = new platform::CellPicker(DBGT, Dat_List, this);
-    reportFailedReads(Dat_List, this, [this](const DbError &e) { showDatabaseError(m_services, e, AfterError::GoesOn, this); });
+    reportFailedReads(Dat_List, this,
+                      [this](const DbError &error) { showDatabaseError(m_services, error, AfterError::GoesOn, this); });
     m_picker->addColumn(testColumn(), u"Test"_s);
     m_picker->setListEditable(true);
     m_picker->setListShaper([this](platform::BoundGrid *list) { shapeList(list); });
@@ -145,8 +146,8 @@ Frm_Tah::Frm_Tah(platform::Services &services, platform::Database &db, CurrentVi
     // The button is placed by a click or Enter on a test cell, and leaves
     // with the test column.
     m_picker->setButtonFollowsCell(false);
-    connect(DBGT->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
-        if (current.column() != testColumn())
+    connect(DBGT->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &now) {
+        if (now.column() != testColumn())
             m_picker->button()->hide();
     });
 

@@ -224,11 +224,11 @@ ReportLayout DataRepPublic()
         {u"التشخيص النهائي "_s, u"Tsh"_s, 2000},
         {u"المعـــالجــــة"_s, u"Ad"_s, 3600},
     };
-    for (const auto &[caption, column, height] : blocks) {
+    for (const auto &[caption, field, height] : blocks) {
         d.addLabel(QString(), caption, QRect(width - captionWidth, top, captionWidth, lineHeight))
             .withFont(sansSerif(9.75, true))
             .arabic();
-        d.addField(column, column, QRect(0, top, width - captionWidth - 100, height)).withFont(body).arabic();
+        d.addField(field, field, QRect(0, top, width - captionWidth - 100, height)).withFont(body).arabic();
         top += height + 60;
         d.addRule(QRect(0, top, width, ruleWidth));
         top += ruleWidth + 100;

@@ -7,6 +7,7 @@
 #include "platform/db/recordsource.h"
 #include "platform/db/sqldialect.h"
 #include "platform/db/dates.h"
+#include "platform/forms/bidi.h"
 #include "platform/forms/services.h"
 #include "platform/forms/twips.h"
 
@@ -164,6 +165,8 @@ FrmFindAll::FrmFindAll(platform::Services &services, platform::Database &db, con
     m_names->horizontalHeader()->setVisible(false);
     m_names->verticalHeader()->setVisible(false);
     m_names->setFocusPolicy(Qt::NoFocus);
+    // ";DROP TABLE x;--" or "Ali" keep their order among Arabic names.
+    platform::bidi::keepLatinLeftToRight(m_names);
     m_names->setVisible(false);
     connect(m_names, &QTableView::doubleClicked, this, &FrmFindAll::pickName);
 

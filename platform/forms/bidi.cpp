@@ -1,6 +1,8 @@
 #include "platform/forms/bidi.h"
 
+#include <QAbstractItemView>
 #include <QDir>
+#include <QStyledItemDelegate>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 
@@ -24,6 +26,27 @@ void keepLatinLeftToRight(QStyleOptionViewItem *option)
         return;
     option->displayAlignment = QStyle::visualAlignment(option->direction, option->displayAlignment);
     option->direction = Qt::LeftToRight;
+}
+
+namespace {
+
+class LatinLeftToRight : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        keepLatinLeftToRight(option);
+    }
+};
+
+} // namespace
+
+void keepLatinLeftToRight(QAbstractItemView *view)
+{
+    view->setItemDelegate(new LatinLeftToRight(view));
 }
 
 } // namespace platform::bidi

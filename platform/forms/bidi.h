@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QAbstractItemView;
 class QStyleOptionViewItem;
 
 // Text of the user, paths and numbers inside Arabic, right-to-left layout.
@@ -18,5 +19,8 @@ QString path(const QString &path);
 // Latin one (a number such as "-5", a Latin name such as ";DROP TABLE x;--"):
 // the text is laid out left to right, on the side of the cell where it stood.
 void keepLatinLeftToRight(QStyleOptionViewItem *option);
+// The same for every cell of a plain view (the grid of the suite does it
+// by itself).
+void keepLatinLeftToRight(QAbstractItemView *view);
 
 } // namespace platform::bidi

@@ -13,22 +13,22 @@ QFont reportFont(double pointSize, bool bold)
     return font;
 }
 
-ReportItem &Section::addLabel(const QString &name, const QString &caption, const QRect &rect)
+ReportItem &Section::addLabel(const QString &itemName, const QString &caption, const QRect &rect)
 {
     ReportItem item;
     item.kind = ReportItem::Kind::Label;
-    item.name = name;
+    item.name = itemName;
     item.text = caption;
     item.rect = rect;
     items.append(item);
     return items.last();
 }
 
-ReportItem &Section::addField(const QString &name, const QString &column, const QRect &rect)
+ReportItem &Section::addField(const QString &itemName, const QString &column, const QRect &rect)
 {
     ReportItem item;
     item.kind = ReportItem::Kind::Field;
-    item.name = name;
+    item.name = itemName;
     item.text = column;
     item.rect = rect;
     items.append(item);
@@ -45,20 +45,20 @@ ReportItem &Section::addRule(const QRect &rect)
     return items.last();
 }
 
-ReportItem *Section::item(const QString &name)
+ReportItem *Section::item(const QString &itemName)
 {
     for (ReportItem &i : items)
-        if (!i.name.isEmpty() && i.name.compare(name, Qt::CaseInsensitive) == 0)
+        if (!i.name.isEmpty() && i.name.compare(itemName, Qt::CaseInsensitive) == 0)
             return &i;
     return nullptr;
 }
 
-const ReportItem *Section::item(const QString &name) const
+const ReportItem *Section::item(const QString &itemName) const
 {
-    return const_cast<Section *>(this)->item(name);
+    return const_cast<Section *>(this)->item(itemName);
 }
 
-ReportLayout::ReportLayout(const QString &title) : title(title)
+ReportLayout::ReportLayout(const QString &reportTitle) : title(reportTitle)
 {
     reportHeader.name = u"RH"_s;
     pageHeader.name = u"PageHeader"_s;

@@ -365,9 +365,9 @@ void FrmImportCopy::load()
         m_files->addItems(
             QDir(m_folder).entryList({u"*.mdb"_s}, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase));
     }
-    const QString data = databasePath(m_services.programFolder);
-    if (QFileInfo::exists(data))
-        setFileRow(m_current, 0, backups::describe(data, QLocale()));
+    const QString dataFile = databasePath(m_services.programFolder);
+    if (QFileInfo::exists(dataFile))
+        setFileRow(m_current, 0, backups::describe(dataFile, QLocale()));
 }
 
 void FrmImportCopy::pick(const QString &name)
