@@ -11,6 +11,7 @@
 #include "clinic/store/appointments.h"
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/clinicschema.h"
+#include "clinic/store/patientrecords.h"
 #include "clinic/store/patientsearch.h"
 #include "platform/db/database.h"
 #include "platform/db/databasecopy.h"
@@ -189,6 +190,24 @@ QList<Row> measure(platform::Database &db)
             q.exec();
             sql.commit();
         });
+    {
+        // As the main window makes one: the patient joins the open listing
+        // and the count shown beside it.
+        clinic::PatientRecords records(db);
+        (void)records.open();
+        (void)records.countPatients();
+        add(
+            u"new patient in the main window's records, counted"_s,
+            [&] {
+                (void)records.addPatient(today);
+                (void)records.countPatients();
+            },
+            [&] { (void)clinic::addPatient(db, today); });
+    }
+    add(
+        u"appointment book: the patients' names appended"_s,
+        [&] { (void)clinic::appointments::appendPatientNames(db); },
+        [&] { bare(sql, u"SELECT min(\"_rid\") FROM \"tab_person\" GROUP BY \"names\""_s); });
     using clinic::patientsearch::NameMatch;
     add(
         u"name search, any part (common)"_s,

@@ -70,8 +70,10 @@ void KalvaroApp::RunLoginGate()
     platform::DbError e;
     {
         platform::Database db;
-        if (openClinicDatabase(db, databaseLocation(m_services), &e))
+        if (openClinicDatabase(db, databaseLocation(m_services), &e)) {
             hasPassword = loginpassword::isSet(db, &e);
+            m_warnNoArabicLetters = serverSeesNoArabicLetters(db);
+        }
     }
     if (!hasPassword) {
         if (m_splash)
@@ -141,6 +143,14 @@ void KalvaroApp::openMainWindow()
     if (m_splash) {
         m_splash->timer()->stop();
         m_splash->close();
+    }
+    if (m_warnNoArabicLetters) {
+        m_warnNoArabicLetters = false;
+        platform::Message m;
+        m.text = noArabicLettersWarning();
+        m.title = u"تنبيه"_s;
+        m.icon = platform::Message::Icon::Exclamation;
+        m_services.messages.show(m, m_main);
     }
 }
 

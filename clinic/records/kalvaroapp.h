@@ -47,6 +47,7 @@ private:
     QPointer<FrmBas> m_login;
     QPointer<FrmPerson> m_main;
     bool m_ended = false;
+    bool m_warnNoArabicLetters = false; // said once, when the main window first shows
     // The accounts' search mode and bounds, kept for the whole run.
     accounts::AccountSearch m_accountSearch;
 };

@@ -117,23 +117,29 @@ std::optional<qint64> countAppointments(Database &db, DbError *error)
     return n.toLongLong();
 }
 
+QString patientNamesAppendStatement(const platform::SqlDialect &dialect)
+{
+    // The list ignores letter case like the key on it: of "Ali" and "ALI"
+    // only the first patient's spelling is offered.
+    const auto blind = [&dialect](const QString &column) { return dialect.caseInsensitive(column); };
+    // Each spelling's first patient is found in one pass over the patients
+    // (grouped); a lookup of the first patient per patient made the server
+    // scan the register once for every patient.
+    return u"INSERT INTO \"tab_Names_date\" (\"names\") "
+           "SELECT p.\"names\" FROM \"tab_person\" AS p "
+           "WHERE p.\"_rid\" IN (SELECT min(q.\"_rid\") FROM \"tab_person\" AS q "
+           "WHERE trim(q.\"names\") <> '' GROUP BY "_s
+        + blind(u"q.\"names\""_s) + u") AND NOT EXISTS (SELECT 1 FROM \"tab_Names_date\" AS n WHERE "_s
+        + blind(u"n.\"names\""_s) + u" = "_s + blind(u"p.\"names\""_s)
+        + u") "
+          // In the patients' order, whatever index the engine reads them by.
+          "ORDER BY p.\"_rid\""_s;
+}
+
 std::optional<int> appendPatientNames(Database &db, DbError *error)
 {
     platform::Transaction tx(db);
-    // The list ignores letter case like the key on it: of "Ali" and "ALI"
-    // only the first patient's spelling is offered.
-    const auto blind = [&db](const QString &column) { return db.dialect().caseInsensitive(column); };
-    const auto added = db.exec(u"INSERT INTO \"tab_Names_date\" (\"names\") "
-                               "SELECT \"names\" FROM \"tab_person\" AS p "
-                               "WHERE trim(\"names\") <> '' "
-                               "AND NOT EXISTS (SELECT 1 FROM \"tab_Names_date\" AS n WHERE "_s
-                                   + blind(u"n.\"names\""_s) + u" = "_s + blind(u"p.\"names\""_s)
-                                   + u") AND p.\"_rid\" = (SELECT min(q.\"_rid\") FROM \"tab_person\" AS q WHERE "_s
-                                   + blind(u"q.\"names\""_s) + u" = "_s + blind(u"p.\"names\""_s)
-                                   + u") "
-                                     // In the patients' order, whatever index the engine reads them by.
-                                     "ORDER BY p.\"_rid\""_s,
-                               {}, error);
+    const auto added = db.exec(patientNamesAppendStatement(db.dialect()), {}, error);
     if (!added || !tx.commit(error))
         return std::nullopt;
     return *added;

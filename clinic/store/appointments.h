@@ -13,6 +13,7 @@
 
 namespace platform {
 class Database;
+class SqlDialect;
 }
 
 // The rules of the appointment book (tab_date, tab_Names_date, tab_Bean),
@@ -62,6 +63,8 @@ std::optional<qint64> countAppointments(platform::Database &db, platform::DbErro
 // ignored; empty names are no names), in one transaction; the number of
 // names appended.
 std::optional<int> appendPatientNames(platform::Database &db, platform::DbError *error = nullptr);
+// The statement it runs, for a look at its plan.
+QString patientNamesAppendStatement(const platform::SqlDialect &dialect);
 
 // What a refusal of the store means to the book.
 enum class Refusal {

@@ -73,18 +73,43 @@ bool openClinicDatabase(Database &db, const QString &path, DbError *error)
         if (!platform::createSchema(db, clinicSchema(), error)) {
             // Leave no half-made file behind.
             db.close();
-            QFile::remove(path);
+            for (const QString &suffix : {QString(), u"-wal"_s, u"-shm"_s, u"-journal"_s})
+                QFile::remove(path + suffix);
             return false;
         }
-        return true;
-    }
-    // Refuses a later program's file and carries an older one forward; on
-    // failure the file is as it was.
-    if (!platform::upgradeSchema(db, clinicSchema(), error)) {
+    } else if (!platform::upgradeSchema(db, clinicSchema(), error)) {
+        // Refuses a later program's file and carries an older one forward;
+        // on failure the file is as it was.
         db.close();
         return false;
     }
+    // Every write of the clinic is a commit of its own: one disk sync each in
+    // the write-ahead journal, against several in the rollback journal.
+    if (!db.useWriteAheadJournalWhereSafe(error)) {
+        db.close();
+        return false;
+    }
+    // What creating or carrying forward wrote goes into the file itself.
+    db.checkpoint();
     return true;
+}
+
+bool serverSeesNoArabicLetters(Database &db)
+{
+    if (!db.isServer())
+        return false;
+    DbError e;
+    const QString ctype
+        = db.scalar(u"SELECT datctype FROM pg_catalog.pg_database WHERE datname = current_database()"_s, {}, &e)
+              .toString();
+    return !e && (ctype == u"C"_s || ctype == u"POSIX"_s);
+}
+
+QString noArabicLettersWarning()
+{
+    return u"قاعدة البيانات على الخادم منشأة بنوع الأحرف C، ولا يرى فيه فهرس البحث الحروف العربية: "
+           "البحث عن جزء من اسم عربي سيقرأ كل المرضى ويكون بطيئاً. "
+           "أنشئ قاعدة البيانات بنوع أحرف UTF-8 (مثل C.UTF-8 أو ar_SA.UTF-8) وانقل السجل إليها."_s;
 }
 
 std::optional<qint64> NextNumber(Database &db, const QString &table, const QString &column, const QString &condition,
@@ -142,7 +167,11 @@ bool ensureRegisterSeeded(Database &db, QDate today, DbError *error)
         return false;
     if (now.toInt() == 0 && !SeedRegister(db, today, error))
         return false;
-    return tx.commit(error);
+    if (!tx.commit(error))
+        return false;
+    // Start-up is done: the file alone holds the register from here on.
+    db.checkpoint();
+    return true;
 }
 
 // A new patient's rows are placeholders the program writes; what the user

@@ -26,6 +26,15 @@ QString databasePath(const QString &programFolder);
 // register's tables, one of another program is refused (ForeignDatabase).
 bool openClinicDatabase(platform::Database &db, const QString &path, platform::DbError *error = nullptr);
 
+// Whether the server's database takes its letters from the C (or POSIX)
+// character type, under which the trigram index of the names finds no
+// trigram in Arabic text: a search for part of an Arabic name then reads
+// every patient. The database's character type (datctype) decides; a file
+// is never such a case.
+bool serverSeesNoArabicLetters(platform::Database &db);
+// What the user is told at start-up then.
+QString noArabicLettersWarning();
+
 // The largest value of a key column plus one over the rows that satisfy the
 // condition; 1 when none does.
 std::optional<qint64> NextNumber(platform::Database &db, const QString &table, const QString &column,

@@ -87,6 +87,27 @@ bool hasOurHeader(const QString &path, DbError *error)
     return true;
 }
 
+// The file about to be replaced is taken back to the rollback journal,
+// which empties its write-ahead journal into it. That needs the file to
+// itself: another connection still open on it would, on closing, empty its
+// journal by name, that is the restored file's.
+bool releaseWriteAheadJournal(const QString &path, DbError *error)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    Database db;
+    if (!db.open(path, error))
+        return false;
+    if (db.journalMode() != u"wal"_s)
+        return true;
+    DbError ignored;
+    (void)db.scalar(u"PRAGMA journal_mode = delete"_s, {}, &ignored);
+    if (db.journalMode() == u"wal"_s)
+        return fail(error, DbError::Kind::Busy,
+                    u"The database is open in another window or program; close it there first: "_s + path);
+    return true;
+}
+
 } // namespace
 
 QString backupTargetName(const QString &chosen)
@@ -249,11 +270,19 @@ RestoreResult RestoreDatabase(const QString &source, const QString &databasePath
     const QString staging = temporaryBeside(databasePath, u"restore"_s);
     if (!stageClinicFile(source, staging, progress, convert, result))
         return result;
+    if (!releaseWriteAheadJournal(databasePath, &result.error)) {
+        removeWithJournals(staging);
+        return result;
+    }
     if (!renameOver(staging, databasePath, &result.error)) {
         result.error.message.replace(staging, source);
         removeWithJournals(staging);
         return result;
     }
+    // A write-ahead journal left beside the name would be read into the
+    // restored file as if it were its own.
+    for (const QString &suffix : {u"-wal"_s, u"-shm"_s})
+        QFile::remove(databasePath + suffix);
     result.ok = true;
     return result;
 }

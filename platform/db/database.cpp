@@ -17,6 +17,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "platform/db/historyfunctions.h"
@@ -198,6 +199,117 @@ bool Database::open(const QString &path, const Options &options, DbError *error)
         return false;
     m_path = path;
     return true;
+}
+
+bool Database::useWriteAheadJournalWhereSafe(DbError *error)
+{
+    if (!isOpen() || isServer())
+        return true;
+    const bool network = isOnNetworkFileSystem(QFileInfo(m_path).absolutePath());
+    // Changing the mode needs the file to itself: while another connection
+    // is busy in it, the file keeps the journal it has (as safe as before).
+    DbError ignored;
+    (void)scalar(u"PRAGMA journal_mode = "_s + (network ? u"delete"_s : u"wal"_s), {}, &ignored);
+    // A commit is on the disk before it is reported done.
+    DbError e;
+    if (!exec(u"PRAGMA synchronous = FULL"_s, {}, &e))
+        return fail(e, error);
+    return true;
+}
+
+void Database::checkpoint()
+{
+    if (!isOpen() || isServer() || m_transactionDepth > 0)
+        return;
+    DbError ignored;
+    (void)query(u"PRAGMA wal_checkpoint(TRUNCATE)"_s, {}, &ignored);
+}
+
+namespace {
+
+// A server snapshot as text, "xmin:xmax:running,running".
+struct Snapshot {
+    quint64 xmin = 0;
+    quint64 xmax = 0;
+    QList<quint64> running;
+};
+
+std::optional<Snapshot> parseSnapshot(const QString &text)
+{
+    const QStringList parts = text.split(u':');
+    if (parts.size() != 3)
+        return std::nullopt;
+    Snapshot s;
+    bool a = false, b = false;
+    s.xmin = parts.at(0).toULongLong(&a);
+    s.xmax = parts.at(1).toULongLong(&b);
+    if (!a || !b)
+        return std::nullopt;
+    for (const QString &x : parts.at(2).split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        s.running << x.toULongLong(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    return s;
+}
+
+} // namespace
+
+bool Database::onlyOwnCommitsBetween(const QVariant &before, const QVariant &after) const
+{
+    if (before == after)
+        return true;
+    if (!isServer() || m_ownCommits.isEmpty())
+        return false;
+    const auto s0 = parseSnapshot(before.toString());
+    const auto s1 = parseSnapshot(after.toString());
+    if (!s0 || !s1 || s1->xmax < s0->xmax)
+        return false;
+    // Ended in between: what ran then or began since, and runs no more.
+    // Every one must be ours; one of another workstation is a change.
+    const auto endedOwn = [&](quint64 x) { return s1->running.contains(x) || m_ownCommits.contains(x); };
+    for (quint64 x : s0->running)
+        if (!endedOwn(x))
+            return false;
+    if (s1->xmax - s0->xmax > quint64(m_ownCommits.size() + s1->running.size()))
+        return false;
+    for (quint64 x = s0->xmax; x < s1->xmax; ++x)
+        if (!endedOwn(x))
+            return false;
+    return true;
+}
+
+bool Database::isOnNetworkFileSystem(const QString &folder)
+{
+    struct statfs fs {};
+    if (::statfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969UL: // NFS
+    case 0x517BUL: // SMB
+    case 0xFF534D42UL: // CIFS
+    case 0xFE534D42UL: // SMB2
+    case 0x5346414FUL: // AFS
+    case 0x6B414653UL: // kAFS
+    case 0x73757245UL: // Coda
+    case 0x564CUL: // NCP
+    case 0x01021997UL: // 9P
+    case 0x00C36400UL: // Ceph
+    case 0x65735546UL: // FUSE (sshfs and the like)
+    case 0x0BD00BD0UL: // Lustre
+    case 0x01161970UL: // GFS2
+    case 0x7461636FUL: // OCFS2
+        return true;
+    default: return false;
+    }
+}
+
+QString Database::journalMode()
+{
+    if (!isOpen() || isServer())
+        return {};
+    return scalar(u"PRAGMA journal_mode"_s).toString().toLower();
 }
 
 bool Database::open(const ServerAddress &server, DbError *error)
@@ -704,10 +816,24 @@ bool Transaction::commit(DbError *error)
     m_active = false;
     --m_db.m_transactionDepth;
     if (m_savepoint.isEmpty()) {
+        // On a server the transaction's number, when it wrote, tells its
+        // commit from other workstations' in the snapshot (onlyOwnCommitsBetween).
+        QVariant xid;
+        if (m_db.isServer()) {
+            DbError ignored;
+            xid = m_db.scalar(u"SELECT pg_current_xact_id_if_assigned()::text"_s, {}, &ignored);
+        }
         if (!m_db.exec(u"COMMIT"_s, {}, error)) {
             // Best effort: the failed commit is the error the caller hears of.
             (void)m_db.exec(u"ROLLBACK"_s);
             return false;
+        }
+        bool known = false;
+        const quint64 number = xid.toString().toULongLong(&known);
+        if (known) {
+            m_db.m_ownCommits.append(number);
+            if (m_db.m_ownCommits.size() > 64)
+                m_db.m_ownCommits.removeFirst();
         }
         return true;
     }

@@ -78,6 +78,21 @@ public:
     [[nodiscard]] bool open(const QString &path, const Options &options, DbError *error = nullptr);
     [[nodiscard]] bool open(const ServerAddress &server, DbError *error = nullptr);
     [[nodiscard]] bool open(const QString &path, DbError *error = nullptr) { return open(path, Options{}, error); }
+    // Gives the open file the write-ahead journal (one disk sync a commit)
+    // on a local disk, and the rollback journal on a network file system,
+    // where the write-ahead journal's shared memory does not reach the other
+    // workstations. A file keeps the journal it was given. While another
+    // connection is inside a transaction the file keeps the one it has.
+    [[nodiscard]] bool useWriteAheadJournalWhereSafe(DbError *error = nullptr);
+    // Copies what the write-ahead journal holds into the file and empties
+    // it, as far as no reader still needs it: the file alone is then whole.
+    void checkpoint();
+    // Whether the folder is on a network file system (NFS, SMB/CIFS, AFS,
+    // 9P, Ceph, FUSE mounts such as sshfs), by its file system type.
+    static bool isOnNetworkFileSystem(const QString &folder);
+    // The engine's journal mode in use ("wal", "delete", ...), lower case;
+    // empty on a server.
+    QString journalMode();
     void close();
     bool isOpen() const;
     bool isServer() const;
@@ -110,6 +125,13 @@ public:
     // Rows handed back by query() and integers() on this connection so far:
     // what a check that a window reads only what it shows counts.
     qint64 rowsRead() const { return m_rowsRead; }
+
+    // Whether every transaction that ended between two readings of the
+    // dialect's data version was one of this connection's own (which its
+    // sources already know of). On a file the version counts only the other
+    // connections' commits; on a server it is the server's snapshot, which
+    // every commit moves: the connection remembers its latest ones.
+    bool onlyOwnCommitsBetween(const QVariant &before, const QVariant &after) const;
 
     bool hasTable(const QString &name) const; // tables and views, letter case ignored
     // How many tables and views the database holds (0: a new, empty one);
@@ -172,6 +194,7 @@ private:
     int m_transactionDepth = 0;
     int m_savepointSerial = 0;
     int m_failedUnits = 0; // units alive that could not begin
+    QList<quint64> m_ownCommits; // on a server, the latest transactions committed here
     DbError m_unitFailure; // why the outermost of them could not
 };
 

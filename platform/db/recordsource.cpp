@@ -820,7 +820,8 @@ bool RecordSource::catchUp(DbError *error)
     if (e)
         return fail(e, error);
     const bool first = !m_dataVersion.isValid();
-    const bool changed = statement.isEmpty() || (!first && version != m_dataVersion);
+    const bool changed
+        = statement.isEmpty() || (!first && !m_db->onlyOwnCommitsBetween(m_dataVersion, version));
     m_dataVersion = version;
     if (!changed)
         return true;

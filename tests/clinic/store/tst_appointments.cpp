@@ -282,6 +282,34 @@ private slots:
         QCOMPARE(e.kind, DbError::Kind::UniqueViolation);
     }
 
+    // Every opening of the book appends the names: on a server the patients
+    // are read in one pass, not once for each patient (a register of 100k
+    // took a minute to open).
+    void patientNamesAreReadInOnePassOnTheServer()
+    {
+        if (!platform::testing::onServer())
+            QSKIP("the file finds each name's first patient by its name index");
+        {
+            platform::Transaction tx(m_db);
+            for (int id = 1; id <= 3000; ++id)
+                QVERIFY_EXEC(m_db, u"INSERT INTO tab_person (id, names) VALUES (?, ?)"_s,
+                             {id, QString(u"مريض "_s + QString::number(id % 700))});
+            QVERIFY(tx.commit());
+        }
+        QVERIFY_EXEC(m_db, u"ANALYZE"_s);
+        DbError e;
+        const platform::RowSet rs
+            = m_db.query(u"EXPLAIN "_s + appointments::patientNamesAppendStatement(m_db.dialect()), {}, &e);
+        QVERIFY2(!e, qPrintable(e.message));
+        QStringList lines;
+        for (int i = 0; i < rs.count(); ++i)
+            lines << rs.row(i).at(0).toString();
+        const QString plan = lines.join(u'\n');
+        QVERIFY2(!plan.contains(u"SubPlan"_s), qPrintable(plan));
+        QCOMPARE(lines.filter(u"on tab_person"_s).size(), 2); // the grouping pass and the lookup by identity
+        QCOMPARE(appointments::appendPatientNames(m_db, &e).value_or(-1), 700);
+    }
+
 private:
     // A file of version 1: no canonical-form triggers, no key on the names,
     // hours and days as an old writer left them.

@@ -59,6 +59,32 @@ private slots:
         QVERIFY(clinic::openClinicDatabase(m_db, m_path));
     }
 
+    // A server database in the C character type gives the trigram index no
+    // Arabic letter: the program says so at start-up. One in UTF-8 (as the
+    // test cluster's) is fine, and so is a file, whatever the machine's locale.
+    void arabicLettersNeedAUtf8CharacterType()
+    {
+        QVERIFY(!clinic::serverSeesNoArabicLetters(m_db));
+        if (!platform::testing::onServer())
+            return;
+        const auto address = platform::serverAddress(m_path);
+        QVERIFY(address);
+        const QString name = address->name + u"_c"_s;
+        QVERIFY_EXEC(m_db, u"CREATE DATABASE "_s + platform::quoted(name)
+                               + u" TEMPLATE template0 ENCODING 'UTF8' LC_CTYPE 'C' LC_COLLATE 'C'"_s);
+        {
+            platform::ServerAddress c = *address;
+            c.name = name;
+            Database db;
+            platform::DbError e;
+            QVERIFY2(clinic::openClinicDatabase(db, platform::serverLocation(c), &e), qPrintable(e.message));
+            QVERIFY(clinic::serverSeesNoArabicLetters(db));
+            QCOMPARE(db.scalar(u"SELECT show_trgm('أحمد علي')::text"_s).toString(), u"{}"_s);
+        }
+        QVERIFY_EXEC(m_db, u"DROP DATABASE "_s + platform::quoted(name));
+        QVERIFY(!m_db.scalar(u"SELECT show_trgm('أحمد علي')::text"_s).toString().startsWith(u"{}"_s));
+    }
+
     void pathIsTheProgramFolder() { QCOMPARE(clinic::databasePath(u"/opt/kalvaro"_s), u"/opt/kalvaro/Kalvaro.mdb"_s); }
 
     void newFileHoldsEveryTableAndQuery()

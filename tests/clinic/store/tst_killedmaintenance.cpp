@@ -195,7 +195,12 @@ private slots:
             platform::DbError e;
             QVERIFY2(checkClinicFile(database, &e), qPrintable(u"round %1: %2"_s.arg(round).arg(e.message)));
             QCOMPARE(patients(database), qint64(kPatients + 1));
-            QCOMPARE(visibleFiles(program), QStringList{u"Kalvaro.mdb"_s});
+            // The engine's journals beside the register are part of it (the
+            // next opening reads them in), not leftovers of the restore.
+            QStringList visible = visibleFiles(program);
+            for (const QString &journal : {u"Kalvaro.mdb-wal"_s, u"Kalvaro.mdb-shm"_s, u"Kalvaro.mdb-journal"_s})
+                visible.removeAll(journal);
+            QCOMPARE(visible.join(u" "_s), u"Kalvaro.mdb"_s);
             removeLeftovers(database, QString());
             QCOMPARE(hiddenFiles(program), QStringList{});
         }

@@ -159,7 +159,58 @@ private slots:
         QVERIFY(clinic::openClinicDatabase(m_db, dbPath()));
         QCOMPARE(count(m_db, u"SELECT count(*) FROM tab_person"_s), 5);
         QCOMPARE(m_db.scalar(u"SELECT names FROM tab_person WHERE id = 5"_s).toString(), u"أحمد5"_s);
+        // Once closed, the register's own journal goes too.
+        m_db.close();
         QCOMPARE(filesIn(path(u"program"_s)), QStringList{u"Kalvaro.mdb"_s});
+    }
+
+    // The register writes through the write-ahead journal. A program that
+    // ended without closing leaves its journal beside the file: a restore
+    // reads none of it into the restored file.
+    void restoreLeavesNoJournalOfTheReplacedFile()
+    {
+        QCOMPARE(m_db.journalMode(), u"wal"_s);
+        addPatients(4, u"أحمد"_s);
+        const QString backup = path(u"backups/copy.dat"_s);
+        QVERIFY(BackupDatabase(dbPath(), backup));
+        QVERIFY_EXEC(m_db, u"DELETE FROM tab_person WHERE id > 1"_s);
+        addPatients(30, u"سامر"_s);
+        const QString journal = dbPath() + u"-wal"_s;
+        QVERIFY(QFileInfo(journal).size() > 0);
+        const QString left = path(u"left-behind"_s);
+        QVERIFY(QFile::copy(journal, left));
+        m_db.close();
+        QVERIFY(!QFile::exists(journal));
+        QVERIFY(QFile::copy(left, journal));
+        const RestoreResult r = RestoreDatabase(backup, dbPath());
+        QVERIFY2(r.ok, qPrintable(r.error.message));
+        QVERIFY(clinic::openClinicDatabase(m_db, dbPath()));
+        QVERIFY(m_db.checkIntegrity());
+        QCOMPARE(count(m_db, u"SELECT count(*) FROM tab_person"_s), 5);
+        QCOMPARE(count(m_db, u"SELECT count(*) FROM tab_person WHERE names LIKE 'سامر%'"_s), 0);
+    }
+
+    // Another connection still open on the register would empty its journal
+    // by name when it closes, into the restored file: the restore waits.
+    void restoreRefusesARegisterStillOpen()
+    {
+        addPatients(2);
+        const QString backup = path(u"backups/copy.dat"_s);
+        QVERIFY(BackupDatabase(dbPath(), backup));
+        addPatients(3);
+        Database reader;
+        QVERIFY(reader.open(dbPath()));
+        QVERIFY_EXEC(reader, u"BEGIN"_s);
+        QCOMPARE(count(reader, u"SELECT count(*) FROM tab_person"_s), 6);
+        const RestoreResult r = RestoreDatabase(backup, dbPath());
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error.kind, platform::DbError::Kind::Busy);
+        QCOMPARE(count(m_db, u"SELECT count(*) FROM tab_person"_s), 6);
+        reader.close();
+        m_db.close();
+        QVERIFY(RestoreDatabase(backup, dbPath()).ok);
+        QVERIFY(clinic::openClinicDatabase(m_db, dbPath()));
+        QCOMPARE(count(m_db, u"SELECT count(*) FROM tab_person"_s), 3);
     }
 
     void restoreRefusesWhatIsNoClinicFile_data()
@@ -255,6 +306,7 @@ private slots:
         QVERIFY(clinic::openClinicDatabase(m_db, dbPath()));
         QCOMPARE(m_db.scalar(u"SELECT group_concat(names, '|') FROM tab_person ORDER BY id"_s).toString(),
                  u"أحمد|O'Brien"_s);
+        m_db.close();
         QCOMPARE(filesIn(path(u"program"_s)), QStringList{u"Kalvaro.mdb"_s});
     }
 

@@ -204,6 +204,7 @@ private slots:
         QVERIFY2(!r.error.message.contains(u".load"_s), qPrintable(r.error.message));
         QCOMPARE(contents(m_target), before);
         QCOMPARE(digest(source), sourceBefore);
+        m_file.close(); // and with it the register's own journal
         QCOMPARE(QDir(path(u"program"_s)).entryList(QDir::Files | QDir::Hidden), QStringList{u"Kalvaro.mdb"_s});
     }
 

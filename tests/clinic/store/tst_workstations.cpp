@@ -1,5 +1,6 @@
 #include "clinic/store/appointments.h"
 #include "clinic/store/clinicdatabase.h"
+#include "clinic/store/patientrecords.h"
 #include "platform/db/database.h"
 #include "platform/testing/busyfile.h"
 #include "platform/testing/testdatabase.h"
@@ -32,6 +33,7 @@ private slots:
     void concurrentAddsKeepTheRegisterWhole();
     void addWhileAnotherWriterHoldsTheFile_data();
     void addWhileAnotherWriterHoldsTheFile();
+    void ownNewPatientIsNoChangeFromElsewhere();
 
 private:
     qint64 count(const QString &sql)
@@ -243,6 +245,46 @@ void TestWorkstations::addWhileAnotherWriterHoldsTheFile()
     QCOMPARE(check.scalar(u"SELECT count(*) FROM tab_person"_s).toInt(), stored ? 2 : 1);
     QCOMPARE(check.scalar(u"SELECT count(*) FROM tab_visit"_s).toInt(), stored ? 2 : 1);
     QCOMPARE(check.scalar(u"SELECT count(*) FROM tab_visit1"_s).toInt(), stored ? 2 : 1);
+}
+
+// A workstation's own new patient joins its count as it is made: the count
+// that follows reads nothing of the register again (on a server every
+// commit moves the snapshot, its own too). Another workstation's patient is
+// still seen.
+void TestWorkstations::ownNewPatientIsNoChangeFromElsewhere()
+{
+    const QDate today(2026, 12, 21);
+    {
+        platform::Transaction tx(m_db);
+        for (int id = 1; id <= 500; ++id)
+            QVERIFY(m_db.exec(u"INSERT INTO \"tab_person\" (\"id\", \"names\") VALUES (?, ?)"_s,
+                              {id, QString(u"مريض "_s + QString::number(id))}));
+        QVERIFY(tx.commit());
+    }
+    clinic::PatientRecords records(m_db);
+    platform::DbError e;
+    QVERIFY2(records.open(&e), qPrintable(e.message));
+    QCOMPARE(records.countPatients(&e).value_or(-1), 500);
+    // A commit anywhere on the server (another test's, say) between the
+    // two readings is taken for a change: of several rounds, those without
+    // one read the data version alone.
+    constexpr int kRounds = 20;
+    int readVersionAlone = 0;
+    for (int round = 1; round <= kRounds; ++round) {
+        QVERIFY2(records.addPatient(today, &e), qPrintable(e.message));
+        const qint64 before = m_db.rowsRead();
+        QCOMPARE(records.countPatients(&e).value_or(-1), 500 + round);
+        if (m_db.rowsRead() - before == 1)
+            ++readVersionAlone;
+    }
+    QVERIFY2(readVersionAlone >= kRounds / 4, qPrintable(QString::number(readVersionAlone)));
+    Database other;
+    QVERIFY2(clinic::openClinicDatabase(other, m_location, &e), qPrintable(e.message));
+    QVERIFY(clinic::addPatient(other, today, &e));
+    QCOMPARE(records.countPatients(&e).value_or(-1), 500 + kRounds + 1);
+    QVERIFY2(records.addPatient(today, &e), qPrintable(e.message));
+    QCOMPARE(records.countPatients(&e).value_or(-1), 500 + kRounds + 2);
+    QCOMPARE(count(u"SELECT count(*) FROM \"tab_person\""_s), 500 + kRounds + 2);
 }
 
 QTEST_GUILESS_MAIN(TestWorkstations)
