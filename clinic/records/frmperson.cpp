@@ -19,6 +19,7 @@
 #include "clinic/store/appointments.h"
 #include "clinic/store/clinicdatabase.h"
 #include "clinic/store/clinicschema.h"
+#include "clinic/store/patientsearch.h"
 #include "clinic/store/recovery.h"
 #include "clinic/surgery/frm_rep_j.h"
 #include "platform/db/dberrortext.h"
@@ -381,6 +382,20 @@ QWidget *FrmPerson::buildPatientFields()
     grid->addWidget(check1, r, 5);
     grid->addWidget(check2, r, 7);
     ++r;
+    m_sameName = new QLabel(box);
+    m_sameName->setObjectName(u"LblSameName"_s);
+    QPalette warn = m_sameName->palette();
+    warn.setColor(QPalette::WindowText, QColor(0x80, 0, 0));
+    m_sameName->setPalette(warn);
+    m_sameName->setVisible(false);
+    grid->addWidget(m_sameName, r, 0, 1, 8);
+    ++r;
+    connect(txtname, &QLineEdit::editingFinished, this, &FrmPerson::noteSameName);
+    // The note is about one patient: another patient's page does not show it.
+    connect(DatPerson, &platform::RecordSource::currentRowChanged, this, [this] {
+        if (m_sameName->isVisible() && DatPerson->currentRowId() != m_sameNameRow)
+            m_sameName->setVisible(false);
+    });
     static const std::pair<const char16_t *, const char16_t *> notes[4] = {
         {u"TxtThsos", u"التحسس الدوائي أو غذائي : "},
         {u"TxtS_M", u"سوابق مرضية : "},
@@ -700,8 +715,31 @@ bool FrmPerson::NewPatient()
         failed(e);
         return false;
     }
+    m_newPatientRow = DatPerson->currentRowId();
     txtname->setFocus();
     return true;
+}
+
+void FrmPerson::noteSameName()
+{
+    if (m_newPatientRow < 0 || DatPerson->currentRowId() != m_newPatientRow)
+        return;
+    const QString name = txtname->text();
+    if (name.trimmed().isEmpty())
+        return;
+    DbError e;
+    const auto other = patientsearch::patientWithSameName(m_db, name, m_newPatientRow, &e);
+    if (e) {
+        // The note is a help only: the register works on without it.
+        qWarning("Kalvaro: the same-name check failed: %s", qPrintable(e.message));
+        return;
+    }
+    m_newPatientRow = -1; // once per new patient
+    if (!other)
+        return;
+    m_sameName->setText(u"تنبيه: في السجل مريض بالاسم نفسه، رقمه %1. تأكد قبل تسجيل المريض مرة ثانية."_s.arg(*other));
+    m_sameNameRow = DatPerson->currentRowId();
+    m_sameName->setVisible(true);
 }
 
 void FrmPerson::askDeletePatient()

@@ -148,6 +148,10 @@ private:
     // A refused value is told to the user and the edits stay; any other
     // failure of the database ends the program with the engine's message.
     void failed(const platform::DbError &error, QWidget *field = nullptr);
+    // Once the name of a patient added here is typed: a note (which stops
+    // nothing) when another patient has the same name, with that patient's
+    // number, so that reception does not register one patient twice.
+    void noteSameName();
 
     platform::Services &m_services;
     platform::Database m_db;
@@ -156,6 +160,9 @@ private:
     platform::Binder *m_visitBinder = nullptr;
 
     QLabel *m_count = nullptr;
+    QLabel *m_sameName = nullptr;
+    qint64 m_newPatientRow = -1; // the row NewPatient() added, until the note about it is given
+    qint64 m_sameNameRow = -1; // the row the note shown is about
     QLineEdit *m_dateFirst = nullptr;
     QComboBox *m_addr = nullptr;
     QComboBox *m_work = nullptr;

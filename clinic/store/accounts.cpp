@@ -2,6 +2,7 @@
 
 #include "platform/db/database.h"
 #include "platform/db/dates.h"
+#include "platform/db/namefold.h"
 
 using namespace Qt::StringLiterals;
 using platform::Database;
@@ -54,7 +55,8 @@ QString EntryFilter::condition() const
     case Kind::All: return {};
     // The column ignores letter case, so = and LIKE do too.
     case Kind::NameEquals: return u"\"names\" = ?"_s;
-    case Kind::NamePrefix: return u"\"names\" LIKE ? ESCAPE '\\'"_s;
+    // The folded copies, however the name's letters were written.
+    case Kind::NamePrefix: return u"\"names_fold\" LIKE ? ESCAPE '\\'"_s;
     case Kind::Between: return kBetween;
     }
     return {};
@@ -65,7 +67,7 @@ QVariantList EntryFilter::params() const
     switch (kind) {
     case Kind::All: return {};
     case Kind::NameEquals: return {name};
-    case Kind::NamePrefix: return {likePrefixPattern(name)};
+    case Kind::NamePrefix: return {likePrefixPattern(platform::foldForMatch(name))};
     case Kind::Between: return bounds(from, to);
     }
     return {};
@@ -73,7 +75,8 @@ QVariantList EntryFilter::params() const
 
 QString EntryFilter::orderBy() const
 {
-    return kind == Kind::NamePrefix ? u"\"names\""_s : QString();
+    // Spellings of one name together, as the index of the folded names holds them.
+    return kind == Kind::NamePrefix ? u"\"names_fold\", \"names\""_s : QString();
 }
 
 QString PaymentFilter::condition() const

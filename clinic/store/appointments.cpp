@@ -4,6 +4,7 @@
 #include "platform/db/sqldialect.h"
 #include "platform/db/dates.h"
 #include "platform/db/likeliteral.h"
+#include "platform/db/namefold.h"
 
 #include <QHash>
 #include <QSet>
@@ -102,8 +103,9 @@ Listing betweenListing(QDate from, QDate to)
 
 Listing nameListing(const QString &text)
 {
-    return {u"\"names\" LIKE ? ESCAPE '\\'"_s,
-            {QString(u'%' + platform::likeLiteral(text.trimmed()) + u'%')},
+    // The folded copies, however the name's letters were written.
+    return {u"\"names_fold\" LIKE ? ESCAPE '\\'"_s,
+            {QString(u'%' + platform::likeLiteral(platform::foldForMatch(text).trimmed()) + u'%')},
             u"\"dat\", \"tim1\""_s};
 }
 

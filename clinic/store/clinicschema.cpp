@@ -31,6 +31,7 @@
 
 #include "clinic/store/appointments.h"
 #include "platform/db/database.h"
+#include "platform/db/namefold.h"
 #include "platform/db/sqldialect.h"
 
 #include <QtGlobal>
@@ -378,6 +379,55 @@ bool uniqueTestNames(platform::Database &db, platform::DbError *error)
         .has_value();
 }
 
+// The trigram index of names by any part, now over the folded names; on
+// SQLite its triggers fold the name themselves, since the order in which
+// triggers of one event run is the engine's.
+platform::EngineStatements foldedNameIndexes()
+{
+    platform::EngineStatements s;
+    s.sqlite << u"DROP TRIGGER IF EXISTS \"tab_person_names_insert\""_s
+             << u"DROP TRIGGER IF EXISTS \"tab_person_names_delete\""_s
+             << u"DROP TRIGGER IF EXISTS \"tab_person_names_update\""_s
+             << u"DROP TABLE IF EXISTS \"tab_person_names\""_s
+             << u"CREATE VIRTUAL TABLE IF NOT EXISTS \"tab_person_folded_names\" USING fts5(\"names_fold\", "
+                "content='tab_person', content_rowid='_rid', tokenize='trigram')"_s
+             << u"CREATE TRIGGER IF NOT EXISTS \"tab_person_folded_names_insert\" AFTER INSERT ON \"tab_person\" "
+                "BEGIN INSERT INTO \"tab_person_folded_names\" (rowid, \"names_fold\") "
+                "VALUES (NEW.\"_rid\", fold_name(NEW.\"names\")); END"_s
+             << u"CREATE TRIGGER IF NOT EXISTS \"tab_person_folded_names_delete\" AFTER DELETE ON \"tab_person\" "
+                "BEGIN INSERT INTO \"tab_person_folded_names\" (\"tab_person_folded_names\", rowid, \"names_fold\") "
+                "VALUES ('delete', OLD.\"_rid\", OLD.\"names_fold\"); END"_s
+             << u"CREATE TRIGGER IF NOT EXISTS \"tab_person_folded_names_update\" AFTER UPDATE OF \"names\", \"_rid\" "
+                "ON \"tab_person\" BEGIN "
+                "INSERT INTO \"tab_person_folded_names\" (\"tab_person_folded_names\", rowid, \"names_fold\") "
+                "VALUES ('delete', OLD.\"_rid\", OLD.\"names_fold\"); "
+                "INSERT INTO \"tab_person_folded_names\" (rowid, \"names_fold\") "
+                "VALUES (NEW.\"_rid\", fold_name(NEW.\"names\")); END"_s
+             << u"INSERT INTO \"tab_person_folded_names\" (\"tab_person_folded_names\") VALUES ('rebuild')"_s;
+    s.postgres << u"DROP INDEX IF EXISTS \"tab_person_names\""_s << u"DROP INDEX IF EXISTS \"tab_person_by_name_start\""_s
+               << u"CREATE INDEX IF NOT EXISTS \"tab_person_folded_names\" ON \"tab_person\" "
+                  "USING gin (\"names_fold\" gin_trgm_ops)"_s;
+    return s;
+}
+
+// The patients', the ledger's and the book's names get their folded copies.
+bool foldedNames(platform::Database &db, platform::DbError *error)
+{
+    if (db.dialect().isServer() && !db.exec(platform::foldFunctionPostgres(), {}, error))
+        return false;
+    // The ledger's searches and totals of a name read its index alone.
+    if (!platform::addFoldedCopy(db, u"tab_person"_s, u"names"_s, {}, error)
+        || !platform::addFoldedCopy(db, u"Tab_Calc"_s, u"names"_s, {u"names"_s, u"Mk"_s, u"bake"_s}, error)
+        || !platform::addFoldedCopy(db, u"tab_date"_s, u"names"_s, {}, error)
+        || !platform::addFoldedCopy(db, u"tab_Names_date"_s, u"names"_s, {}, error))
+        return false;
+    const platform::EngineStatements indexes = foldedNameIndexes();
+    for (const QString &sql : indexes.of(db.dialect().engine()))
+        if (!db.exec(sql, {}, error))
+            return false;
+    return true;
+}
+
 } // namespace
 
 // The steps that carry a file forward, oldest first. Everything above is
@@ -471,6 +521,14 @@ QList<Migration> migrations()
              "(lower(\"names\"::text) text_pattern_ops)"_s,
          }}},
         platform::historyMigration(8, historyTables()),
+        // Names are found however their letters were written (see
+        // platform/db/namefold.h): the patients', the ledger's and the
+        // book's names get a folded copy that the searches read, and the
+        // patient search's indexes move onto it.
+        {.version = 9,
+         .summary = u"names are searched by their folded form: a folded copy of each name, "
+                    "with the search indexes over it"_s,
+         .apply = foldedNames},
     };
 }
 

@@ -3,6 +3,7 @@
 #include "platform/db/database.h"
 #include "platform/db/sqldialect.h"
 #include "platform/db/likeliteral.h"
+#include "platform/db/namefold.h"
 #include "platform/db/dates.h"
 
 #include <cmath>
@@ -18,16 +19,18 @@ namespace {
 // The trigram index holds runs of three characters: shorter texts cannot use it.
 constexpr int kTrigram = 3;
 
+// Both sides folded: the stored copy, and the typed text here.
 QString likeCondition()
 {
-    return u"\"names\" LIKE ? ESCAPE '\\'"_s;
+    return u"\"names_fold\" LIKE ? ESCAPE '\\'"_s;
 }
 
 QString likePattern(const QString &typed, NameMatch match)
 {
+    const QString folded = platform::foldForMatch(typed);
     if (match == NameMatch::AnyPart)
-        return u'%' + platform::likeLiteral(typed) + u'%';
-    return platform::likeLiteral(nameStart(typed)) + u'%';
+        return u'%' + platform::likeLiteral(folded) + u'%';
+    return platform::likeLiteral(nameStart(folded)) + u'%';
 }
 
 // The names list's first rows, which "any part" reads in order before it
@@ -60,33 +63,24 @@ Condition plainNameCondition(const QString &typed, NameMatch match)
 
 Condition nameCondition(const QString &typed, NameMatch match, platform::Engine engine)
 {
-    if (match == NameMatch::FirstLetters && engine == platform::Engine::Postgres) {
-        // The server's LIKE on the case-blind names cannot read an ordinary
-        // index; the index of the lowered names answers the prefix, and the
-        // plain rule beside it keeps the answer the column's own.
-        const QString pattern = likePattern(typed, match);
-        return {u"lower(\"names\"::text) LIKE lower(?) ESCAPE '\\' AND "_s + likeCondition(), {pattern, pattern}};
-    }
-    if (match == NameMatch::FirstLetters) // read from the names index in its order
-        return plainNameCondition(typed, match);
-    if (typed.toUcs4().size() >= kTrigram && engine == platform::Engine::Postgres) {
-        // The trigram index is over the names as plain text; ILIKE folds
-        // letter case as the column's own comparison does.
-        return {u"\"names\"::text ILIKE ? ESCAPE '\\' AND "_s + likeCondition(),
-                {likePattern(typed, match), likePattern(typed, match)}};
-    }
-    if (typed.toUcs4().size() >= kTrigram)
-        return {u"\"_rid\" IN (SELECT rowid FROM \"tab_person_names\" WHERE \"tab_person_names\" MATCH ?) AND "_s
+    // "First letters" reads the index of the folded names, in their order;
+    // on the server "any part" reads the trigram index of the same column,
+    // which the engine keeps and chooses itself.
+    const QString folded = platform::foldForMatch(typed);
+    if (match == NameMatch::AnyPart && engine == platform::Engine::Sqlite && folded.toUcs4().size() >= kTrigram)
+        return {u"\"_rid\" IN (SELECT rowid FROM \"tab_person_folded_names\" WHERE \"tab_person_folded_names\" "
+                "MATCH ?) AND "_s
                     + likeCondition(),
-                {ftsPhrase(typed), likePattern(typed, match)}};
-    // No index helps a text this short: the names index is read in order up
-    // to the first match.
+                {ftsPhrase(folded), likePattern(typed, match)}};
+    // No index helps a text this short: the names are read in order up to
+    // the first match.
     return plainNameCondition(typed, match);
 }
 
 QString nameOrder()
 {
-    return u"\"names\", \"_rid\""_s;
+    // Spellings of one name stand together, each as it was typed.
+    return u"\"names_fold\", \"names\", \"_rid\""_s;
 }
 
 QList<Condition> firstNameStatements(const QString &typed, NameMatch match, platform::Engine engine)
@@ -97,9 +91,9 @@ QList<Condition> firstNameStatements(const QString &typed, NameMatch match, plat
                              + nameOrder() + u" LIMIT 1"_s,
                          c.params};
     };
-    if (match == NameMatch::AnyPart && typed.toUcs4().size() >= kTrigram) {
+    if (match == NameMatch::AnyPart && platform::foldForMatch(typed).toUcs4().size() >= kTrigram) {
         // The first match among the first names in order is the first match of all.
-        statements << first(u"(SELECT \"_rid\", \"names\" FROM \"tab_person\" ORDER BY "_s + nameOrder()
+        statements << first(u"(SELECT \"_rid\", \"names\", \"names_fold\" FROM \"tab_person\" ORDER BY "_s + nameOrder()
                                 + u" LIMIT %1) AS firstnames"_s.arg(kOrderedWindow),
                             plainNameCondition(typed, match));
     }
@@ -120,6 +114,35 @@ std::optional<NameHit> firstNameInOrder(Database &db, const QString &typed, Name
         if (!rows.isEmpty())
             return NameHit{rows.row(0).at(0).toLongLong(), rows.row(0).at(1).toString()};
     }
+    return std::nullopt;
+}
+
+QString sameNameKey(const QString &name)
+{
+    return platform::foldForMatch(name).simplified();
+}
+
+std::optional<qint64> patientWithSameName(Database &db, const QString &name, qint64 exceptRowId, DbError *error)
+{
+    const QString key = sameNameKey(name);
+    if (key.isEmpty())
+        return std::nullopt;
+    // The folded names that begin with the first word, or with a blank:
+    // two ranges of their index; the rest of the comparison is the key's.
+    const QString firstWord = key.section(u' ', 0, 0);
+    DbError e;
+    const platform::RowSet rows
+        = db.query(u"SELECT \"id\", \"names\" FROM \"tab_person\" WHERE (\"names_fold\" LIKE ? ESCAPE '\\' "
+                   "OR \"names_fold\" LIKE ' %') AND \"_rid\" <> ? ORDER BY \"id\""_s,
+                                           {QString(platform::likeLiteral(firstWord) + u'%'), exceptRowId}, &e);
+    if (e) {
+        if (error)
+            *error = e;
+        return std::nullopt;
+    }
+    for (int r = 0; r < rows.count(); ++r)
+        if (!rows.row(r).at(0).isNull() && sameNameKey(rows.row(r).at(1).toString()) == key)
+            return rows.row(r).at(0).toLongLong();
     return std::nullopt;
 }
 

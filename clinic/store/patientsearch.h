@@ -32,13 +32,15 @@ struct Condition {
 // The text as a phrase of the full-text query language, read literally.
 QString ftsPhrase(const QString &text);
 
-// Names are compared literally and without regard to letter case (ASCII
-// letters, as the engine folds them). Texts of three characters or more in
-// "any part" go through the names' trigram index; the plain LIKE stays in
-// the condition, so the index only narrows the rows down and never changes
-// the answer. "First letters" reads the names index (on the server, the
-// index of the lowered names). The trigram index is the engine's own:
-// SQLite's FTS5 trigram table, the server's pg_trgm index.
+// Names are compared literally in their folded form (platform/db/namefold.h):
+// the typed text is folded here, the stored names' folded copy is kept by
+// the engine, so أحمد is found as احمد and فاطمه as فاطمة; letter case is
+// ignored the same way. Texts of three characters or more in "any part" go
+// through the folded names' trigram index; the plain LIKE stays in the
+// condition, so the index only narrows the rows down and never changes the
+// answer. "First letters" reads the index of the folded names in order. The
+// trigram index is the engine's own: SQLite's FTS5 trigram table, the
+// server's pg_trgm index.
 Condition nameCondition(const QString &typed, NameMatch match, platform::Engine engine = platform::Engine::Sqlite);
 
 // The typed text without its leading blanks, as "first letters" reads it.
@@ -60,7 +62,21 @@ std::optional<NameHit> firstNameInOrder(platform::Database &db, const QString &t
 QList<Condition> firstNameStatements(const QString &typed, NameMatch match,
                                      platform::Engine engine = platform::Engine::Sqlite);
 
-// The order of the names list and of firstNameInOrder().
+// Two names are the same name when their folded forms (foldForMatch) are
+// equal once blanks at both ends are dropped and every run of blanks
+// inside is read as one: "أحمد  علي" is "احمد علي ". Letters, marks and
+// case count as the folding counts them; nothing else is guessed (a name
+// with one word more or less is another name).
+QString sameNameKey(const QString &name);
+
+// The number (id) of the patient with the lowest number whose name is the
+// same name as `name`, leaving out the row `exceptRowId`; nullopt when
+// there is none or `name` is blank.
+std::optional<qint64> patientWithSameName(platform::Database &db, const QString &name, qint64 exceptRowId,
+                                          platform::DbError *error = nullptr);
+
+// The order of the names list and of firstNameInOrder(): by the folded
+// names, so that the spellings of one name stand together, then as typed.
 QString nameOrder();
 
 // A patient number as typed (blanks around it and Arabic-Indic digits

@@ -1,4 +1,5 @@
 #include "platform/db/database.h"
+#include "platform/db/namefold.h"
 
 #include "platform/db/history.h"
 #include "platform/db/jet/jetreader.h"
@@ -728,6 +729,20 @@ bool Database::connect(const QString &driver, const std::function<void(QSqlDatab
             QSqlDatabase::removeDatabase(m_connectionName);
             m_connectionName.clear();
             return fail(e, error);
+        }
+    }
+    if (driver == u"QSQLITE"_s) {
+        // The triggers that keep the folded names call it on every write.
+        bool registered = false;
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+            registered = registerFoldFunction(db);
+        }
+        if (!registered) {
+            close();
+            return fail(DbError::make(DbError::Kind::Other,
+                                      u"The name folding function could not be given to the database engine."_s),
+                        error);
         }
     }
     m_driver = driver;

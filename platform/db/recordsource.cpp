@@ -1,4 +1,5 @@
 #include "platform/db/recordsource.h"
+#include "platform/db/namefold.h"
 
 #include "platform/db/database.h"
 #include "platform/db/money.h"
@@ -287,6 +288,14 @@ QString RecordSource::orderClause(bool reversed) const
     for (const OrderTerm &t : m_order)
         terms << t.expression + ((t.descending != reversed) ? u" DESC"_s : QString());
     return u" ORDER BY "_s + terms.join(u", "_s);
+}
+
+bool RecordSource::hasFoldedCopy(const QString &column) const
+{
+    const QString folded = foldedColumn(column);
+    return std::any_of(m_shape.cbegin(), m_shape.cend(), [&folded](const auto &c) {
+        return c.first.compare(folded, Qt::CaseInsensitive) == 0;
+    });
 }
 
 QString RecordSource::selectList() const
@@ -660,6 +669,8 @@ bool RecordSource::requery(DbError *error)
                     m_identity = quoted(kRowIdColumn);
                     continue;
                 }
+                if (isFoldedColumn(name))
+                    continue;
                 m_columns << name;
                 m_types << type;
             }

@@ -99,7 +99,12 @@ public:
                                       DbError *error = nullptr);
     [[nodiscard]] bool findFirst(const QString &column, const QVariant &value, DbError *error = nullptr);
 
+    // The table's columns, without the row identity and without the folded
+    // copies the engine keeps for matching (namefold.h): no grid shows
+    // them and no edit writes them.
     QStringList columns() const { return m_columns; }
+    // True when the table keeps a folded copy of `column` for matching.
+    bool hasFoldedCopy(const QString &column) const;
     // The declared type of a column in lower case ("date", "boolean", ...).
     QString columnType(const QString &column) const;
     // The value of the current row, with its pending edit if any.

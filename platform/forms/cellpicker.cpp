@@ -2,6 +2,7 @@
 
 #include "platform/db/database.h"
 #include "platform/db/likeliteral.h"
+#include "platform/db/namefold.h"
 #include "platform/db/recordsource.h"
 #include "platform/forms/boundgrid.h"
 #include "platform/forms/twips.h"
@@ -250,6 +251,12 @@ bool CellPicker::typeAhead(int gridColumn, const QString &text)
     const QString column = listColumnFor(gridColumn);
     if (column.isEmpty() || !isOpen())
         return false;
+    // A list whose column has a folded copy (names) finds the text however
+    // its letters were written; any other list, as typed.
+    if (m_listSource->hasFoldedCopy(column))
+        return m_listSource->findFirstWhere(
+            quoted(foldedColumn(column)) + u" LIKE ? ESCAPE '\\'"_s,
+            QVariantList{QString(likeLiteral(withoutLeadingSpaces(foldForMatch(text))) + u'%')});
     return m_listSource->findFirstWhere(quoted(column) + u" LIKE ? ESCAPE '\\'"_s,
                                         QVariantList{QString(likeLiteral(withoutLeadingSpaces(text)) + u'%')});
 }

@@ -1,6 +1,7 @@
 #include "register/files/filesearch.h"
 
 #include "platform/db/database.h"
+#include "platform/db/namefold.h"
 
 using namespace Qt::StringLiterals;
 using platform::Database;
@@ -36,9 +37,11 @@ std::optional<QList<Found>> byName(Database &db, const QString &text, DbError *e
 {
     return collect(db,
                    u"SELECT \"ID\", \"NameAgent\", \"PriceMarket\", \"NamePart\", \"NumberPart\", \"NumberBlock\", "
-                   "\"Tel\", \"PriceAllPart\" FROM \"TableDataParet\" WHERE \"NameAgent\" LIKE ? "
+                   "\"Tel\", \"PriceAllPart\" FROM \"TableDataParet\" WHERE fold_name(\"NameAgent\") LIKE ? "
                    "ORDER BY \"NameAgent\", \"ID\""_s,
-                   {QVariant(text + u'%')}, error);
+                   // Both sides folded, however the letters were written; the
+                   // register's own wildcards (% and _) pass through the folding.
+                   {QVariant(platform::foldForMatch(text) + u'%')}, error);
 }
 
 std::optional<QList<Found>> byNumber(Database &db, const QString &text, DbError *error)

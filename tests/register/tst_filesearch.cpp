@@ -122,6 +122,8 @@ private slots:
             << u"%a"_s << QStringList{u"ahmad Ali"_s, u"Ahmad Zaki"_s, u"Ahmed O'Neil"_s, u"Bakr"_s, u"Zaid Omar"_s};
         QTest::newRow("apostrophe taken literally") << u"Ahmed O'"_s << QStringList{u"Ahmed O'Neil"_s};
         QTest::newRow("Arabic") << u"أحمد"_s << QStringList{u"أحمد سالم"_s};
+        QTest::newRow("Arabic, hamza left out") << u"احمد"_s << QStringList{u"أحمد سالم"_s};
+        QTest::newRow("Arabic, marks and tatweel") << u"أَحـمد س"_s << QStringList{u"أحمد سالم"_s};
         QTest::newRow("middle of a name is no beginning") << u"Zaki"_s << QStringList{};
     }
     void nameSearch()

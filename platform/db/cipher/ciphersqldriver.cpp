@@ -1,6 +1,7 @@
 #include "platform/db/cipher/ciphersqldriver.h"
 
 #include "platform/db/fileplacement.h"
+#include "platform/db/namefold.h"
 
 // SQLCipher's own header, by path: the include directory of the system's
 // SQLite must never be mixed with it, and sqlite3_key needs SQLITE_HAS_CODEC.
@@ -605,6 +606,23 @@ bool CipherSqlDriver::hasFeature(DriverFeature feature) const
     return false;
 }
 
+namespace {
+
+// platform::foldForMatch as an SQL function of this engine.
+void foldSqlFunction(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto *text = static_cast<const char16_t *>(sqlite3_value_text16(argv[0]));
+    const int bytes = sqlite3_value_bytes16(argv[0]);
+    const QString folded = platform::foldForMatch(QString::fromUtf16(text, bytes / 2));
+    sqlite3_result_text16(context, folded.utf16(), int(folded.size() * 2), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
 bool CipherSqlDriver::open(const QString &db, const QString &, const QString &password, const QString &, int,
                            const QString &connOpts)
 {
@@ -681,6 +699,11 @@ bool CipherSqlDriver::open(const QString &db, const QString &, const QString &pa
             QSqlError(msg("Unable to open database"), text, QSqlError::ConnectionError, native.nativeErrorCode()));
     }
 
+    // The triggers that keep folded names call it on every write.
+    if (sqlite3_create_function_v2(m_db, "fold_name", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr, foldSqlFunction,
+                                   nullptr, nullptr, nullptr)
+        != SQLITE_OK)
+        return fail(sqliteError(m_db, msg("Unable to open database"), QSqlError::ConnectionError));
     if (!registerHistoryFunctions<CipherApi>(m_db, historyUser().toUtf8(), historyWorkstation().toUtf8()))
         return fail(sqliteError(m_db, msg("Unable to open database"), QSqlError::ConnectionError));
 

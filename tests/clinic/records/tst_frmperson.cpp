@@ -464,6 +464,56 @@ private slots:
         QCOMPARE(scalar(u"SELECT names FROM tab_person WHERE id = 3"_s).toString(), u"زيد"_s);
     }
 
+    // A new patient whose name is an existing patient's, however its letters
+    // were written, gets one note with that patient's number; nothing stops
+    // the registration, and the name is stored as typed.
+    void aNewPatientWithAKnownNameGetsOneNote()
+    {
+        QVERIFY(clinic::ensureRegisterSeeded(m_db, m_t->clock.today()));
+        addPatientsBehind(1);
+        QVERIFY(m_db.exec(u"UPDATE tab_person SET names = ? WHERE id = 1"_s, {u"سعاد"_s}));
+        QVERIFY(m_db.exec(u"UPDATE tab_person SET names = ? WHERE id = 2"_s, {u"أحمد  علي"_s}));
+        openWindow();
+        auto *note = control<QLabel>(u"LblSameName"_s);
+        QVERIFY(!note->isVisible());
+        m_w->findChild<QAction *>(u"MnuNew"_s)->trigger();
+        QCOMPARE(control<QLineEdit>(u"TxtNum"_s)->text(), u"3"_s);
+        auto *name = control<QLineEdit>(u"txtname"_s);
+        typeInto(name, u"احمد علی "_s);
+        QTest::keyClick(name, Qt::Key_Return);
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), u"تنبيه: في السجل مريض بالاسم نفسه، رقمه 2. تأكد قبل تسجيل المريض مرة ثانية."_s);
+        QVERIFY(m_t->messages.shown().isEmpty());
+        // Once only.
+        note->hide();
+        QTest::keyClick(name, Qt::Key_Return);
+        QVERIFY(!note->isVisible());
+        m_w->findChild<QAction *>(u"MnuRefresh"_s)->trigger();
+        QCOMPARE(scalar(u"SELECT names FROM tab_person WHERE id = 3"_s).toString(), u"احمد علی "_s);
+        QCOMPARE(scalar(u"SELECT count(*) FROM tab_person"_s).toInt(), 3);
+    }
+
+    // Another name, or a name typed into a patient already registered, gets
+    // no note.
+    void noNoteForAnotherNameOrAnOldPatient()
+    {
+        QVERIFY(clinic::ensureRegisterSeeded(m_db, m_t->clock.today()));
+        QVERIFY(m_db.exec(u"UPDATE tab_person SET names = ? WHERE id = 1"_s, {u"أحمد علي"_s}));
+        addPatientsBehind(1);
+        openWindow();
+        auto *note = control<QLabel>(u"LblSameName"_s);
+        auto *name = control<QLineEdit>(u"txtname"_s);
+        click(u"CmdTol(2)"_s);
+        QCOMPARE(control<QLineEdit>(u"TxtNum"_s)->text(), u"2"_s);
+        typeInto(name, u"احمد علي"_s);
+        QTest::keyClick(name, Qt::Key_Return);
+        QVERIFY(!note->isVisible());
+        m_w->findChild<QAction *>(u"MnuNew"_s)->trigger();
+        typeInto(name, u"احمد عليان"_s);
+        QTest::keyClick(name, Qt::Key_Return);
+        QVERIFY(!note->isVisible());
+    }
+
     void aboutShowsTheMakersLines()
     {
         m_t->settings.setValue(u"About"_s, u"Credit"_s, u"Maker"_s);

@@ -89,9 +89,9 @@ private slots:
                                      << period.params() << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_date"_s;
         QTest::newRow("name rows") << u"SELECT \"_rid\" FROM \"Tab_Calc\" WHERE "_s + name.condition() + u" ORDER BY "_s
                 + name.orderBy() << name.params()
-                                   << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_name"_s;
+                                   << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_names_fold"_s;
         QTest::newRow("name totals") << u"SELECT SUM(\"Mk\"), SUM(bake) FROM \"Tab_Calc\" WHERE "_s + name.condition()
-                                     << name.params() << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_name"_s;
+                                     << name.params() << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_names_fold"_s;
         QTest::newRow("one patient's totals")
             << u"SELECT SUM(\"Mk\"), SUM(bake) FROM \"Tab_Calc\" WHERE "_s + equal.condition() << equal.params()
             << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_name (names=?)"_s;

@@ -113,20 +113,21 @@ void TestNameSearch::firstLettersReadTheIndexOnTheServer()
         = clinic::patientsearch::nameCondition(u"يحيى"_s, NameMatch::FirstLetters, m_db.dialect().engine());
     QString sql = u"SELECT \"_rid\", \"names\" FROM \"tab_person\" WHERE "_s + c.sql + u" ORDER BY "_s
         + clinic::patientsearch::nameOrder() + u" LIMIT 1"_s;
-    QCOMPARE(sql.count(u'?'), 2);
+    QCOMPARE(sql.count(u'?'), 1);
     sql.replace(sql.indexOf(u'?'), 1, u"$1"_s);
-    sql.replace(sql.indexOf(u'?'), 1, u"$2"_s);
-    QVERIFY_EXEC(m_db, u"PREPARE first_letters (text, text) AS "_s + sql);
+    QVERIFY_EXEC(m_db, u"PREPARE first_letters (text) AS "_s + sql);
     QString plan;
     for (int run = 0; run < 8; ++run) {
         platform::DbError e;
-        const platform::RowSet rs = m_db.query(u"EXPLAIN EXECUTE first_letters ('يحيى%', 'يحيى%')"_s, {}, &e);
+        const platform::RowSet rs = m_db.query(u"EXPLAIN EXECUTE first_letters ('يحيي%')"_s, {}, &e);
         QVERIFY2(!e, qPrintable(e.message));
         QStringList lines;
         for (int i = 0; i < rs.count(); ++i)
             lines << rs.row(i).at(0).toString();
         plan = lines.join(u'\n');
-        QVERIFY2(plan.contains(u"tab_person_by_name_start"_s), qPrintable(u"run %1:\n"_s.arg(run) + plan));
+        // The prefix is a range of the index, not a filter over all of it.
+        QVERIFY2(plan.contains(u"tab_person_by_names_fold"_s) && plan.contains(u"Index Cond: ((names_fold >="_s),
+                 qPrintable(u"run %1:\n"_s.arg(run) + plan));
     }
     QVERIFY_EXEC(m_db, u"DEALLOCATE first_letters"_s);
 }
