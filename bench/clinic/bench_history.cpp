@@ -41,8 +41,9 @@ bool generate(const QString &location, qint64 patients)
     for (qint64 id = 1; id <= patients; ++id) {
         if (!db.exec(u"INSERT INTO tab_person (id, names, tel, age) VALUES (?, ?, ?, ?)"_s,
                      {id, u"مريض رقم %1"_s.arg(id), u"0999%1"_s.arg(id), u"40"_s})
-            || !db.exec(u"INSERT INTO tab_visit (idkey, id_person, num_visit, date_visit, \"4\") VALUES (?, ?, 1, ?, ?)"_s,
-                        {id, id, day, u"صداع"_s})
+            || !db.exec(
+                u"INSERT INTO tab_visit (idkey, id_person, num_visit, date_visit, \"4\") VALUES (?, ?, 1, ?, ?)"_s,
+                {id, id, day, u"صداع"_s})
             || !db.exec(u"INSERT INTO tab_visit1 (id_m) VALUES (?)"_s, {id}))
             return false;
     }

@@ -171,12 +171,13 @@ void Frm_Date::buildGrid()
         });
     };
     m_grid->setItemDelegateForColumn(ColTime, new HourDelegate(checkTyped, m_grid));
-    m_grid->setItemDelegateForColumn(ColDate, new TypedDelegate(
-                                                  [this, checkTyped](const QModelIndex &index) {
-                                                      fillWeekday(index.row());
-                                                      checkTyped(index);
-                                                  },
-                                                  m_grid));
+    m_grid->setItemDelegateForColumn(ColDate,
+                                     new TypedDelegate(
+                                         [this, checkTyped](const QModelIndex &index) {
+                                             fillWeekday(index.row());
+                                             checkTyped(index);
+                                         },
+                                         m_grid));
     // Each change is written at once; a refused one stays typed for the
     // answer below. Del deletes the booking.
     m_grid->setStoresEachChange(true);

@@ -120,8 +120,8 @@ void showReadError(platform::Services &services, const DbError &error, QWidget *
     platform::Message m;
     if (lostLink(error))
         m.text = (error.kind == DbError::Kind::TimedOut ? u"لم يرد "_s : u"انقطع الاتصال بـ"_s)
-            + registerPlace(services) + u".\nما على الشاشة باق كما هو، وتقرأ السجلات عند الخطوة التالية بعد عودة الخادم."_s
-            + detailLine(error);
+            + registerPlace(services)
+            + u".\nما على الشاشة باق كما هو، وتقرأ السجلات عند الخطوة التالية بعد عودة الخادم."_s + detailLine(error);
     else
         m.text = u"تعذرت قراءة السجلات من "_s + registerPlace(services) + u".\n"_s + platform::dbErrorDetail(error);
     m.title = u"Kalvaro"_s;

@@ -162,120 +162,205 @@ QList<platform::Command> FrmPerson::commands()
     };
     // The strip runs right to left, so "last" points to the left and "first" to the right.
     return {
-        {.menu = file, .name = u"Mnu_Dates"_s, .caption = u"برنامج المواعيد"_s, .key = Qt::Key_F2,
-         .run = [this] {
-             if (refreshPatients())
-                 openAppointments();
-         }},
-        {.menu = file, .name = u"MnuCreate"_s, .caption = u"نسخ احتياطي..."_s, .key = Qt::Key_F3,
-         .separatorBefore = true, .run = [this] { openBackup(); }},
-        {.menu = file, .name = u"MnuRestore"_s, .caption = u"استعادة البيانات..."_s, .key = Qt::Key_F4,
+        {.menu = file,
+         .name = u"Mnu_Dates"_s,
+         .caption = u"برنامج المواعيد"_s,
+         .key = Qt::Key_F2,
+         .run =
+             [this] {
+                 if (refreshPatients())
+                     openAppointments();
+             }},
+        {.menu = file,
+         .name = u"MnuCreate"_s,
+         .caption = u"نسخ احتياطي..."_s,
+         .key = Qt::Key_F3,
+         .separatorBefore = true,
+         .run = [this] { openBackup(); }},
+        {.menu = file,
+         .name = u"MnuRestore"_s,
+         .caption = u"استعادة البيانات..."_s,
+         .key = Qt::Key_F4,
          .run = [this] { openRestore(); }},
-        {.menu = file, .name = u"Mnu_Empty"_s, .caption = u"تفريغ الجداول..."_s,
-         .key = QKeySequence(Qt::CTRL | Qt::Key_D), .separatorBefore = true, .run = [this] { openEmptying(); }},
-        {.menu = file, .name = u"MnuPassWord"_s, .caption = u"تعيين و فك كلمة المرور"_s,
-         .key = QKeySequence(Qt::CTRL | Qt::Key_P), .separatorBefore = true,
-         .run = [this] {
-             closePopupLists();
-             FrmBas1 dialog(m_services, m_db, this);
-             connect(&dialog, &FrmBas1::fatalError, this, &FrmPerson::fatalError);
-             dialog.exec();
-         }},
-        {.menu = file, .name = u"MnuExit"_s, .caption = u"خروج"_s, .key = QKeySequence(Qt::CTRL | Qt::Key_F4),
-         .separatorBefore = true, .run = [this] { close(); }},
+        {.menu = file,
+         .name = u"Mnu_Empty"_s,
+         .caption = u"تفريغ الجداول..."_s,
+         .key = QKeySequence(Qt::CTRL | Qt::Key_D),
+         .separatorBefore = true,
+         .run = [this] { openEmptying(); }},
+        {.menu = file,
+         .name = u"MnuPassWord"_s,
+         .caption = u"تعيين و فك كلمة المرور"_s,
+         .key = QKeySequence(Qt::CTRL | Qt::Key_P),
+         .separatorBefore = true,
+         .run =
+             [this] {
+                 closePopupLists();
+                 FrmBas1 dialog(m_services, m_db, this);
+                 connect(&dialog, &FrmBas1::fatalError, this, &FrmPerson::fatalError);
+                 dialog.exec();
+             }},
+        {.menu = file,
+         .name = u"MnuExit"_s,
+         .caption = u"خروج"_s,
+         .key = QKeySequence(Qt::CTRL | Qt::Key_F4),
+         .separatorBefore = true,
+         .run = [this] { close(); }},
 
-        {.menu = record, .name = u"MnuFind"_s, .caption = u"بحث"_s, .key = Qt::Key_F5, .tool = 5, .tip = u"بحث"_s,
-         .picture = QStyle::SP_FileDialogContentsView, .run = counted([this] {
+        {.menu = record,
+         .name = u"MnuFind"_s,
+         .caption = u"بحث"_s,
+         .key = Qt::Key_F5,
+         .tool = 5,
+         .tip = u"بحث"_s,
+         .picture = QStyle::SP_FileDialogContentsView,
+         .run = counted([this] {
              closePopupLists();
              openSearch();
          })},
-        {.menu = record, .name = u"MnuNew"_s, .caption = u"جديد"_s, .key = QKeySequence(Qt::CTRL | Qt::Key_N),
+        {.menu = record,
+         .name = u"MnuNew"_s,
+         .caption = u"جديد"_s,
+         .key = QKeySequence(Qt::CTRL | Qt::Key_N),
          .separatorBefore = true,
-         .run = [this] {
-             if (NewPatient())
-                 CountRecords();
-         }},
-        {.menu = record, .name = u"MnuRefresh"_s, .caption = u"تحديث"_s, .key = QKeySequence(Qt::CTRL | Qt::Key_R),
+         .run =
+             [this] {
+                 if (NewPatient())
+                     CountRecords();
+             }},
+        {.menu = record,
+         .name = u"MnuRefresh"_s,
+         .caption = u"تحديث"_s,
+         .key = QKeySequence(Qt::CTRL | Qt::Key_R),
          .run = [this] { refreshPatients(); }},
-        {.menu = record, .name = u"MnuDelete"_s, .caption = u"حذف"_s, .key = Qt::Key_Delete,
+        {.menu = record,
+         .name = u"MnuDelete"_s,
+         .caption = u"حذف"_s,
+         .key = Qt::Key_Delete,
          .run = [this] { askDeletePatient(); }},
-        {.menu = record, .name = u"MnuHistory"_s, .caption = u"سجل التغييرات..."_s,
-         .key = QKeySequence(Qt::CTRL | Qt::Key_H), .separatorBefore = true, .run = [this] { openHistory(); }},
+        {.menu = record,
+         .name = u"MnuHistory"_s,
+         .caption = u"سجل التغييرات..."_s,
+         .key = QKeySequence(Qt::CTRL | Qt::Key_H),
+         .separatorBefore = true,
+         .run = [this] { openHistory(); }},
 
-        {.menu = reports, .name = u"Mnu_Tr"_s, .caption = u"ترويسة صفحات الطباعة"_s, .key = Qt::Key_F8,
+        {.menu = reports,
+         .name = u"Mnu_Tr"_s,
+         .caption = u"ترويسة صفحات الطباعة"_s,
+         .key = Qt::Key_F8,
          .run = [this] { openPrintHeading(); }},
-        {.menu = reports, .name = u"Mnu_Report"_s, .caption = u"تقرير الطبيب الجراحي"_s, .key = Qt::Key_F9,
-         .tool = 6, .tip = u"تقرير الطبيب الجراحي"_s, .picture = QStyle::SP_FileDialogDetailedView,
-         .separatorBefore = true, .run = counted([this] {
+        {.menu = reports,
+         .name = u"Mnu_Report"_s,
+         .caption = u"تقرير الطبيب الجراحي"_s,
+         .key = Qt::Key_F9,
+         .tool = 6,
+         .tip = u"تقرير الطبيب الجراحي"_s,
+         .picture = QStyle::SP_FileDialogDetailedView,
+         .separatorBefore = true,
+         .run = counted([this] {
              closePopupLists();
              openSurgicalReports();
          })},
-        {.menu = reports, .name = u"MnuSick"_s, .caption = u"معاينة تقرير المريض الحالي"_s, .key = Qt::Key_F11,
+        {.menu = reports,
+         .name = u"MnuSick"_s,
+         .caption = u"معاينة تقرير المريض الحالي"_s,
+         .key = Qt::Key_F11,
          .separatorBefore = true,
-         .run = [this] {
-             closePopupLists();
-             if (!checkNameBeforeVisitReportQuietly(m_services.beep, txtname->text())) {
-                 txtname->setFocus();
-                 return;
-             }
-             PreviewVisitReport();
-             CountRecords();
-         }},
+         .run =
+             [this] {
+                 closePopupLists();
+                 if (!checkNameBeforeVisitReportQuietly(m_services.beep, txtname->text())) {
+                     txtname->setFocus();
+                     return;
+                 }
+                 PreviewVisitReport();
+                 CountRecords();
+             }},
 
-        {.menu = calc, .name = u"Mnu_Calc_Now"_s, .caption = u"برنامج محاسبة العيادة"_s, .key = Qt::Key_F12,
-         .run = [this] {
-             if (refreshPatients())
-                 openAccounts();
-         }},
+        {.menu = calc,
+         .name = u"Mnu_Calc_Now"_s,
+         .caption = u"برنامج محاسبة العيادة"_s,
+         .key = Qt::Key_F12,
+         .run =
+             [this] {
+                 if (refreshPatients())
+                     openAccounts();
+             }},
 
         {.menu = help, .name = u"MnuAbout"_s, .caption = u"حول"_s, .run = [this] { ShowAbout(); }},
-        {.menu = help, .name = u"MnuGuide"_s, .caption = u"دليل الاستخدام"_s,
+        {.menu = help,
+         .name = u"MnuGuide"_s,
+         .caption = u"دليل الاستخدام"_s,
          .run = [this] { platform::showUserGuide(m_services, this); }},
-        {.menu = help, .name = u"Mnu_Kalvaro"_s, .caption = u"تعليمات"_s, .key = Qt::Key_F1,
-         .run = [this] {
-             Hlp = true;
-             openHelp();
-         }},
+        {.menu = help,
+         .name = u"Mnu_Kalvaro"_s,
+         .caption = u"تعليمات"_s,
+         .key = Qt::Key_F1,
+         .run =
+             [this] {
+                 Hlp = true;
+                 openHelp();
+             }},
 
         // On the toolbar only.
         {.tool = 0, .tip = u"خروج"_s, .picture = QStyle::SP_DialogCloseButton, .run = [this] { close(); }},
-        {.tool = 1, .tip = u"السجل الاخير"_s, .picture = QStyle::SP_MediaSkipBackward,
+        {.tool = 1,
+         .tip = u"السجل الاخير"_s,
+         .picture = QStyle::SP_MediaSkipBackward,
          .run = counted([this] { movePatient(PatientRecords::Move::Last); })},
-        {.tool = 2, .tip = u"السجل التالي"_s, .picture = QStyle::SP_MediaSeekBackward,
-         .run = [this] {
-             if (movePatient(PatientRecords::Move::Next))
-                 CountRecords();
-         }},
-        {.tool = 3, .tip = u"السجل السابق"_s, .picture = QStyle::SP_MediaSeekForward,
-         .run = [this] {
-             if (movePatient(PatientRecords::Move::Previous))
-                 CountRecords();
-         }},
-        {.tool = 4, .tip = u"السجل الأول"_s, .picture = QStyle::SP_MediaSkipForward,
+        {.tool = 2,
+         .tip = u"السجل التالي"_s,
+         .picture = QStyle::SP_MediaSeekBackward,
+         .run =
+             [this] {
+                 if (movePatient(PatientRecords::Move::Next))
+                     CountRecords();
+             }},
+        {.tool = 3,
+         .tip = u"السجل السابق"_s,
+         .picture = QStyle::SP_MediaSeekForward,
+         .run =
+             [this] {
+                 if (movePatient(PatientRecords::Move::Previous))
+                     CountRecords();
+             }},
+        {.tool = 4,
+         .tip = u"السجل الأول"_s,
+         .picture = QStyle::SP_MediaSkipForward,
          .run = counted([this] { movePatient(PatientRecords::Move::First); })},
-        {.tool = 7, .tip = u"سجل مريض جديد"_s, .picture = QStyle::SP_FileIcon,
-         .run = counted([this] { NewPatient(); })},
-        {.tool = 8, .tip = u"حذف سجل المريض الحالي"_s, .picture = QStyle::SP_TrashIcon,
+        {.tool = 7, .tip = u"سجل مريض جديد"_s, .picture = QStyle::SP_FileIcon, .run = counted([this] {
+                                                                                   NewPatient();
+                                                                               })},
+        {.tool = 8,
+         .tip = u"حذف سجل المريض الحالي"_s,
+         .picture = QStyle::SP_TrashIcon,
          .run = [this] { askDeletePatient(); }},
-        {.tool = 9, .tip = u"برنامج محاسبة العيادة"_s, .picture = QStyle::SP_DriveHDIcon,
-         .run = counted([this] { openAccounts(); })},
-        {.tool = 10, .tip = u"معاينة تقرير المريض الحالي"_s, .picture = QStyle::SP_FileDialogInfoView,
-         .run = [this] {
-             if (!checkNameBeforeVisitReport(m_services.messages, txtname->text(), this)) {
-                 txtname->setFocus();
-                 return;
-             }
-             PreviewVisitReport();
-             CountRecords();
-         }},
-        {.tool = 11, .tip = u"عينة التحاليل الطبية"_s, .picture = QStyle::SP_DirIcon,
-         .run = counted([this] { openLaboratory(); })},
+        {.tool = 9, .tip = u"برنامج محاسبة العيادة"_s, .picture = QStyle::SP_DriveHDIcon, .run = counted([this] {
+                                                                                              openAccounts();
+                                                                                          })},
+        {.tool = 10,
+         .tip = u"معاينة تقرير المريض الحالي"_s,
+         .picture = QStyle::SP_FileDialogInfoView,
+         .run =
+             [this] {
+                 if (!checkNameBeforeVisitReport(m_services.messages, txtname->text(), this)) {
+                     txtname->setFocus();
+                     return;
+                 }
+                 PreviewVisitReport();
+                 CountRecords();
+             }},
+        {.tool = 11, .tip = u"عينة التحاليل الطبية"_s, .picture = QStyle::SP_DirIcon, .run = counted([this] {
+                                                                                          openLaboratory();
+                                                                                      })},
         {.tool = 12, .tip = u"مواعيد العيادة"_s, .picture = QStyle::SP_FileDialogListView, .run = counted([this] {
-             if (refreshPatients())
-                 openAppointments();
-         })},
-        {.tool = 13, .tip = u"هذا البرنامج"_s, .picture = QStyle::SP_MessageBoxInformation,
-         .run = counted([this] { ShowAbout(); })},
+                                                                                               if (refreshPatients())
+                                                                                                   openAppointments();
+                                                                                           })},
+        {.tool = 13, .tip = u"هذا البرنامج"_s, .picture = QStyle::SP_MessageBoxInformation, .run = counted([this] {
+                                                                                                ShowAbout();
+                                                                                            })},
     };
 }
 
@@ -289,11 +374,12 @@ void FrmPerson::buildCommands(QWidget *strip)
     row->addWidget(m_count);
     row->addStretch(1);
     platform::addToolButtons(row, this, table, [this] { closePopupLists(); });
-    const auto actions = platform::addMenus(menuBar(), {{u"MnuFile"_s, u"ملف"_s},
-                                                        {u"MnuRecord"_s, u"سجل"_s},
-                                                        {u"MnuReport"_s, u"تقارير"_s},
-                                                        {u"Mnu_Calc"_s, u"محاسبة العيادة"_s},
-                                                        {u"MnuHelp"_s, u"تعليمات"_s}},
+    const auto actions = platform::addMenus(menuBar(),
+                                            {{u"MnuFile"_s, u"ملف"_s},
+                                             {u"MnuRecord"_s, u"سجل"_s},
+                                             {u"MnuReport"_s, u"تقارير"_s},
+                                             {u"Mnu_Calc"_s, u"محاسبة العيادة"_s},
+                                             {u"MnuHelp"_s, u"تعليمات"_s}},
                                             table);
     m_deleteAction = actions.value(u"MnuDelete"_s);
 }
@@ -1074,8 +1160,9 @@ void FrmPerson::offerUnsaved()
         return;
     }
     Message m;
-    m.text = u"عند إغلاق البرنامج السابق كان الاتصال بالخادم منقطعاً، فبقيت بيانات مكتوبة لم تحفظ (المريض رقم %1)، "
-             u"وقد حفظت على هذا الجهاز.\nهل تريد حفظها الآن في سجل المرضى؟ إذا اخترت لا تحذف."_s.arg(rows.first().patient);
+    m.text
+        = u"عند إغلاق البرنامج السابق كان الاتصال بالخادم منقطعاً، فبقيت بيانات مكتوبة لم تحفظ (المريض رقم %1)، "
+          u"وقد حفظت على هذا الجهاز.\nهل تريد حفظها الآن في سجل المرضى؟ إذا اخترت لا تحذف."_s.arg(rows.first().patient);
     m.title = u"Kalvaro"_s;
     m.buttons = Message::Buttons::YesNo;
     m.icon = Message::Icon::Question;

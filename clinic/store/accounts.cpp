@@ -144,10 +144,10 @@ std::optional<QList<MonthFigures>> monthlyFigures(Database &db, QDate from, QDat
     };
     DbError e;
     // The stored form begins with "yyyy-MM", so a month is a prefix.
-    platform::RowSet income = db.query(
-        u"SELECT substr(\"dat\", 1, 7), "_s + exactSum(u"\"Mk\""_s) + u", "_s + exactSum(u"\"bake\""_s)
-            + u" FROM \"Tab_Calc\" WHERE "_s + kBetween + u" GROUP BY 1"_s,
-        bounds(from, to), &e);
+    platform::RowSet income
+        = db.query(u"SELECT substr(\"dat\", 1, 7), "_s + exactSum(u"\"Mk\""_s) + u", "_s + exactSum(u"\"bake\""_s)
+                       + u" FROM \"Tab_Calc\" WHERE "_s + kBetween + u" GROUP BY 1"_s,
+                   bounds(from, to), &e);
     if (!e) {
         for (int r = 0; r < income.count(); ++r) {
             if (const qsizetype i = indexOf(income.row(r).at(0).toString()); i >= 0)

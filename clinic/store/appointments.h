@@ -14,7 +14,7 @@
 namespace platform {
 class Database;
 class SqlDialect;
-}
+} // namespace platform
 
 // The rules of the appointment book (tab_date, tab_Names_date, tab_Bean),
 // without widgets. One appointment per date and hour: the file's unique key

@@ -404,7 +404,8 @@ platform::EngineStatements foldedNameIndexes()
                 "INSERT INTO \"tab_person_folded_names\" (rowid, \"names_fold\") "
                 "VALUES (NEW.\"_rid\", fold_name(NEW.\"names\")); END"_s
              << u"INSERT INTO \"tab_person_folded_names\" (\"tab_person_folded_names\") VALUES ('rebuild')"_s;
-    s.postgres << u"DROP INDEX IF EXISTS \"tab_person_names\""_s << u"DROP INDEX IF EXISTS \"tab_person_by_name_start\""_s
+    s.postgres << u"DROP INDEX IF EXISTS \"tab_person_names\""_s
+               << u"DROP INDEX IF EXISTS \"tab_person_by_name_start\""_s
                << u"CREATE INDEX IF NOT EXISTS \"tab_person_folded_names\" ON \"tab_person\" "
                   "USING gin (\"names_fold\" gin_trgm_ops)"_s;
     return s;

@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QUuid>
 
-
 using namespace Qt::StringLiterals;
 using platform::Database;
 using platform::DbError;

@@ -134,7 +134,7 @@ std::optional<qint64> patientWithSameName(Database &db, const QString &name, qin
     const platform::RowSet rows
         = db.query(u"SELECT \"id\", \"names\" FROM \"tab_person\" WHERE (\"names_fold\" LIKE ? ESCAPE '\\' "
                    "OR \"names_fold\" LIKE ' %') AND \"_rid\" <> ? ORDER BY \"id\""_s,
-                                           {QString(platform::likeLiteral(firstWord) + u'%'), exceptRowId}, &e);
+                   {QString(platform::likeLiteral(firstWord) + u'%'), exceptRowId}, &e);
     if (e) {
         if (error)
             *error = e;

@@ -119,8 +119,8 @@ std::optional<int> storeUnsavedRows(Database &db, const QList<UnsavedRow> &rows,
                 const QString identity = columns.contains(platform::kRowIdColumn, Qt::CaseInsensitive)
                     ? platform::quoted(platform::kRowIdColumn)
                     : db.dialect().engineRowIdentity();
-                const auto changed = db.exec(u"UPDATE "_s + platform::quoted(r.table) + u" SET "_s
-                                                 + sets.join(u", "_s) + u" WHERE "_s + identity + u" = ?"_s,
+                const auto changed = db.exec(u"UPDATE "_s + platform::quoted(r.table) + u" SET "_s + sets.join(u", "_s)
+                                                 + u" WHERE "_s + identity + u" = ?"_s,
                                              params, e);
                 if (!changed)
                     return false;

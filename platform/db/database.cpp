@@ -150,8 +150,7 @@ QString serverLocation(const ServerAddress &address)
         QString location = u"postgresql://"_s;
         if (!address.user.isEmpty())
             location += QString::fromLatin1(QUrl::toPercentEncoding(address.user)) + u'@';
-        return location + authority.join(u',') + u'/'
-            + QString::fromLatin1(QUrl::toPercentEncoding(address.name));
+        return location + authority.join(u',') + u'/' + QString::fromLatin1(QUrl::toPercentEncoding(address.name));
     }
     QUrl url;
     url.setScheme(u"postgresql"_s);
@@ -209,7 +208,7 @@ std::optional<ServerAddress> serverAddress(const QString &location)
 // acknowledges bytes but passes nothing on (a stalled router or relay).
 class Database::Watch {
 public:
-    Watch() : m_thread([this] { loop(); }) {}
+    Watch() : m_thread([this] { loop(); }) { }
     ~Watch()
     {
         {
@@ -279,8 +278,7 @@ public:
         if (socket < 0)
             return;
         m_armed = true;
-        m_db.m_watch->arm(socket,
-                          std::chrono::milliseconds(m_db.m_limits.statementMs + m_db.m_limits.answerGraceMs));
+        m_db.m_watch->arm(socket, std::chrono::milliseconds(m_db.m_limits.statementMs + m_db.m_limits.answerGraceMs));
     }
     ~WatchedStatement()
     {
@@ -304,10 +302,9 @@ public:
     {
         if (!cut())
             return e;
-        return DbError::make(
-            DbError::Kind::TimedOut,
-            u"The server did not answer within %1 s; the connection was given up."_s.arg(
-                (m_db.m_limits.statementMs + m_db.m_limits.answerGraceMs) / 1000.0, 0, 'f', 1));
+        return DbError::make(DbError::Kind::TimedOut,
+                             u"The server did not answer within %1 s; the connection was given up."_s.arg(
+                                 (m_db.m_limits.statementMs + m_db.m_limits.answerGraceMs) / 1000.0, 0, 'f', 1));
     }
 
 private:
@@ -441,10 +438,10 @@ QString Database::workstationName()
 {
     // Every connection of one running program alike: the server tells the
     // program's own connections from other workstations' by it.
-    const QString program = QCoreApplication::applicationName().isEmpty() ? u"program"_s
-                                                                            : QCoreApplication::applicationName();
-    const QString name = program + u' ' + QSysInfo::machineHostName() + u' '
-        + QString::number(QCoreApplication::applicationPid());
+    const QString program
+        = QCoreApplication::applicationName().isEmpty() ? u"program"_s : QCoreApplication::applicationName();
+    const QString name
+        = program + u' ' + QSysInfo::machineHostName() + u' ' + QString::number(QCoreApplication::applicationPid());
     return name.left(63);
 }
 
@@ -628,7 +625,7 @@ bool Database::onlyOwnCommitsBetween(const QVariant &before, const QVariant &aft
 
 bool Database::isOnNetworkFileSystem(const QString &folder)
 {
-    struct statfs fs {};
+    struct statfs fs { };
     if (::statfs(QFile::encodeName(folder).constData(), &fs) != 0)
         return false;
     switch (static_cast<unsigned long>(fs.f_type)) {

@@ -38,8 +38,7 @@ QString dbErrorSentence(DbError::Kind kind)
     case Kind::ForeignDatabase:
         return u"قاعدة البيانات على الخادم ليست قاعدة بيانات هذا البرنامج، فهي تحوي جداول برنامج آخر."_s;
     case Kind::RowGone: return u"حذف هذا السجل من جهاز آخر، فلم تحفظ التغييرات عليه."_s;
-    case Kind::TimedOut:
-        return u"لم يرد خادم قاعدة البيانات فى الوقت المحدد، فتوقفت العملية."_s;
+    case Kind::TimedOut: return u"لم يرد خادم قاعدة البيانات فى الوقت المحدد، فتوقفت العملية."_s;
     case Kind::EditConflict:
         return u"غير جهاز آخر هذا الحقل بعد أن عرض هنا، فلم يحفظ ما كتبته فوقه؛ بقي ما كتبته في النافذة."_s;
     case Kind::Other: break;

@@ -85,7 +85,8 @@ void removeTemporariesOf(const QString &target, const QString &what)
     const QDir dir = info.absoluteDir();
     const QString prefix = u'.' + info.fileName() + u'.';
     const QString suffix = u'.' + what;
-    for (const QString &name : dir.entryList({prefix + u"*"_s + suffix + u"*"_s}, QDir::Files | QDir::Hidden | QDir::System)) {
+    for (const QString &name :
+         dir.entryList({prefix + u"*"_s + suffix + u"*"_s}, QDir::Files | QDir::Hidden | QDir::System)) {
         const QString tag = name.mid(prefix.size(), 8);
         const QString tail = name.mid(prefix.size() + 8);
         bool tagged = tag.size() == 8;
@@ -104,7 +105,8 @@ bool copyFile(const QString &from, const QString &to, QString *error)
     const QString folder = QDir::toNativeSeparators(QFileInfo(to).absolutePath());
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
-        return failWith(error, u"تعذرت قراءة الملف %1: %2"_s.arg(QDir::toNativeSeparators(from), writeErrorText(errno)));
+        return failWith(error,
+                        u"تعذرت قراءة الملف %1: %2"_s.arg(QDir::toNativeSeparators(from), writeErrorText(errno)));
     const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0) {
         const int why = errno;
@@ -145,8 +147,10 @@ bool copyFile(const QString &from, const QString &to, QString *error)
     if (!failure)
         return true;
     ::unlink(QFile::encodeName(to).constData());
-    return failWith(error, readFailed ? u"تعذرت قراءة الملف %1: %2"_s.arg(QDir::toNativeSeparators(from), writeErrorText(failure))
-                                      : folderWriteErrorText(failure, folder));
+    return failWith(error,
+                    readFailed
+                        ? u"تعذرت قراءة الملف %1: %2"_s.arg(QDir::toNativeSeparators(from), writeErrorText(failure))
+                        : folderWriteErrorText(failure, folder));
 }
 
 QString folderWriteErrorText(int errnum, const QString &folder)
@@ -155,8 +159,7 @@ QString folderWriteErrorText(int errnum, const QString &folder)
     switch (errnum) {
     case ENOSPC:
     case EDQUOT: return u"القرص الذي عليه المجلد %1 ممتلئ: أفرغ مكاناً عليه أو اختر مجلداً على قرص آخر."_s.arg(where);
-    case EFBIG:
-        return u"الملف أكبر من الحجم الذي يسمح به النظام أو القرص للملفات في المجلد %1."_s.arg(where);
+    case EFBIG: return u"الملف أكبر من الحجم الذي يسمح به النظام أو القرص للملفات في المجلد %1."_s.arg(where);
     default: return u"تعذرت الكتابة في المجلد %1: %2"_s.arg(where, writeErrorText(errnum));
     }
 }

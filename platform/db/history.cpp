@@ -26,16 +26,12 @@ TableDef historyTableDef()
     TableDef t;
     t.name = kHistoryTable;
     t.columns = {
-        {u"table_name"_s, ColumnType::Text},
-        {u"row_key"_s, ColumnType::Integer}, // the row's hidden identity
+        {u"table_name"_s, ColumnType::Text},      {u"row_key"_s, ColumnType::Integer}, // the row's hidden identity
         {u"owner"_s, ColumnType::Integer}, // the patient, file or record it belongs to
-        {u"column_name"_s, ColumnType::Text},
-        {u"old_value"_s, ColumnType::Memo},
-        {u"new_value"_s, ColumnType::Memo},
-        {u"changed_at"_s, ColumnType::DateTime},
+        {u"column_name"_s, ColumnType::Text},     {u"old_value"_s, ColumnType::Memo},
+        {u"new_value"_s, ColumnType::Memo},       {u"changed_at"_s, ColumnType::DateTime},
         {u"changed_by"_s, ColumnType::Text}, // operating-system user, or the server's role
-        {u"workstation"_s, ColumnType::Text},
-        {u"action"_s, ColumnType::Text}, // I, U or D
+        {u"workstation"_s, ColumnType::Text},     {u"action"_s, ColumnType::Text}, // I, U or D
         {u"program_made"_s, ColumnType::Integer}, // the HistoryMode it was written in
     };
     return t;
@@ -50,11 +46,9 @@ const QString kInsertInto = u"INSERT INTO \"_history\" (\"table_name\", \"row_ke
 QString identityOf(Database &db, const QString &table)
 {
     const QStringList columns = db.columnsOf(table);
-    const bool ours = std::any_of(columns.cbegin(), columns.cend(), [](const QString &c) {
-        return c.compare(kRowIdColumn, Qt::CaseInsensitive) == 0;
-    });
-    return ours || db.dialect().engineRowIdentity().isEmpty() ? quoted(kRowIdColumn)
-                                                              : db.dialect().engineRowIdentity();
+    const bool ours = std::any_of(columns.cbegin(), columns.cend(),
+                                  [](const QString &c) { return c.compare(kRowIdColumn, Qt::CaseInsensitive) == 0; });
+    return ours || db.dialect().engineRowIdentity().isEmpty() ? quoted(kRowIdColumn) : db.dialect().engineRowIdentity();
 }
 
 QString ownerOf(const TrackedTable &t, const QString &row, const QString &identity)
@@ -89,12 +83,12 @@ QStringList sqliteTriggers(const TrackedTable &t, const QString &identity)
 {
     const QString who = u"strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'), suite_history_who(), "
                         "suite_history_place()"_s;
-    const auto trigger = [&](const QString &event, const QString &row, const QChar action, bool withOld,
-                             bool withNew, const QString &where) -> QString {
-        return u"CREATE TRIGGER "_s + quoted(u"_history_"_s + t.table + u'_' + event.toLower()) + u" AFTER "_s
-            + event + u" ON "_s + quoted(t.table) + u" FOR EACH ROW WHEN suite_history_mode() < 2 BEGIN "_s
-            + kInsertInto + u"SELECT "_s + literal(t.table) + u", "_s + row + u'.' + identity + u", "_s
-            + ownerOf(t, row, identity) + u", c, o, n, "_s + who + u", '"_s + action + u"', suite_history_mode() FROM ("_s
+    const auto trigger = [&](const QString &event, const QString &row, const QChar action, bool withOld, bool withNew,
+                             const QString &where) -> QString {
+        return u"CREATE TRIGGER "_s + quoted(u"_history_"_s + t.table + u'_' + event.toLower()) + u" AFTER "_s + event
+            + u" ON "_s + quoted(t.table) + u" FOR EACH ROW WHEN suite_history_mode() < 2 BEGIN "_s + kInsertInto
+            + u"SELECT "_s + literal(t.table) + u", "_s + row + u'.' + identity + u", "_s + ownerOf(t, row, identity)
+            + u", c, o, n, "_s + who + u", '"_s + action + u"', suite_history_mode() FROM ("_s
             + sqliteValues(t, withOld, withNew) + u") WHERE "_s + where + u"; END"_s;
     };
     return {
@@ -118,11 +112,11 @@ QStringList postgresTriggers(const TrackedTable &t)
     const QString common = u"to_char(localtimestamp, 'YYYY-MM-DD HH24:MI:SS'), current_user::text, "
                            "COALESCE(NULLIF(current_setting('suite.workstation', true), ''), "
                            "NULLIF(current_setting('application_name', true), ''), host(inet_client_addr())), "_s;
-    const auto insert = [&](const QString &row, QChar action, bool withOld, bool withNew,
-                            const QString &where) -> QString {
+    const auto insert
+        = [&](const QString &row, QChar action, bool withOld, bool withNew, const QString &where) -> QString {
         return kInsertInto + u"SELECT "_s + literal(t.table) + u", "_s + row + u".\"_rid\", "_s
-            + ownerOf(t, row, quoted(kRowIdColumn)) + u", c, o, n, "_s + common + u'\'' + action + u"', mode FROM "_s + values(withOld, withNew) + u" WHERE "_s
-            + where + u';';
+            + ownerOf(t, row, quoted(kRowIdColumn)) + u", c, o, n, "_s + common + u'\'' + action + u"', mode FROM "_s
+            + values(withOld, withNew) + u" WHERE "_s + where + u';';
     };
     return {
         u"CREATE OR REPLACE FUNCTION "_s + name
@@ -214,11 +208,11 @@ std::optional<HistoryMode> setHistoryMode(Database &db, HistoryMode mode, DbErro
     const int value = int(mode);
     QVariant previous;
     if (db.isServer()) {
-        previous = db.scalar(u"SELECT COALESCE(NULLIF(current_setting('suite.history_mode', true), ''), '0')"_s, {},
-                             error);
-        if (!previous.isValid() || !db.scalar(u"SELECT set_config('suite.history_mode', ?, false)"_s,
-                                              {QString::number(value)}, error)
-                                        .isValid())
+        previous
+            = db.scalar(u"SELECT COALESCE(NULLIF(current_setting('suite.history_mode', true), ''), '0')"_s, {}, error);
+        if (!previous.isValid()
+            || !db.scalar(u"SELECT set_config('suite.history_mode', ?, false)"_s, {QString::number(value)}, error)
+                    .isValid())
             return std::nullopt;
     } else {
         previous = db.scalar(u"SELECT suite_history_set_mode(?)"_s, {value}, error);
@@ -228,8 +222,7 @@ std::optional<HistoryMode> setHistoryMode(Database &db, HistoryMode mode, DbErro
     return HistoryMode(previous.toInt());
 }
 
-HistoryMark::HistoryMark(Database &db, HistoryMode mode)
-    : m_db(db), m_previous(setHistoryMode(db, mode))
+HistoryMark::HistoryMark(Database &db, HistoryMode mode) : m_db(db), m_previous(setHistoryMode(db, mode))
 {
 }
 
@@ -301,12 +294,12 @@ bool putBack(Database &db, const HistoryEntry &entry, const QList<TrackedTable> 
     // are written to.
     const TrackedTable *t = trackedTable(tables, entry.table);
     if (!t || !t->columns.contains(entry.column))
-        return failWith(error, DbError::make(DbError::Kind::Other,
-                                             u"The history does not record %1.%2."_s.arg(entry.table, entry.column)));
-    const std::optional<int> changed
-        = db.exec(u"UPDATE "_s + quoted(t->table) + u" SET "_s + quoted(entry.column) + u" = ? WHERE "_s
-                      + identityOf(db, t->table) + u" = ?"_s,
-                  {entry.oldValue, entry.rowKey}, error);
+        return failWith(error,
+                        DbError::make(DbError::Kind::Other,
+                                      u"The history does not record %1.%2."_s.arg(entry.table, entry.column)));
+    const std::optional<int> changed = db.exec(u"UPDATE "_s + quoted(t->table) + u" SET "_s + quoted(entry.column)
+                                                   + u" = ? WHERE "_s + identityOf(db, t->table) + u" = ?"_s,
+                                               {entry.oldValue, entry.rowKey}, error);
     if (!changed)
         return false;
     if (*changed == 0)

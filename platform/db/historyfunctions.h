@@ -22,29 +22,25 @@ struct HistorySession {
     int mode = 0;
 };
 
-template<typename Api>
-void historyWho(sqlite3_context *context, int, sqlite3_value **)
+template<typename Api> void historyWho(sqlite3_context *context, int, sqlite3_value **)
 {
     const auto *s = static_cast<const HistorySession *>(Api::user_data(context));
     Api::result_text(context, s->who.constData(), int(s->who.size()), SQLITE_TRANSIENT);
 }
 
-template<typename Api>
-void historyPlace(sqlite3_context *context, int, sqlite3_value **)
+template<typename Api> void historyPlace(sqlite3_context *context, int, sqlite3_value **)
 {
     const auto *s = static_cast<const HistorySession *>(Api::user_data(context));
     Api::result_text(context, s->place.constData(), int(s->place.size()), SQLITE_TRANSIENT);
 }
 
-template<typename Api>
-void historyMode(sqlite3_context *context, int, sqlite3_value **)
+template<typename Api> void historyMode(sqlite3_context *context, int, sqlite3_value **)
 {
     Api::result_int(context, static_cast<const HistorySession *>(Api::user_data(context))->mode);
 }
 
 // Sets the mode and answers the one it replaces.
-template<typename Api>
-void historySetMode(sqlite3_context *context, int, sqlite3_value **values)
+template<typename Api> void historySetMode(sqlite3_context *context, int, sqlite3_value **values)
 {
     auto *s = static_cast<HistorySession *>(Api::user_data(context));
     const int previous = s->mode;
@@ -59,22 +55,21 @@ void historySetMode(sqlite3_context *context, int, sqlite3_value **values)
 // Registers the four functions on the connection; the session is freed with
 // it (the engine calls the destructor itself when the first one fails).
 // False when the engine refused one.
-template<typename Api>
-bool registerHistoryFunctions(sqlite3 *db, const QByteArray &who, const QByteArray &place)
+template<typename Api> bool registerHistoryFunctions(sqlite3 *db, const QByteArray &who, const QByteArray &place)
 {
     auto *session = new HistorySession{who, place, 0};
     const int reader = SQLITE_UTF8 | SQLITE_INNOCUOUS;
     return Api::create_function_v2(db, "suite_history_who", 0, reader, session, historyWho<Api>, nullptr, nullptr,
                                    [](void *p) { delete static_cast<HistorySession *>(p); })
         == SQLITE_OK
-        && Api::create_function_v2(db, "suite_history_place", 0, reader, session, historyPlace<Api>, nullptr,
-                                   nullptr, nullptr)
+        && Api::create_function_v2(db, "suite_history_place", 0, reader, session, historyPlace<Api>, nullptr, nullptr,
+                                   nullptr)
         == SQLITE_OK
         && Api::create_function_v2(db, "suite_history_mode", 0, reader, session, historyMode<Api>, nullptr, nullptr,
                                    nullptr)
         == SQLITE_OK
-        && Api::create_function_v2(db, "suite_history_set_mode", 1, SQLITE_UTF8, session, historySetMode<Api>,
-                                   nullptr, nullptr, nullptr)
+        && Api::create_function_v2(db, "suite_history_set_mode", 1, SQLITE_UTF8, session, historySetMode<Api>, nullptr,
+                                   nullptr, nullptr)
         == SQLITE_OK;
 }
 

@@ -27,8 +27,9 @@ bool lockForNewKeys(Database &db, const QString &name, DbError *error)
     // server's would end with the statement that takes it.
     if (!db.inTransaction()) {
         const DbError failed = db.unitFailure();
-        const DbError e = failed ? failed
-                                 : DbError::make(DbError::Kind::Other, u"New keys are given only inside a unit of work that began."_s);
+        const DbError e = failed
+            ? failed
+            : DbError::make(DbError::Kind::Other, u"New keys are given only inside a unit of work that began."_s);
         if (error)
             *error = e;
         return false;

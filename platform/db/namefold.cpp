@@ -147,19 +147,20 @@ EngineStatements foldedColumnStatements(const QString &table, const QString &col
     s.sqlite << u"ALTER TABLE "_s + t + u" ADD COLUMN "_s + f + u" TEXT COLLATE NOCASE"_s
              << u"UPDATE "_s + t + u" SET "_s + f + u" = "_s + fold + u"("_s + c + u")"_s
              << u"CREATE TRIGGER IF NOT EXISTS "_s + q(table + u"_"_s + foldedColumn(column) + u"_insert"_s)
-                    + u" AFTER INSERT ON "_s + t + refold
+            + u" AFTER INSERT ON "_s + t + refold
              // Not on a change of the folded copy itself: the trigger's own
              // update would start it again.
              << u"CREATE TRIGGER IF NOT EXISTS "_s + q(table + u"_"_s + foldedColumn(column) + u"_update"_s)
-                    + u" AFTER UPDATE OF "_s + c + u" ON "_s + t + refold
+            + u" AFTER UPDATE OF "_s + c + u" ON "_s + t + refold
              << index + u")"_s;
     const QString function = q(table + u"_"_s + foldedColumn(column));
     s.postgres << u"ALTER TABLE "_s + t + u" ADD COLUMN IF NOT EXISTS "_s + f + u" text COLLATE \"C\""_s
                // On every write, so that the copy can never be written apart from the column.
-               << u"CREATE OR REPLACE FUNCTION "_s + function + u"() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN NEW."_s
-                      + f + u" := "_s + fold + u"(NEW."_s + c + u"::text); RETURN NEW; END $$"_s
+               << u"CREATE OR REPLACE FUNCTION "_s + function
+            + u"() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN NEW."_s + f + u" := "_s + fold + u"(NEW."_s + c
+            + u"::text); RETURN NEW; END $$"_s
                << u"CREATE OR REPLACE TRIGGER "_s + function + u" BEFORE INSERT OR UPDATE ON "_s + t
-                      + u" FOR EACH ROW EXECUTE FUNCTION "_s + function + u"()"_s
+            + u" FOR EACH ROW EXECUTE FUNCTION "_s + function + u"()"_s
                << u"UPDATE "_s + t + u" SET "_s + f + u" = "_s + fold + u"("_s + c + u"::text)"_s
                << index + u", \"_rid\")"_s;
     return s;

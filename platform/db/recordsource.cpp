@@ -293,9 +293,8 @@ QString RecordSource::orderClause(bool reversed) const
 bool RecordSource::hasFoldedCopy(const QString &column) const
 {
     const QString folded = foldedColumn(column);
-    return std::any_of(m_shape.cbegin(), m_shape.cend(), [&folded](const auto &c) {
-        return c.first.compare(folded, Qt::CaseInsensitive) == 0;
-    });
+    return std::any_of(m_shape.cbegin(), m_shape.cend(),
+                       [&folded](const auto &c) { return c.first.compare(folded, Qt::CaseInsensitive) == 0; });
 }
 
 QString RecordSource::selectList() const
@@ -820,8 +819,7 @@ bool RecordSource::catchUp(DbError *error)
     if (e)
         return fail(e, error);
     const bool first = !m_dataVersion.isValid();
-    const bool changed
-        = statement.isEmpty() || (!first && !m_db->onlyOwnCommitsBetween(m_dataVersion, version));
+    const bool changed = statement.isEmpty() || (!first && !m_db->onlyOwnCommitsBetween(m_dataVersion, version));
     m_dataVersion = version;
     if (!changed)
         return true;
@@ -1177,9 +1175,10 @@ bool RecordSource::updateCurrentRow(const QList<int> &order, const QStringList &
     const auto gone = [&] {
         // Another workstation deleted the row: the edits stay for the window
         // to decide on, and the row is never written back as a new one.
-        return fail(DbError::make(DbError::Kind::RowGone,
-                                  u"The row of %1 being stored no longer exists; it was deleted meanwhile."_s.arg(m_table)),
-                    error);
+        return fail(
+            DbError::make(DbError::Kind::RowGone,
+                          u"The row of %1 being stored no longer exists; it was deleted meanwhile."_s.arg(m_table)),
+            error);
     };
     // What the database holds now is read and written in one unit, so that
     // no other store comes between the comparison and the write.
@@ -1228,8 +1227,8 @@ bool RecordSource::updateCurrentRow(const QList<int> &order, const QStringList &
     m_conflicts.clear();
     if (!sets.isEmpty()) {
         written << id;
-        const std::optional<int> changed = m_db->exec(u"UPDATE "_s + quoted(m_table) + u" SET "_s
-                                                          + sets.join(u", "_s) + u" WHERE "_s + rowIdentity() + u" = ?"_s,
+        const std::optional<int> changed = m_db->exec(u"UPDATE "_s + quoted(m_table) + u" SET "_s + sets.join(u", "_s)
+                                                          + u" WHERE "_s + rowIdentity() + u" = ?"_s,
                                                       written, &e);
         if (!changed)
             return fail(e, error);

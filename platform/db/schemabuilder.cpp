@@ -142,8 +142,7 @@ bool createTable(Database &db, const TableDef &table, DbError *error)
             def += u" NOT NULL"_s;
         defs << def;
     }
-    const QString create
-        = u"CREATE TABLE IF NOT EXISTS "_s + quoted(table.name) + u" ("_s + defs.join(u", "_s) + u')';
+    const QString create = u"CREATE TABLE IF NOT EXISTS "_s + quoted(table.name) + u" ("_s + defs.join(u", "_s) + u')';
     if (!db.exec(create, {}, error))
         return false;
     QList<QStringList> keys = table.uniqueKeys;

@@ -204,8 +204,8 @@ void FrmHistory::reload()
     DbError e;
     m_entries = readHistory(m_db, tables, m_subject.owner, filter, &e);
     if (e) {
-        m_services.messages.inform(u"تعذرت قراءة سجل التغييرات.\n"_s + e.message, kTitle,
-                                   Message::Icon::Exclamation, this);
+        m_services.messages.inform(u"تعذرت قراءة سجل التغييرات.\n"_s + e.message, kTitle, Message::Icon::Exclamation,
+                                   this);
     }
 
     m_grid->setUpdatesEnabled(false);
@@ -214,8 +214,10 @@ void FrmHistory::reload()
     for (int row = 0; row < m_entries.size(); ++row) {
         const HistoryEntry &h = m_entries.at(row);
         const QString cells[ColumnCount] = {
-            h.changedAt,          fieldCaption(h.table, h.column), shown(h.oldValue), shown(h.newValue),
-            actionText(h),        h.changedBy,                     h.workstation,
+            h.changedAt,       fieldCaption(h.table, h.column),
+            shown(h.oldValue), shown(h.newValue),
+            actionText(h),     h.changedBy,
+            h.workstation,
         };
         for (int c = 0; c < ColumnCount; ++c)
             m_grid->setItem(row, c, new QTableWidgetItem(cells[c]));
@@ -233,8 +235,8 @@ bool FrmHistory::putBackSelected()
         return false;
     const HistoryEntry entry = m_entries.at(row);
     if (entry.action != u'U') {
-        m_services.messages.inform(u"لا يمكن إعادة قيمة إلا لحقل تم تعديله."_s, kTitle,
-                                   Message::Icon::Exclamation, this);
+        m_services.messages.inform(u"لا يمكن إعادة قيمة إلا لحقل تم تعديله."_s, kTitle, Message::Icon::Exclamation,
+                                   this);
         return false;
     }
     const QString question = u"هل تريد إعادة الحقل \"%1\" إلى قيمته السابقة؟\n%2"_s.arg(
@@ -243,8 +245,8 @@ bool FrmHistory::putBackSelected()
         return false;
     DbError e;
     if (!putBack(m_db, entry, m_subject.tables, &e)) {
-        m_services.messages.inform(u"تعذرت إعادة القيمة السابقة.\n"_s + e.message, kTitle,
-                                   Message::Icon::Exclamation, this);
+        m_services.messages.inform(u"تعذرت إعادة القيمة السابقة.\n"_s + e.message, kTitle, Message::Icon::Exclamation,
+                                   this);
         return false;
     }
     emit valuePutBack(entry);

@@ -33,6 +33,6 @@ inline bool fixturesRequired()
         if (fixture_.isEmpty() || !QFile::exists(fixture_)) {                                                          \
             if (platform::testing::fixturesRequired())                                                                 \
                 QFAIL(qPrintable(QLatin1String("shared fixture missing: ") + fixture_));                               \
-            QSKIP("shared fixtures missing: put shared/fixtures beside the checkout or set SUITE_FIXTURES_DIR");      \
+            QSKIP("shared fixtures missing: put shared/fixtures beside the checkout or set SUITE_FIXTURES_DIR");       \
         }                                                                                                              \
     } while (false)

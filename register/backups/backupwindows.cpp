@@ -138,7 +138,8 @@ void setFileRow(QTableWidget *grid, int row, const backups::FileRow &file)
 }
 
 BackupWindow::BackupWindow(platform::Services &services, QWidget *parent)
-    : QWidget(parent), m_services(services), m_folder(backups::backupFolder(services.settings, services.documentsFolder))
+    : QWidget(parent), m_services(services),
+      m_folder(backups::backupFolder(services.settings, services.documentsFolder))
 {
     setLayoutDirection(Qt::RightToLeft);
 }

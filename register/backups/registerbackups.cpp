@@ -367,8 +367,7 @@ bool restoreBackup(const QString &sourcePath, const QString &programFolder, cons
             register_ = register_ || t.source.compare(u"TableDataParet"_s, Qt::CaseInsensitive) == 0;
         if (!converted.ok || !register_) {
             removeTemporary(staged);
-            return failWith(error,
-                            converted.ok ? u"الملف القديم لا يحوى ملفات مرضى هذا البرنامج."_s : converted.error);
+            return failWith(error, converted.ok ? u"الملف القديم لا يحوى ملفات مرضى هذا البرنامج."_s : converted.error);
         }
     }
     QString why;

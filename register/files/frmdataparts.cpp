@@ -34,7 +34,7 @@ const QString kNone = u"لا يوجد"_s;
 class KeepCharacters : public QValidator {
 public:
     using Filter = std::optional<QChar> (*)(QChar);
-    KeepCharacters(Filter filter, QObject *parent) : QValidator(parent), m_filter(filter) {}
+    KeepCharacters(Filter filter, QObject *parent) : QValidator(parent), m_filter(filter) { }
 
     State validate(QString &input, int &pos) const override
     {

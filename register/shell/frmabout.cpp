@@ -26,7 +26,8 @@ FrmAbout::FrmAbout(Session &session, QWidget *parent) : QWidget(parent), m_sessi
     setWindowTitle(QString(32, u' ') + u"حول البرنامج"_s);
     // The old caption, then the suite's version number, which tells a
     // helper on the telephone which build the practice runs.
-    auto *version = new QLabel(QString(31, u' ') + u"الأصدار الأول"_s + u" ("_s + platform::suiteVersion() + u')', this);
+    auto *version
+        = new QLabel(QString(31, u' ') + u"الأصدار الأول"_s + u" ("_s + platform::suiteVersion() + u')', this);
     version->setObjectName(u"lblVersion"_s);
     version->setStyleSheet(u"color: red;"_s);
     auto *description = new QLabel(

@@ -44,7 +44,8 @@ RegisterLock::Result RegisterLock::acquire(const QString &programFolder, Mode mo
             rc = ::flock(fd, (mode == Mode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
         while (rc != 0 && errno == EINTR);
         const int cause = rc != 0 ? errno : 0;
-        struct stat held{}, named{};
+        struct stat held {
+        }, named{};
         const bool current = ::fstat(fd, &held) == 0 && ::stat(m_path.constData(), &named) == 0
             && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
         if (rc != 0) {

@@ -151,8 +151,7 @@ int runRekeyCommand(platform::Services &services, QTextStream &in, QTextStream &
         return 1;
     }
     keepDatabasePassword(services.settings, *first);
-    out << u"تم تغيير كلمة سر قاعدة البيانات. النسخة الاحتياطية قبل التغيير: «%1»."_s.arg(quoted(backup))
-        << Qt::endl;
+    out << u"تم تغيير كلمة سر قاعدة البيانات. النسخة الاحتياطية قبل التغيير: «%1»."_s.arg(quoted(backup)) << Qt::endl;
     const QString which = earlier == 0
         ? u"هذه النسخة محمية"_s
         : u"هذه النسخة و%1 نسخة أقدم منها فى «%2» محمية"_s.arg(QString::number(earlier), quoted(folder));

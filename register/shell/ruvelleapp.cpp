@@ -50,7 +50,8 @@ bool RuvelleApp::start()
         return false;
     }
     // Scratch files of a backup, compaction or restore that was killed.
-    backups::removeLeftovers(m_session.services.programFolder, backups::backupFolder(m_session.services.settings, m_session.services.documentsFolder));
+    backups::removeLeftovers(m_session.services.programFolder,
+                             backups::backupFolder(m_session.services.settings, m_session.services.documentsFolder));
     // An old program's file is carried over once, encrypted, before anything
     // reads it; the conversion writes through the encrypted driver.
     platform::registerCipherDriver();

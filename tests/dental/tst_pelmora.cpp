@@ -819,7 +819,6 @@ void TestPelmora::missingTableIsAMessage()
     QCOMPARE(m_services->messages.count(), 2);
 }
 
-
 // Ctrl+H on a page: the current record's changes in the table being typed
 // in, and a value put back.
 void TestPelmora::historyOfTheRecordPutsAValueBack()

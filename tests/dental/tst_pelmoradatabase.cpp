@@ -144,10 +144,11 @@ void TestPelmoraDatabase::messagesCarryTheDetail()
     const auto empty = platform::DbError::make(Kind::NotADatabase, u"empty"_s, dental::kEmptyFileCode);
     QVERIFY(dental::openFailureText(empty, u"/x/Pelmora.mdb"_s).contains(u"فارغ"_s));
     // Our own reasons say it in Arabic; no English repeats them.
-    for (const auto &ours : {platform::DbError::make(Kind::NotADatabase, u"the file is empty"_s, dental::kEmptyFileCode),
-                             platform::DbError::make(Kind::NotADatabase, u"none of the program's tables is in the file"_s,
-                                                     dental::kForeignFileCode),
-                             platform::DbError::make(Kind::ReadOnly, u"attempt to write a readonly database"_s)}) {
+    for (const auto &ours :
+         {platform::DbError::make(Kind::NotADatabase, u"the file is empty"_s, dental::kEmptyFileCode),
+          platform::DbError::make(Kind::NotADatabase, u"none of the program's tables is in the file"_s,
+                                  dental::kForeignFileCode),
+          platform::DbError::make(Kind::ReadOnly, u"attempt to write a readonly database"_s)}) {
         const QString said = dental::openFailureText(ours, u"/x/Pelmora.mdb"_s);
         QVERIFY2(!said.contains(ours.message), qPrintable(said));
         QVERIFY2(!said.contains(lrm), qPrintable(said));

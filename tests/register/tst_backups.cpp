@@ -543,7 +543,8 @@ private slots:
         QTest::newRow("key-of-its-day") << std::optional<QString>(u"مفتاح قديم"_s) << true
                                         << u"تمت عملية أستبدال الملف الأحتياطى بالملف المستخدم بنجاح"_s;
         QTest::newRow("wrong-key") << std::optional<QString>(u"غير صحيحة"_s) << false << u"كلمة السر التى كتبتها"_s;
-        QTest::newRow("cancelled") << std::optional<QString>() << false << u"تم إيقاف عملية الأستبدال للملف الإحتياطى"_s;
+        QTest::newRow("cancelled") << std::optional<QString>() << false
+                                   << u"تم إيقاف عملية الأستبدال للملف الإحتياطى"_s;
     }
     void restoreAsksTheKeyOfAnOlderCopy()
     {

@@ -76,7 +76,9 @@ private slots:
         QStringList titles;
         for (QAction *a : m_main->menuBar()->actions())
             titles << a->text();
-        QCOMPARE(titles, (QStringList{u"أدخال البيانات"_s, u"بحث وتقارير"_s, u"أمان"_s, u"حول البرنامج"_s, u"دليل الاستخدام"_s}));
+        QCOMPARE(
+            titles,
+            (QStringList{u"أدخال البيانات"_s, u"بحث وتقارير"_s, u"أمان"_s, u"حول البرنامج"_s, u"دليل الاستخدام"_s}));
         QStringList items;
         for (QAction *a : m_main->findChild<QMenu *>(u"InsertData"_s)->actions())
             items << (a->isSeparator() ? u"-"_s : a->objectName());
@@ -125,12 +127,13 @@ private slots:
                 shown = qobject_cast<QTextBrowser *>(w);
         QVERIFY(shown);
         QCOMPARE(shown->layoutDirection(), Qt::RightToLeft);
-        QVERIFY2(shown->toPlainText().contains(u"دليل الاستخدام لموظفى الاستقبال"_s), qPrintable(shown->toPlainText().left(200)));
+        QVERIFY2(shown->toPlainText().contains(u"دليل الاستخدام لموظفى الاستقبال"_s),
+                 qPrintable(shown->toPlainText().left(200)));
         QVERIFY(shown->toPlainText().contains(u"ماذا تعنى الرسائل"_s));
         QVERIFY(!shown->toPlainText().contains(u"<div"_s)); // the markup for web viewers stays unseen
         const QVariant picture = shown->loadResource(QTextDocument::ImageResource, QUrl(u"images/ruvelle-login.png"_s));
-        const QImage image = picture.typeId() == QMetaType::QImage ? picture.value<QImage>()
-                                                                   : QImage::fromData(picture.toByteArray());
+        const QImage image
+            = picture.typeId() == QMetaType::QImage ? picture.value<QImage>() : QImage::fromData(picture.toByteArray());
         QVERIFY(image.width() > 0);
         guide->trigger();
         int open = 0;

@@ -290,8 +290,8 @@ private slots:
         QTest::addColumn<QString>("shown");
         for (const bool keys : {true, false}) {
             const char *how = keys ? "ctrl-v" : "menu";
-            QTest::addRow("%s-market-mixed", how) << u"TxtPriceMarket"_s << QString() << u"12ab.3"_s << keys
-                                                  << u"12.3"_s;
+            QTest::addRow("%s-market-mixed", how)
+                << u"TxtPriceMarket"_s << QString() << u"12ab.3"_s << keys << u"12.3"_s;
             QTest::addRow("%s-tel-mixed", how) << u"TxtTel"_s << QString() << u"12ab.3"_s << keys << u"123"_s;
             QTest::addRow("%s-tel-after-text", how) << u"TxtTel"_s << u"05"_s << u" 55-12 "_s << keys << u"055512"_s;
             QTest::addRow("%s-tel-nothing-valid", how) << u"TxtTel"_s << u"7"_s << u"هاتف"_s << keys << u"7"_s;

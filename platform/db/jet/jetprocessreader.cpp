@@ -353,10 +353,11 @@ bool JetProcessReader::open(const QString &path, const Options &options)
     if (!d->nextFrame(payload)) {
         if (!d->exited)
             return false;
-        const QString why = d->diagnostics.isEmpty() ? QString()
-                                                     : u" (%1)"_s.arg(QString::fromLocal8Bit(d->diagnostics).trimmed().left(300));
-        return d->fail(u"The reader of old files (%1) could not start%2; it is allowed %3 MB of memory."_s.arg(
-                           QDir::toNativeSeparators(helper), why)
+        const QString why = d->diagnostics.isEmpty()
+            ? QString()
+            : u" (%1)"_s.arg(QString::fromLocal8Bit(d->diagnostics).trimmed().left(300));
+        return d->fail(u"The reader of old files (%1) could not start%2; it is allowed %3 MB of memory."_s
+                           .arg(QDir::toNativeSeparators(helper), why)
                            .arg(options.memoryLimitBytes >> 20),
                        false);
     }

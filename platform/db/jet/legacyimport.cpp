@@ -611,8 +611,8 @@ bool Importer::run(QSqlDatabase &db, QList<ImportedTable> &imported)
         for (const QString &statement :
              m_options.schema->extraStatements + m_options.schema->engineStatements.of(Engine::Sqlite)) {
             if (!exec(db, statement,
-                      u"The statement %1 failed"_s.arg(
-                          statement.size() > 120 ? statement.left(120) + u"\u2026"_s : statement)))
+                      u"The statement %1 failed"_s.arg(statement.size() > 120 ? statement.left(120) + u"\u2026"_s
+                                                                              : statement)))
                 return abandon();
         }
     }

@@ -603,8 +603,8 @@ private slots:
         setPeriod(m_w->TDateS, m_w->TdateE, u"01/01/2004"_s, u"31/12/2004"_s);
         clickButton(u"Command1"_s);
         QCOMPARE(m_w->chart()->categories(),
-                 (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s, u"9"_s, u"10"_s,
-                              u"11"_s, u"12"_s}));
+                 (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s, u"9"_s, u"10"_s, u"11"_s,
+                              u"12"_s}));
         QCOMPARE(m_w->chart()->incomeBars().at(2), 0.75);
         QCOMPARE(m_w->chart()->incomeBars().at(6), 0.25);
         setPeriod(m_w->TDateS, m_w->TdateE, u"01/11/2003"_s, u"31/05/2004"_s);

@@ -291,8 +291,7 @@ private slots:
         // The refused cell is back as it was; the rest of the row is kept in
         // the grid, and no half appointment is stored.
         QCOMPARE(shown(row, hourLast ? Frm_Date::ColTime : Frm_Date::ColDate), QString());
-        QCOMPARE(shown(row, hourLast ? Frm_Date::ColDate : Frm_Date::ColTime),
-                 hourLast ? u"05/03/2004"_s : u"10:00"_s);
+        QCOMPARE(shown(row, hourLast ? Frm_Date::ColDate : Frm_Date::ColTime), hourLast ? u"05/03/2004"_s : u"10:00"_s);
         QCOMPARE(storedRows(), QStringList{u"2004-03-05 10:00:00 الجمعة أحمد"_s});
         // The editor waits for another value, and takes it.
         QLineEdit *editor = hourLast ? td : tdd;

@@ -19,8 +19,7 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("storing");
         QTest::addColumn<QString>("says");
-        QTest::newRow("store-link-lost") << int(DbError::Kind::ServerUnreachable) << true
-                                         << u"انقطع الاتصال"_s;
+        QTest::newRow("store-link-lost") << int(DbError::Kind::ServerUnreachable) << true << u"انقطع الاتصال"_s;
         QTest::newRow("store-timed-out") << int(DbError::Kind::TimedOut) << true << u"لم يرد"_s;
         QTest::newRow("store-refused") << int(DbError::Kind::Other) << true << u"تعذر حفظ التغيير"_s;
         QTest::newRow("read-link-lost") << int(DbError::Kind::ServerUnreachable) << false << u"انقطع الاتصال"_s;

@@ -523,9 +523,9 @@ private slots:
         click(u"CmdTol(13)"_s);
         const QString rule(32, u'=');
         QCOMPARE(m_t->messages.last().text,
-                 u"Kalvaro "_s + platform::suiteVersion() + u"\n"_s + rule + u"\nاعد و صمم هذا البرنامج Maker\n"_s + rule + u"\nmail\n"_s + rule
-                     + u"\nhello\n"_s + rule + u"\nملف البيانات:\n\u202A"_s + QDir::toNativeSeparators(dbPath())
-                     + u"\u202C"_s);
+                 u"Kalvaro "_s + platform::suiteVersion() + u"\n"_s + rule + u"\nاعد و صمم هذا البرنامج Maker\n"_s
+                     + rule + u"\nmail\n"_s + rule + u"\nhello\n"_s + rule + u"\nملف البيانات:\n\u202A"_s
+                     + QDir::toNativeSeparators(dbPath()) + u"\u202C"_s);
         QCOMPARE(m_t->messages.last().title, u"حول البرنامج"_s);
         QVERIFY(m_t->messages.last().rightToLeftReading);
         // The suite's version as the build set it: numbers and points.

@@ -47,7 +47,10 @@ private:
         platform::testing::typeInto(tel(), text, platform::testing::BeforeTyping::TakeFocus);
     }
     int historyRows() { return m_db.scalar(u"SELECT count(*) FROM \"_history\""_s).toInt(); }
-    QString storedTelephone() { return m_db.scalar(u"SELECT \"tel\" FROM \"tab_person\" WHERE \"id\" = 1"_s).toString(); }
+    QString storedTelephone()
+    {
+        return m_db.scalar(u"SELECT \"tel\" FROM \"tab_person\" WHERE \"id\" = 1"_s).toString();
+    }
 
 private slots:
     void init()
@@ -133,9 +136,9 @@ private slots:
         typeTelephone(u"0944"_s);
         m_w->runModal = [&](QDialog &dialog) {
             auto *history = qobject_cast<FrmHistory *>(&dialog);
-            const platform::report::Document pages = platform::report::paginate(
-                history->printLayout(), history->printRows(),
-                platform::report::PrintContext{m_t->clock.now(), QLocale(), {}, {}});
+            const platform::report::Document pages
+                = platform::report::paginate(history->printLayout(), history->printRows(),
+                                             platform::report::PrintContext{m_t->clock.now(), QLocale(), {}, {}});
             QCOMPARE(pages.pageCount(), 1);
             QStringList texts;
             for (const auto &item : pages.pages.first().items)

@@ -26,19 +26,71 @@ namespace {
 // Name parts that a search must read literally: LIKE's wildcards and
 // escape, the full-text query language's words and signs, quotes, letter case.
 const QStringList kParts{
-    u"محمد"_s,     u"أحمد"_s,       u"احمد"_s,        u"علي"_s,     u"عبد الله"_s, u"فاطمة"_s,     u"زينب"_s,
-    u"الحسن"_s,    u"يوسف"_s,       u"O'Brien"_s,     u"o'brien"_s, u"نجمة*"_s,    u"100%"_s,      u"a_b"_s,
-    u"a\\b"_s,     u"\"quoted\""_s, u"AND"_s,         u"and"_s,     u"NEAR"_s,     u"NEAR(a b)"_s, u"^start"_s,
-    u"x*y"_s,      u"OR"_s,         u"NOT"_s,         u"-"_s,       u"(x)"_s,      u"Smith"_s,     u"SMITH"_s,
-    u"smithson"_s, u"   "_s,        u"دار  السلام"_s, u"Élodie"_s,  u"élodie"_s,   u"ΣΟΦΙΑ"_s,     u"σοφια"_s,
+    u"محمد"_s,
+    u"أحمد"_s,
+    u"احمد"_s,
+    u"علي"_s,
+    u"عبد الله"_s,
+    u"فاطمة"_s,
+    u"زينب"_s,
+    u"الحسن"_s,
+    u"يوسف"_s,
+    u"O'Brien"_s,
+    u"o'brien"_s,
+    u"نجمة*"_s,
+    u"100%"_s,
+    u"a_b"_s,
+    u"a\\b"_s,
+    u"\"quoted\""_s,
+    u"AND"_s,
+    u"and"_s,
+    u"NEAR"_s,
+    u"NEAR(a b)"_s,
+    u"^start"_s,
+    u"x*y"_s,
+    u"OR"_s,
+    u"NOT"_s,
+    u"-"_s,
+    u"(x)"_s,
+    u"Smith"_s,
+    u"SMITH"_s,
+    u"smithson"_s,
+    u"   "_s,
+    u"دار  السلام"_s,
+    u"Élodie"_s,
+    u"élodie"_s,
+    u"ΣΟΦΙΑ"_s,
+    u"σοφια"_s,
     // The same names written in the ways a reception desk writes them:
     // hamza forms of alef, taa marbuta and haa, alef maqsura and yaa, hamza
     // on waw and yaa, marks, tatweel, Persian letters, digits, presentation
     // forms and invisible marks pasted from elsewhere.
-    u"إبراهيم"_s,  u"ابراهيم"_s,    u"آمنة"_s,        u"امنه"_s,    u"ٱلحسن"_s,    u"فاطمه"_s,     u"مصطفى"_s,
-    u"مصطفي"_s,    u"مؤمن"_s,       u"مومن"_s,        u"عائشة"_s,   u"عايشه"_s,    u"مُحَمَّد"_s,  u"محـــمد"_s,
-    u"کريم"_s,     u"كريم"_s,       u"علی"_s,         u"٣٤"_s,      u"34"_s,       u"۳۴"_s,        u"ﻣﺤﻤﺪ"_s,
-    u"\u200Fعلي"_s, u"علاء"_s,      u"علا"_s,         u"AHMAD"_s,   u"ahmad"_s,
+    u"إبراهيم"_s,
+    u"ابراهيم"_s,
+    u"آمنة"_s,
+    u"امنه"_s,
+    u"ٱلحسن"_s,
+    u"فاطمه"_s,
+    u"مصطفى"_s,
+    u"مصطفي"_s,
+    u"مؤمن"_s,
+    u"مومن"_s,
+    u"عائشة"_s,
+    u"عايشه"_s,
+    u"مُحَمَّد"_s,
+    u"محـــمد"_s,
+    u"کريم"_s,
+    u"كريم"_s,
+    u"علی"_s,
+    u"٣٤"_s,
+    u"34"_s,
+    u"۳۴"_s,
+    u"ﻣﺤﻤﺪ"_s,
+    u"\u200Fعلي"_s,
+    u"علاء"_s,
+    u"علا"_s,
+    u"AHMAD"_s,
+    u"ahmad"_s,
 };
 
 } // namespace
@@ -144,9 +196,9 @@ private slots:
         fragments << u"حمد"_s << u"مد ع"_s << u"o'b"_s << u"SMI"_s << u"%"_s << u"_"_s << u"*"_s << u"\""_s << u"'"_s
                   << u"\\"_s << u"^"_s << u"AND NEAR"_s << u"ND"_s << u"ء"_s << u"لا يوجد ابدا"_s << u"  محمد"_s
                   << u" "_s << u"a%b"_s << u"s_ith"_s << u"élo"_s << u"ÉLOD"_s << u"σοφ"_s << u"احمد"_s << u"أحمد"_s
-                  << u"إبر"_s << u"امنة"_s << u"آمنه"_s << u"الحسن"_s << u"مصطفى"_s << u"مؤم"_s << u"عايش"_s
-                  << u"مُحم"_s << u"محمـد"_s << u"كري"_s << u"علي"_s << u"٣"_s << u"3"_s << u"۳۴"_s << u"ﻣﺤ"_s
-                  << u"\u200F"_s << u"علاء"_s << u"Ahmad"_s << u"ـ"_s << u"ّ"_s << u"%ا"_s << u"ا_"_s;
+                  << u"إبر"_s << u"امنة"_s << u"آمنه"_s << u"الحسن"_s << u"مصطفى"_s << u"مؤم"_s << u"عايش"_s << u"مُحم"_s
+                  << u"محمـد"_s << u"كري"_s << u"علي"_s << u"٣"_s << u"3"_s << u"۳۴"_s << u"ﻣﺤ"_s << u"\u200F"_s
+                  << u"علاء"_s << u"Ahmad"_s << u"ـ"_s << u"ّ"_s << u"%ا"_s << u"ا_"_s;
         for (int i = 0; i < 60; ++i) {
             const QString name = names.at(int(fixed.bounded(names.size())));
             const int from = int(fixed.bounded(name.size()));
@@ -221,7 +273,8 @@ private slots:
         QVERIFY_EXEC(m_db, u"DELETE FROM tab_person WHERE id = 7"_s);
         QVERIFY(!firstNameInOrder(m_db, u"داود"_s, NameMatch::AnyPart));
         QCOMPARE(
-            m_db.scalar(u"SELECT count(*) FROM tab_person_folded_names WHERE tab_person_folded_names MATCH '\"داود\"'"_s)
+            m_db.scalar(
+                    u"SELECT count(*) FROM tab_person_folded_names WHERE tab_person_folded_names MATCH '\"داود\"'"_s)
                 .toInt(),
             0);
     }
@@ -257,8 +310,7 @@ private slots:
         QCOMPARE(m_db.scalar(u"SELECT names_fold FROM tab_person WHERE id = 3"_s).toString(), u"ريم الحلبي"_s);
         for (NameMatch match : {NameMatch::AnyPart, NameMatch::FirstLetters}) {
             const QString typed = match == NameMatch::AnyPart ? u"الحلبى"_s : u"ريم"_s;
-            const QList<qint64> expected
-                = match == NameMatch::AnyPart ? QList<qint64>{1, 3} : QList<qint64>{3};
+            const QList<qint64> expected = match == NameMatch::AnyPart ? QList<qint64>{1, 3} : QList<qint64>{3};
             QCOMPARE(rows(nameCondition(typed, match), u"id"_s), expected);
         }
         QCOMPARE(m_db.scalar(u"SELECT count(*) FROM sqlite_master WHERE name IN "
@@ -287,8 +339,10 @@ private slots:
         const QString prefixPlan = plan(u"SELECT \"_rid\", names FROM tab_person WHERE "_s + prefix.sql
                                             + u" ORDER BY "_s + nameOrder() + u" LIMIT 1"_s,
                                         prefix.params);
-        QVERIFY2(prefixPlan.contains(u"SEARCH tab_person USING COVERING INDEX tab_person_by_names_fold (names_fold>? AND names_fold<?)"_s),
-                 qPrintable(prefixPlan));
+        QVERIFY2(
+            prefixPlan.contains(
+                u"SEARCH tab_person USING COVERING INDEX tab_person_by_names_fold (names_fold>? AND names_fold<?)"_s),
+            qPrintable(prefixPlan));
         QVERIFY2(!prefixPlan.contains(u"TEMP B-TREE"_s), qPrintable(prefixPlan));
         const Condition any = nameCondition(u"أحمد"_s, NameMatch::AnyPart);
         QVERIFY(plan(u"SELECT \"_rid\" FROM tab_person WHERE "_s + any.sql, any.params)
@@ -309,8 +363,9 @@ private slots:
         for (const QString &part : kParts)
             if (!part.trimmed().isEmpty())
                 parts << u"'"_s + QString(part).replace(u'\'', u"''"_s) + u"'"_s;
-        QVERIFY_EXEC(m_db, u"INSERT INTO tab_person (id, names) SELECT g, (ARRAY["_s + parts.join(u", "_s)
-                               + u"])[1 + g % %1] || ' ' || g FROM generate_series(1, 40000) AS g"_s.arg(parts.size()));
+        QVERIFY_EXEC(m_db,
+                     u"INSERT INTO tab_person (id, names) SELECT g, (ARRAY["_s + parts.join(u", "_s)
+                         + u"])[1 + g % %1] || ' ' || g FROM generate_series(1, 40000) AS g"_s.arg(parts.size()));
         addPerson(40001, u"عبد الرحمن الزمخشري"_s);
         QVERIFY_EXEC(m_db, u"ANALYZE tab_person"_s);
         // The server prepares no EXPLAIN: the values go into the text, as

@@ -91,7 +91,8 @@ private slots:
                 + name.orderBy() << name.params()
                                    << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_names_fold"_s;
         QTest::newRow("name totals") << u"SELECT SUM(\"Mk\"), SUM(bake) FROM \"Tab_Calc\" WHERE "_s + name.condition()
-                                     << name.params() << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_names_fold"_s;
+                                     << name.params()
+                                     << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_names_fold"_s;
         QTest::newRow("one patient's totals")
             << u"SELECT SUM(\"Mk\"), SUM(bake) FROM \"Tab_Calc\" WHERE "_s + equal.condition() << equal.params()
             << u"SEARCH Tab_Calc USING COVERING INDEX Tab_Calc_by_name (names=?)"_s;
@@ -170,10 +171,9 @@ private slots:
             << u"2767011611056432.7421"_s;
         QTest::newRow("most negative, twice")
             << QStringList{u"-922337203685477.5807"_s, u"-922337203685477.5807"_s} << u"-1844674407370955.1614"_s;
-        QTest::newRow("mixed signs cancel")
-            << QStringList{u"922337203685477.5807"_s, u"922337203685477.5807"_s, u"-922337203685477.5807"_s,
-                           u"-0.0007"_s}
-            << u"922337203685477.58"_s;
+        QTest::newRow("mixed signs cancel") << QStringList{u"922337203685477.5807"_s, u"922337203685477.5807"_s,
+                                                           u"-922337203685477.5807"_s, u"-0.0007"_s}
+                                            << u"922337203685477.58"_s;
     }
     void totalsStayExactPastSixtyFourBits()
     {

@@ -115,14 +115,12 @@ private slots:
                                << u"4"_s;
         QTest::newRow("examination") << u"UPDATE \"tab_visit1\" SET \"87\" = 'flu' WHERE \"id_m\" = 1"_s
                                      << u"tab_visit1"_s << u"87"_s;
-        QTest::newRow("prescription")
-            << u"INSERT INTO \"Tab_Medicine_Per\" (\"id_m\", \"N_D\") VALUES (1, 'aspirin')"_s
-            << u"Tab_Medicine_Per"_s << u"N_D"_s;
+        QTest::newRow("prescription") << u"INSERT INTO \"Tab_Medicine_Per\" (\"id_m\", \"N_D\") VALUES (1, 'aspirin')"_s
+                                      << u"Tab_Medicine_Per"_s << u"N_D"_s;
         QTest::newRow("lab") << u"INSERT INTO \"tab_P_T\" (\"id\", \"Test\") VALUES (1, 'CBC')"_s << u"tab_P_T"_s
                              << u"Test"_s;
-        QTest::newRow("surgery")
-            << u"INSERT INTO \"Tab_Report\" (\"id_Person\", \"اسم_المشفى\") VALUES (1, 'الأمل')"_s
-            << u"Tab_Report"_s << u"اسم_المشفى"_s;
+        QTest::newRow("surgery") << u"INSERT INTO \"Tab_Report\" (\"id_Person\", \"اسم_المشفى\") VALUES (1, 'الأمل')"_s
+                                 << u"Tab_Report"_s << u"اسم_المشفى"_s;
         QTest::newRow("ledger") << u"INSERT INTO \"Tab_Calc\" (\"names\", \"bean\") VALUES ('سالم', 'x')"_s
                                 << u"Tab_Calc"_s << u"bean"_s;
         QTest::newRow("appointment")
@@ -186,8 +184,8 @@ private slots:
         entry.table = u"Tab_Calc"_s;
         entry.column = u"Mk"_s;
         entry.rowKey = m_db.scalar(u"SELECT \"_rid\" FROM \"Tab_Calc\""_s).toLongLong();
-        entry.oldValue = m_db.scalar(u"SELECT \"old_value\" FROM \"_history\" WHERE \"_rid\" = ?"_s,
-                                     {rows.row(0).at(0)});
+        entry.oldValue
+            = m_db.scalar(u"SELECT \"old_value\" FROM \"_history\" WHERE \"_rid\" = ?"_s, {rows.row(0).at(0)});
         QVERIFY(platform::putBack(m_db, entry, clinic::historyTables()));
         QCOMPARE(m_db.scalar(u"SELECT \"Mk\" + 1 FROM \"Tab_Calc\""_s).toLongLong(), 50001);
     }
@@ -217,12 +215,14 @@ private slots:
                                         "AND \"program_made\" = 1"_s)
                                 .toInt();
         QVERIFY(deleted > 0);
-        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM \"_history\" WHERE \"action\" = 'D' AND \"program_made\" = 0"_s)
-                     .toInt(),
-                 0);
-        QCOMPARE(m_db.scalar(u"SELECT count(*) FROM \"_history\" WHERE \"old_value\" = '1' AND \"column_name\" = 'tel' AND \"action\" = 'D'"_s)
-                     .toInt(),
-                 1);
+        QCOMPARE(
+            m_db.scalar(u"SELECT count(*) FROM \"_history\" WHERE \"action\" = 'D' AND \"program_made\" = 0"_s).toInt(),
+            0);
+        QCOMPARE(
+            m_db.scalar(
+                    u"SELECT count(*) FROM \"_history\" WHERE \"old_value\" = '1' AND \"column_name\" = 'tel' AND \"action\" = 'D'"_s)
+                .toInt(),
+            1);
         // What the user writes afterwards is the user's again.
         QVERIFY_EXEC(m_db, u"UPDATE \"tab_person\" SET \"tel\" = '2' WHERE \"id\" = 1"_s);
         QCOMPARE(historyOf(1).first().programMade, false);
@@ -247,8 +247,9 @@ private slots:
     void filtersNarrowTheList()
     {
         QVERIFY_EXEC(m_db, u"UPDATE \"tab_person\" SET \"tel\" = '1', \"age\" = '30' WHERE \"id\" = 1"_s);
-        QVERIFY_EXEC(m_db, u"UPDATE \"_history\" SET \"changed_at\" = '2020-06-01 09:00:00' WHERE \"column_name\" = "
-                           "'age'"_s);
+        QVERIFY_EXEC(m_db,
+                     u"UPDATE \"_history\" SET \"changed_at\" = '2020-06-01 09:00:00' WHERE \"column_name\" = "
+                     "'age'"_s);
         platform::HistoryFilter f;
         f.from = {2020, 6, 1};
         f.to = {2020, 6, 1};

@@ -70,8 +70,9 @@ private slots:
         const auto address = platform::serverAddress(m_path);
         QVERIFY(address);
         const QString name = address->name + u"_c"_s;
-        QVERIFY_EXEC(m_db, u"CREATE DATABASE "_s + platform::quoted(name)
-                               + u" TEMPLATE template0 ENCODING 'UTF8' LC_CTYPE 'C' LC_COLLATE 'C'"_s);
+        QVERIFY_EXEC(m_db,
+                     u"CREATE DATABASE "_s + platform::quoted(name)
+                         + u" TEMPLATE template0 ENCODING 'UTF8' LC_CTYPE 'C' LC_COLLATE 'C'"_s);
         {
             platform::ServerAddress c = *address;
             c.name = name;

@@ -95,8 +95,7 @@ private slots:
         both.ports = u"%1,%2"_s.arg(primary.port()).arg(standby.port());
         QProcess writer;
         writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        writer.start(QCoreApplication::applicationDirPath() + u"/failoverwriter"_s,
-                     {platform::serverLocation(both)});
+        writer.start(QCoreApplication::applicationDirPath() + u"/failoverwriter"_s, {platform::serverLocation(both)});
         QVERIFY2(writer.waitForStarted(), qPrintable(writer.errorString()));
         QVERIFY(writer.waitForReadyRead(20000));
         QCOMPARE(writer.readLine().trimmed(), QByteArray("ready"));
@@ -132,11 +131,13 @@ private slots:
         QVERIFY2(missing.isEmpty(), qPrintable(u"acknowledged but missing: "_s + missing.join(u", "_s)));
         QCOMPARE(QSet<qint64>(stored.cbegin(), stored.cend()).size(), stored.size());
         QCOMPARE(count(db, u"SELECT count(*) - count(DISTINCT \"id\") FROM \"tab_person\""_s), 0);
-        QCOMPARE(count(db, u"SELECT count(*) FROM \"tab_person\" AS p WHERE NOT EXISTS "
-                           "(SELECT 1 FROM \"tab_visit\" AS v WHERE v.\"id_person\" = p.\"id\")"_s),
+        QCOMPARE(count(db,
+                       u"SELECT count(*) FROM \"tab_person\" AS p WHERE NOT EXISTS "
+                       "(SELECT 1 FROM \"tab_visit\" AS v WHERE v.\"id_person\" = p.\"id\")"_s),
                  0);
-        QCOMPARE(count(db, u"SELECT count(*) FROM \"tab_visit\" AS v WHERE NOT EXISTS "
-                           "(SELECT 1 FROM \"tab_visit1\" AS s WHERE s.\"id_m\" = v.\"idkey\")"_s),
+        QCOMPARE(count(db,
+                       u"SELECT count(*) FROM \"tab_visit\" AS v WHERE NOT EXISTS "
+                       "(SELECT 1 FROM \"tab_visit1\" AS s WHERE s.\"id_m\" = v.\"idkey\")"_s),
                  0);
     }
 };

@@ -40,8 +40,8 @@ int runChild(const QStringList &args)
         return EmptyTables(db, {EmptyGroup::Patients, EmptyGroup::HistoryLists}, kToday) ? 0 : 4;
     }
     for (;;) {
-        const bool ok = operation == u"backup"_s ? BackupDatabase(database, other)
-                                                  : RestoreDatabase(other, database).ok;
+        const bool ok
+            = operation == u"backup"_s ? BackupDatabase(database, other) : RestoreDatabase(other, database).ok;
         if (!ok)
             return 5;
     }

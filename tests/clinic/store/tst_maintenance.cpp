@@ -391,15 +391,16 @@ private slots:
         const QStringList ours{u"program/.Kalvaro.mdb.1a2b3c4d.restore"_s,
                                u"program/.Kalvaro.mdb.1a2b3c4d.restore-journal"_s,
                                u"backups/.copy.dat.dat.9f8e7d6c.part"_s, u"backups/.copy.dat.dat.9f8e7d6c.part-wal"_s};
-        const QStringList others{u"program/.Kalvaro.mdb.short.restore"_s, u"program/.Kalvaro.mdb.1a2b3c4d.restore.keep"_s,
-                                 u"program/.notes"_s, u"backups/copy.dat.dat"_s, u"backups/.copy.dat.dat.9f8e7d6c.partly"_s};
+        const QStringList others{u"program/.Kalvaro.mdb.short.restore"_s,
+                                 u"program/.Kalvaro.mdb.1a2b3c4d.restore.keep"_s, u"program/.notes"_s,
+                                 u"backups/copy.dat.dat"_s, u"backups/.copy.dat.dat.9f8e7d6c.partly"_s};
         for (const QString &name : ours + others)
             writeFile(path(name), "x");
         m_db.close();
         removeLeftovers(dbPath(), path(u"backups"_s));
-        QCOMPARE(filesIn(path(u"program"_s)), QStringList({u".Kalvaro.mdb.1a2b3c4d.restore.keep"_s,
-                                                            u".Kalvaro.mdb.short.restore"_s, u".notes"_s,
-                                                            u"Kalvaro.mdb"_s}));
+        QCOMPARE(filesIn(path(u"program"_s)),
+                 QStringList({u".Kalvaro.mdb.1a2b3c4d.restore.keep"_s, u".Kalvaro.mdb.short.restore"_s, u".notes"_s,
+                              u"Kalvaro.mdb"_s}));
         QCOMPARE(filesIn(path(u"backups"_s)), QStringList({u".copy.dat.dat.9f8e7d6c.partly"_s, u"copy.dat.dat"_s}));
     }
 

@@ -468,8 +468,8 @@ private slots:
         QTest::addColumn<int>("port");
         QTest::addColumn<QString>("ports");
         QTest::addColumn<QString>("location");
-        QTest::newRow("one-port-for-both") << u"db1,db2"_s << 5432 << QString()
-                                           << u"postgresql://reception@db1:5432,db2:5432/kalvaro"_s;
+        QTest::newRow("one-port-for-both")
+            << u"db1,db2"_s << 5432 << QString() << u"postgresql://reception@db1:5432,db2:5432/kalvaro"_s;
         QTest::newRow("a-port-each") << u"10.0.0.1,10.0.0.2"_s << 0 << u"5432,5433"_s
                                      << u"postgresql://reception@10.0.0.1:5432,10.0.0.2:5433/kalvaro"_s;
     }
@@ -493,8 +493,7 @@ private slots:
         QCOMPARE(back->user, u"reception"_s);
         QCOMPARE(back->ports, ports.isEmpty() ? u"5432,5432"_s : ports);
         // A password in such a location never comes back out of it.
-        const auto withPassword
-            = platform::serverAddress(u"postgresql://reception:secret@db1,db2/kalvaro"_s);
+        const auto withPassword = platform::serverAddress(u"postgresql://reception:secret@db1,db2/kalvaro"_s);
         QVERIFY(withPassword);
         QCOMPARE(withPassword->user, u"reception"_s);
         QVERIFY(!platform::serverLocation(*withPassword).contains(u"secret"_s));

@@ -25,10 +25,9 @@ private slots:
     void everyKindHasAnArabicSentence_data()
     {
         QTest::addColumn<int>("kind");
-        for (Kind k :
-             {Kind::MissingFile, Kind::NotADatabase, Kind::LegacyFormat, Kind::MissingTable, Kind::UniqueViolation,
-              Kind::Constraint, Kind::InvalidValue, Kind::Busy, Kind::ReadOnly, Kind::NewerVersion, Kind::RowGone, Kind::EditConflict,
-              Kind::Other})
+        for (Kind k : {Kind::MissingFile, Kind::NotADatabase, Kind::LegacyFormat, Kind::MissingTable,
+                       Kind::UniqueViolation, Kind::Constraint, Kind::InvalidValue, Kind::Busy, Kind::ReadOnly,
+                       Kind::NewerVersion, Kind::RowGone, Kind::EditConflict, Kind::Other})
             QTest::newRow(qPrintable(QString::number(int(k)))) << int(k);
     }
     void everyKindHasAnArabicSentence()

@@ -127,8 +127,8 @@ QString TestDamagedJet::copyIn(const QString &fixture, const QString &name)
 {
     const QString path = m_dir->filePath(name);
     const QByteArray bytes = fixture == u"huge-index-count"_s ? hugeIndexCount()
-        : fixture == u"replaced-definition"_s           ? replacedDefinition()
-                                                        : fileBytes(fixturePath(fixture));
+        : fixture == u"replaced-definition"_s                 ? replacedDefinition()
+                                                              : fileBytes(fixturePath(fixture));
     return !bytes.isEmpty() && writeFile(path, bytes) ? path : QString();
 }
 
